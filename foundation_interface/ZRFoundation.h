@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/geometry/CGGeometry.h"
+
+// The entry points this library takes from its sibling foundation library.
+
+// Runs the callable on the main thread and returns after it has finished; on the main
+// thread it runs at once.
+void dispatch_sync_mainthread(const std::function<void()>& block);
+
+// The rectangle with whole-number edges (the smallest holding it, as CGRectIntegral)
+// clamped to (0, 0, maximum.width, maximum.height). The null rectangle when no part of
+// the request lies inside, or when the request is null or not finite.
+CGRect ZRCGIntegralRectWithMaxiumum(CGRect rect, CGSize maximum);
+
+// A rectangle of the size, centred in the rectangle.
+CGRect ZRCenteredRectWithInRect(CGSize size, CGRect rect);
+
+struct ZRUTIUtils {
+  // Whether an application is registered as the default opener of files with the
+  // (non-empty) extension.
+  static bool hasDefaultApplicationForPathExtension(const std::string& pathExtension);
+};
+
+// The sibling library's synchronous command runner on the platform's task class.
+struct NSTaskSyncCommand {
+  // Runs the executable with the arguments (no shell unless the caller runs one) to its
+  // end; on success *output holds what it wrote to its standard output. False when it
+  // could not be run or did not exit with status 0.
+  static bool runSyncCommandAtPath(const std::string& path, const std::vector<std::string>& arguments,
+                                   std::optional<std::vector<std::uint8_t>>* output);
+};

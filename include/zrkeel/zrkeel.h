@@ -1,0 +1,6 @@
+#pragma once
+
+// Every family of the library.
+#include "zrkeel/ColorRef.h"
+#include "zrkeel/ColorShading.h"
+#include "zrkeel/ImageCompositing.h"

@@ -1,0 +1,120 @@
+#include "platform/appkit/NSGraphicsContext.h"
+
+#include <vector>
+
+#include "platform/appkit/detail/GraphicsContextImpl.h"
+
+namespace {
+
+struct SavedGraphicsState {
+  std::shared_ptr<NSGraphicsContext> context;
+};
+
+struct ThreadGraphics {
+  std::shared_ptr<NSGraphicsContext> current;
+  std::vector<SavedGraphicsState> stack;
+};
+
+ThreadGraphics& threadGraphics() {
+  thread_local ThreadGraphics graphics;
+  return graphics;
+}
+
+}  // namespace
+
+namespace zrkeel::platform {
+
+cairo_operator_t cairoOperator(NSCompositingOperation operation) noexcept {
+  switch (operation) {
+    case NSCompositingOperationClear: return CAIRO_OPERATOR_CLEAR;
+    case NSCompositingOperationCopy: return CAIRO_OPERATOR_SOURCE;
+    case NSCompositingOperationSourceOver: return CAIRO_OPERATOR_OVER;
+    case NSCompositingOperationSourceIn: return CAIRO_OPERATOR_IN;
+    case NSCompositingOperationSourceOut: return CAIRO_OPERATOR_OUT;
+    case NSCompositingOperationSourceAtop: return CAIRO_OPERATOR_ATOP;
+    case NSCompositingOperationDestinationOver: return CAIRO_OPERATOR_DEST_OVER;
+    case NSCompositingOperationDestinationIn: return CAIRO_OPERATOR_DEST_IN;
+    case NSCompositingOperationDestinationOut: return CAIRO_OPERATOR_DEST_OUT;
+    case NSCompositingOperationDestinationAtop: return CAIRO_OPERATOR_DEST_ATOP;
+    case NSCompositingOperationXOR: return CAIRO_OPERATOR_XOR;
+    case NSCompositingOperationPlusLighter: return CAIRO_OPERATOR_ADD;
+  }
+  return CAIRO_OPERATOR_OVER;
+}
+
+bool isUnboundedOperator(cairo_operator_t op) noexcept {
+  switch (op) {
+    case CAIRO_OPERATOR_IN:
+    case CAIRO_OPERATOR_OUT:
+    case CAIRO_OPERATOR_DEST_IN:
+    case CAIRO_OPERATOR_DEST_ATOP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+DrawingState* currentDrawingState() noexcept {
+  auto& current = threadGraphics().current;
+  return current ? &current->impl().state : nullptr;
+}
+
+cairo_t* currentCairo() noexcept {
+  auto& current = threadGraphics().current;
+  return current ? current->impl().cr : nullptr;
+}
+
+}  // namespace zrkeel::platform
+
+NSGraphicsContext::Impl::Impl(cairo_surface_t* surface, std::shared_ptr<void> keepAlive)
+    : cr(cairo_create(surface)), owner(std::move(keepAlive)) {}
+
+NSGraphicsContext::Impl::~Impl() { cairo_destroy(cr); }
+
+void NSGraphicsContext::Impl::save() {
+  cairo_save(cr);
+  saved.push_back(state);
+}
+
+void NSGraphicsContext::Impl::restore() {
+  if (saved.empty()) return;
+  cairo_restore(cr);
+  state = saved.back();
+  saved.pop_back();
+}
+
+NSGraphicsContext::NSGraphicsContext(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+NSGraphicsContext::~NSGraphicsContext() = default;
+
+std::shared_ptr<NSGraphicsContext> NSGraphicsContext::currentContext() {
+  return threadGraphics().current;
+}
+
+void NSGraphicsContext::setCurrentContext(std::shared_ptr<NSGraphicsContext> context) {
+  threadGraphics().current = std::move(context);
+}
+
+void NSGraphicsContext::saveGraphicsState() {
+  auto& graphics = threadGraphics();
+  if (graphics.current) graphics.current->impl().save();
+  graphics.stack.push_back({graphics.current});
+}
+
+void NSGraphicsContext::restoreGraphicsState() {
+  auto& graphics = threadGraphics();
+  if (graphics.stack.empty()) return;
+  SavedGraphicsState saved = std::move(graphics.stack.back());
+  graphics.stack.pop_back();
+  if (saved.context) saved.context->impl().restore();
+  graphics.current = std::move(saved.context);
+}
+
+NSCompositingOperation NSGraphicsContext::compositingOperation() const noexcept {
+  return impl_->state.operation;
+}
+
+void NSGraphicsContext::setCompositingOperation(NSCompositingOperation operation) noexcept {
+  impl_->state.operation = operation;
+}
+
+void NSGraphicsContext::flushGraphics() noexcept { cairo_surface_flush(cairo_get_target(impl_->cr)); }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/appkit/NSCompositingOperation.h"
+#include "zrkeel/Export.h"
+
+// A drawing destination with its drawing state (colours, compositing operation,
+// transform, clip). The current context and the stack of saved states belong to the
+// calling thread: drawing on one thread never changes another's.
+class ZR_EXPORT NSGraphicsContext {
+ public:
+  struct Impl;
+
+  NSGraphicsContext() = delete;
+  explicit NSGraphicsContext(std::unique_ptr<Impl> impl);
+  ~NSGraphicsContext();
+  NSGraphicsContext(const NSGraphicsContext&) = delete;
+  NSGraphicsContext& operator=(const NSGraphicsContext&) = delete;
+
+  // The calling thread's current context; absent when nothing is focused.
+  static std::shared_ptr<NSGraphicsContext> currentContext();
+  static void setCurrentContext(std::shared_ptr<NSGraphicsContext> context);
+  // Pushes the current context and its drawing state onto this thread's stack;
+  // restoreGraphicsState pops them, making that context current again with the state
+  // it had. A restore without a save does nothing.
+  static void saveGraphicsState();
+  static void restoreGraphicsState();
+
+  NSCompositingOperation compositingOperation() const noexcept;
+  void setCompositingOperation(NSCompositingOperation operation) noexcept;
+
+  // Drawing is written straight into the destination; kept for callers that flush.
+  void flushGraphics() noexcept;
+
+  Impl& impl() noexcept { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,277 @@
+#include "platform/appkit/NSImage.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/appkit/NSGraphicsContext.h"
+#include "platform/appkit/detail/GraphicsContextImpl.h"
+#include "platform/appkit/detail/ImageImpl.h"
+
+namespace zrkeel::platform {
+
+ImageBacking::ImageBacking(cairo_surface_t* surface, CGSize pointSize, double scaleX, double scaleY)
+    : surface_(surface), pointSize_(pointSize), scaleX_(scaleX), scaleY_(scaleY) {}
+
+ImageBacking::~ImageBacking() { cairo_surface_destroy(surface_); }
+
+int ImageBacking::pixelsWide() const noexcept { return cairo_image_surface_get_width(surface_); }
+int ImageBacking::pixelsHigh() const noexcept { return cairo_image_surface_get_height(surface_); }
+
+bool backingPixelsForSize(CGSize size, int* wide, int* high) noexcept {
+  if (!std::isfinite(size.width) || !std::isfinite(size.height)) return false;
+  if (size.width < 0.0 || size.height < 0.0) return false;
+  // Sizes a rounding error above a whole number do not get an extra column or row.
+  constexpr double kTolerance = 1e-7;
+  double w = std::ceil(size.width - kTolerance);
+  double h = std::ceil(size.height - kTolerance);
+  if (w < 0.0) w = 0.0;
+  if (h < 0.0) h = 0.0;
+  if (w > NSImage::kMaximumPixelsPerSide || h > NSImage::kMaximumPixelsPerSide) return false;
+  if (w * h > static_cast<double>(NSImage::kMaximumPixelCount)) return false;
+  *wide = static_cast<int>(w);
+  *high = static_cast<int>(h);
+  return true;
+}
+
+std::shared_ptr<ImageBacking> ImageBacking::makeForSize(CGSize size) {
+  int wide = 0, high = 0;
+  if (!backingPixelsForSize(size, &wide, &high)) return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wide, high);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  return std::make_shared<ImageBacking>(surface, size, 1.0, 1.0);
+}
+
+std::shared_ptr<ImageBacking> ImageBacking::deepCopy() const {
+  cairo_surface_flush(surface_);
+  int wide = pixelsWide(), high = pixelsHigh();
+  cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wide, high);
+  if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(copy);
+    return nullptr;
+  }
+  const unsigned char* from = cairo_image_surface_get_data(surface_);
+  unsigned char* to = cairo_image_surface_get_data(copy);
+  int fromStride = cairo_image_surface_get_stride(surface_);
+  int toStride = cairo_image_surface_get_stride(copy);
+  if (from && to) {
+    for (int row = 0; row < high; ++row) {
+      std::memcpy(to + static_cast<size_t>(row) * toStride, from + static_cast<size_t>(row) * fromStride,
+                  static_cast<size_t>(wide) * 4);
+    }
+  }
+  cairo_surface_mark_dirty(copy);
+  return std::make_shared<ImageBacking>(copy, pointSize_, scaleX_, scaleY_);
+}
+
+namespace {
+
+// Whether a matrix maps device pixels onto pattern pixels one to one, so that nearest
+// sampling copies pixels exactly.
+bool isPixelExact(const cairo_matrix_t& m) {
+  auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-9; };
+  return m.xy == 0.0 && m.yx == 0.0 && std::fabs(m.xx) == 1.0 && std::fabs(m.yy) == 1.0 &&
+         whole(m.x0) && whole(m.y0);
+}
+
+bool isZeroRect(CGRect r) {
+  return r.origin.x == 0.0 && r.origin.y == 0.0 && r.size.width == 0.0 && r.size.height == 0.0;
+}
+
+bool isDrawableRect(CGRect r) {
+  return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+         std::isfinite(r.size.height) && r.size.width > 0.0 && r.size.height > 0.0;
+}
+
+}  // namespace
+}  // namespace zrkeel::platform
+
+using zrkeel::platform::ImageBacking;
+
+zrkeel::platform::ImageBacking* NSImage::Impl::ensureBacking() {
+  if (!backing) backing = ImageBacking::makeForSize(size);
+  return backing.get();
+}
+
+cairo_matrix_t NSImage::Impl::pointsToPixels() const noexcept {
+  double kx = 1.0, ky = 1.0, pixelsHigh = 0.0;
+  if (backing) {
+    CGSize bs = backing->pointSize();
+    kx = backing->scaleX();
+    ky = backing->scaleY();
+    if (size.width > 0.0 && std::isfinite(size.width) && bs.width > 0.0) kx *= bs.width / size.width;
+    if (size.height > 0.0 && std::isfinite(size.height) && bs.height > 0.0) ky *= bs.height / size.height;
+    pixelsHigh = backing->pixelsHigh();
+  }
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, kx, 0.0, 0.0, -ky, 0.0, pixelsHigh);
+  return m;
+}
+
+NSImage::NSImage(CGSize size) : impl_(std::make_unique<Impl>()) { impl_->size = size; }
+NSImage::NSImage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+NSImage::~NSImage() = default;
+
+std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path) {
+  cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(png);
+    return nullptr;
+  }
+  int wide = cairo_image_surface_get_width(png);
+  int high = cairo_image_surface_get_height(png);
+  cairo_surface_t* surface = png;
+  if (cairo_image_surface_get_format(png) != CAIRO_FORMAT_ARGB32) {
+    // Keep one pixel format for every backing.
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wide, high);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_surface(cr, png, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(png);
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->size = {static_cast<CGFloat>(wide), static_cast<CGFloat>(high)};
+  impl->backing = std::make_shared<ImageBacking>(surface, impl->size, 1.0, 1.0);
+  return std::make_shared<NSImage>(std::move(impl));
+}
+
+CGSize NSImage::size() const noexcept { return impl_->size; }
+void NSImage::setSize(CGSize size) noexcept { impl_->size = size; }
+
+std::shared_ptr<NSImage> NSImage::copy() const {
+  auto impl = std::make_unique<Impl>();
+  impl->size = impl_->size;
+  if (impl_->backing) impl->backing = impl_->backing->deepCopy();
+  return std::make_shared<NSImage>(std::move(impl));
+}
+
+void NSImage::lockFocus() {
+  NSGraphicsContext::saveGraphicsState();
+  ImageBacking* backing = impl_->ensureBacking();
+  cairo_surface_t* surface = nullptr;
+  if (backing) {
+    surface = cairo_surface_reference(backing->surface());
+  } else {
+    // No pixels to draw into: a surface of no pixels takes the drawing and keeps none.
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
+  }
+  auto impl = std::make_unique<NSGraphicsContext::Impl>(surface, impl_->backing);
+  cairo_surface_destroy(surface);
+  cairo_t* cr = impl->cr;
+  if (backing) {
+    cairo_matrix_t m = impl_->pointsToPixels();
+    cairo_set_matrix(cr, &m);
+    cairo_rectangle(cr, 0.0, 0.0, impl_->size.width, impl_->size.height);
+    cairo_clip(cr);
+  }
+  NSGraphicsContext::setCurrentContext(std::make_shared<NSGraphicsContext>(std::move(impl)));
+}
+
+void NSImage::unlockFocus() {
+  if (auto current = NSGraphicsContext::currentContext()) current->flushGraphics();
+  NSGraphicsContext::restoreGraphicsState();
+}
+
+void NSImage::drawAtPoint(CGPoint point, CGRect fromRect, NSCompositingOperation operation,
+                          CGFloat fraction) const {
+  CGSize extent = zrkeel::platform::isZeroRect(fromRect) ? impl_->size : fromRect.size;
+  drawInRect({point, extent}, fromRect, operation, fraction, true, nullptr);
+}
+
+void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation operation,
+                         CGFloat fraction, bool /*respectFlipped*/,
+                         const NSImageDrawingHints* /*hints*/) const {
+  using namespace zrkeel::platform;
+  cairo_t* cr = currentCairo();
+  if (!cr) return;
+  CGRect from = isZeroRect(fromRect) ? CGRect{{0.0, 0.0}, impl_->size} : fromRect;
+  if (!isDrawableRect(rect) || !isDrawableRect(from)) return;
+  double alpha = std::isnan(fraction) ? 0.0 : std::fmin(std::fmax(fraction, 0.0), 1.0);
+
+  cairo_save(cr);
+  cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+  cairo_clip(cr);
+  cairo_set_operator(cr, cairoOperator(operation));
+  if (impl_->backing) {
+    cairo_surface_flush(impl_->backing->surface());
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(impl_->backing->surface());
+    // Destination points -> image points -> backing pixels.
+    double sx = from.size.width / rect.size.width;
+    double sy = from.size.height / rect.size.height;
+    cairo_matrix_t toImage;
+    cairo_matrix_init(&toImage, sx, 0.0, 0.0, sy, from.origin.x - rect.origin.x * sx,
+                      from.origin.y - rect.origin.y * sy);
+    cairo_matrix_t toPixels = impl_->pointsToPixels();
+    cairo_matrix_t userToPattern;
+    cairo_matrix_multiply(&userToPattern, &toImage, &toPixels);
+    cairo_pattern_set_matrix(pattern, &userToPattern);
+
+    cairo_matrix_t deviceToUser;
+    cairo_get_matrix(cr, &deviceToUser);
+    cairo_matrix_invert(&deviceToUser);
+    cairo_matrix_t deviceToPattern;
+    cairo_matrix_multiply(&deviceToPattern, &deviceToUser, &userToPattern);
+    cairo_pattern_set_filter(pattern, isPixelExact(deviceToPattern) ? CAIRO_FILTER_NEAREST
+                                                                   : CAIRO_FILTER_GOOD);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+  } else {
+    cairo_set_source_rgba(cr, 0.0, 0.0, 0.0, 0.0);  // never drawn into: transparent
+  }
+  cairo_paint_with_alpha(cr, alpha);
+  cairo_restore(cr);
+}
+
+bool NSImage::hasBacking() const noexcept { return impl_->backing != nullptr; }
+
+std::int64_t NSImage::pixelsWide() const noexcept {
+  if (impl_->backing) return impl_->backing->pixelsWide();
+  int wide = 0, high = 0;
+  return zrkeel::platform::backingPixelsForSize(impl_->size, &wide, &high) ? wide : 0;
+}
+
+std::int64_t NSImage::pixelsHigh() const noexcept {
+  if (impl_->backing) return impl_->backing->pixelsHigh();
+  int wide = 0, high = 0;
+  return zrkeel::platform::backingPixelsForSize(impl_->size, &wide, &high) ? high : 0;
+}
+
+std::optional<NSImagePixel> NSImage::pixelAtPoint(CGPoint point) const {
+  CGSize size = impl_->size;
+  if (!(point.x >= 0.0 && point.y >= 0.0 && point.x < size.width && point.y < size.height)) {
+    return std::nullopt;
+  }
+  if (!impl_->backing) return NSImagePixel{};
+  cairo_matrix_t m = impl_->pointsToPixels();
+  cairo_surface_t* surface = impl_->backing->surface();
+  int wide = impl_->backing->pixelsWide();
+  int high = impl_->backing->pixelsHigh();
+  // A point on a pixel edge belongs to the pixel above and to the right of it.
+  auto column = static_cast<std::int64_t>(std::floor(point.x * m.xx));
+  auto rowFromBottom = static_cast<std::int64_t>(std::floor(point.y * -m.yy));
+  std::int64_t row = high - 1 - rowFromBottom;
+  if (column < 0 || column >= wide || row < 0 || row >= high) return std::nullopt;
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  if (!data) return NSImagePixel{};
+  std::uint32_t argb;
+  std::memcpy(&argb, data + row * cairo_image_surface_get_stride(surface) + column * 4, 4);
+  std::uint32_t a = argb >> 24;
+  auto unpremultiply = [a](std::uint32_t c) -> std::uint8_t {
+    return a == 0 ? 0 : static_cast<std::uint8_t>((c * 255 + a / 2) / a);
+  };
+  return NSImagePixel{unpremultiply((argb >> 16) & 0xFF), unpremultiply((argb >> 8) & 0xFF),
+                      unpremultiply(argb & 0xFF), static_cast<std::uint8_t>(a)};
+}
+
+bool NSImage::writeToPNGFile(const std::string& path) const {
+  std::shared_ptr<ImageBacking> backing = impl_->backing;
+  if (!backing) backing = ImageBacking::makeForSize(impl_->size);  // transparent
+  if (!backing || backing->pixelsWide() == 0 || backing->pixelsHigh() == 0) return false;
+  cairo_surface_flush(backing->surface());
+  return cairo_surface_write_to_png(backing->surface(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/appkit/NSCompositingOperation.h"
+#include "platform/geometry/CGGeometry.h"
+#include "zrkeel/Export.h"
+
+// Drawing hints; none are supported, callers pass nullptr.
+struct NSImageDrawingHints;
+
+// One pixel read back from an image: 8-bit sRGB components with straight alpha.
+struct NSImagePixel {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  std::uint8_t alpha = 0;
+  friend bool operator==(const NSImagePixel&, const NSImagePixel&) = default;
+};
+
+// An image with a size in points. Its pixels live in a backing store of one pixel per
+// point (rounded up), made on first focus, unless the image was given a bitmap of
+// another pixel count. The size says how large the image is drawn; changing it later
+// scales the pixels into the new size.
+//
+// Sizes that are not finite, negative, or whose backing would exceed
+// kMaximumPixelCount pixels (or kMaximumPixelsPerSide on one side) get no backing:
+// such an image draws as transparent and drawing into it draws nothing.
+class ZR_EXPORT NSImage {
+ public:
+  struct Impl;
+
+  static constexpr std::int64_t kMaximumPixelCount = std::int64_t{1} << 28;
+  static constexpr std::int64_t kMaximumPixelsPerSide = 32767;
+
+  // A fully transparent image of the size.
+  explicit NSImage(CGSize size);
+  explicit NSImage(std::unique_ptr<Impl> impl);
+  ~NSImage();
+  NSImage() = delete;
+  NSImage(const NSImage&) = delete;
+  NSImage& operator=(const NSImage&) = delete;
+
+  // Reads a PNG file; the size in points is its pixel size. Absent when unreadable.
+  static std::shared_ptr<NSImage> initWithContentsOfFile(const std::string& path);
+
+  CGSize size() const noexcept;
+  void setSize(CGSize size) noexcept;
+
+  // An independent image with the same content and size.
+  std::shared_ptr<NSImage> copy() const;
+
+  // Makes the image this thread's drawing destination, (0, 0) to (width, height), with
+  // drawing clipped to it; unlockFocus restores the previous destination and state.
+  void lockFocus();
+  void unlockFocus();
+
+  // Draws the image unscaled with its lower-left corner at the point. A zero fromRect is
+  // the whole image.
+  void drawAtPoint(CGPoint point, CGRect fromRect, NSCompositingOperation operation,
+                   CGFloat fraction) const;
+  // Scales fromRect of the image (the whole image when zero) into rect. Contexts here
+  // are never flipped, so respectFlipped changes nothing.
+  void drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation operation,
+                  CGFloat fraction, bool respectFlipped, const NSImageDrawingHints* hints) const;
+
+  // Whether the image has pixels, and how many (what a backing would have otherwise).
+  bool hasBacking() const noexcept;
+  std::int64_t pixelsWide() const noexcept;
+  std::int64_t pixelsHigh() const noexcept;
+
+  // The pixel under a point of the image (lower-left origin), or absent outside it.
+  std::optional<NSImagePixel> pixelAtPoint(CGPoint point) const;
+
+  // Writes the image's pixels as PNG; false when it cannot be written.
+  bool writeToPNGFile(const std::string& path) const;
+
+  Impl& impl() const noexcept { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,85 @@
+#include "Options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace zrkeel::cli {
+
+Options::Options(const Arguments& args, const std::set<std::string>& valued,
+                 const std::set<std::string>& flags) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > 2 && a.rfind("--", 0) == 0) {
+      std::string name = a.substr(2);
+      if (valued.count(name)) {
+        if (i + 1 >= args.size()) throw UsageError("option --" + name + " needs a value");
+        values_[name] = args[++i];
+      } else if (flags.count(name)) {
+        flags_.insert(name);
+      } else {
+        throw UsageError("unknown option --" + name);
+      }
+    } else if (a == "-o" && valued.count("output")) {
+      if (i + 1 >= args.size()) throw UsageError("option -o needs a value");
+      values_["output"] = args[++i];
+    } else {
+      positional_.push_back(a);
+    }
+  }
+}
+
+std::optional<std::string> Options::value(const std::string& name) const {
+  auto it = values_.find(name);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string Options::required(const std::string& name) const {
+  auto v = value(name);
+  if (!v) throw UsageError("missing option --" + name);
+  return *v;
+}
+
+double parseNumber(const std::string& text, const std::string& what) {
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) {
+    throw UsageError("bad " + what + " '" + text + "': expected a number");
+  }
+  return v;
+}
+
+std::uint64_t parseUnsigned(const std::string& text, const std::string& what) {
+  char* end = nullptr;
+  errno = 0;
+  if (text.empty() || text[0] == '-') throw UsageError("bad " + what + " '" + text + "': expected a whole number");
+  unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+  if (*end != '\0' || errno == ERANGE) {
+    throw UsageError("bad " + what + " '" + text + "': expected a whole number");
+  }
+  return v;
+}
+
+CGSize parseSize(const std::string& text) {
+  auto x = text.find('x');
+  if (x == std::string::npos) throw UsageError("bad size '" + text + "': expected WxH, for example 64x64");
+  double w = parseNumber(text.substr(0, x), "width");
+  double h = parseNumber(text.substr(x + 1), "height");
+  if (w <= 0 || h <= 0) throw UsageError("bad size '" + text + "': width and height must be positive");
+  return {w, h};
+}
+
+std::uint32_t parseHexColor(const std::string& text) {
+  std::string digits = text;
+  if (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0) digits = digits.substr(2);
+  else if (!digits.empty() && digits[0] == '#') digits = digits.substr(1);
+  bool ok = digits.size() == 6;
+  for (char c : digits) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
+  if (!ok) throw UsageError("bad colour '" + text + "': expected six hexadecimal digits, for example 0x3366CC");
+  return static_cast<std::uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+}
+
+}  // namespace zrkeel::cli

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "Command.h"
+#include "platform/geometry/CGGeometry.h"
+
+namespace zrkeel::cli {
+
+// Options of the form --name VALUE and --flag, and positional arguments, checked
+// against what a subcommand accepts; anything else is a UsageError.
+class Options {
+ public:
+  Options(const Arguments& args, const std::set<std::string>& valued,
+          const std::set<std::string>& flags);
+
+  bool has(const std::string& name) const { return values_.count(name) || flags_.count(name); }
+  std::optional<std::string> value(const std::string& name) const;
+  std::string required(const std::string& name) const;
+  const Arguments& positional() const { return positional_; }
+
+ private:
+  std::map<std::string, std::string> values_;
+  std::set<std::string> flags_;
+  Arguments positional_;
+};
+
+// Parsers that throw UsageError with a message naming the bad text.
+double parseNumber(const std::string& text, const std::string& what);
+std::uint64_t parseUnsigned(const std::string& text, const std::string& what);
+// "WxH", for example 64x64 or 128x102.4.
+CGSize parseSize(const std::string& text);
+// A packed colour written 0xRRGGBB, #RRGGBB or RRGGBB (six hexadecimal digits).
+std::uint32_t parseHexColor(const std::string& text);
+
+}  // namespace zrkeel::cli

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/NSImage.h"
+
+namespace zrkeel::cli {
+
+// One sample of a family in the gallery: a label and a function that draws it.
+struct GalleryTile {
+  std::string family;  // tiles are grouped by family, in registration order within one
+  std::string label;
+  std::function<std::shared_ptr<NSImage>()> draw;
+};
+
+// Registers tiles at static-initialisation time; one per file of tiles.
+struct GalleryRegistration {
+  explicit GalleryRegistration(std::vector<GalleryTile> tiles);
+};
+
+const std::vector<GalleryTile>& galleryTiles();
+
+// Draws the label centred in the rectangle of the current focus, or nothing where
+// the library draws no text yet.
+void drawGalleryLabel(const std::string& label, CGRect rect);
+
+// A sample picture for tiles that need a source image: a 64 x 48 landscape.
+std::shared_ptr<NSImage> gallerySamplePicture();
+
+}  // namespace zrkeel::cli
