@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs the zrkeel tool (its path comes from ZRKEEL_TOOL, set by the test runner) and
+// collects what it printed.
+namespace zrkeel::testing {
+
+struct ToolResult {
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+ToolResult runTool(const std::vector<std::string>& arguments);
+
+}  // namespace zrkeel::testing
