@@ -6,6 +6,7 @@
 #include "platform/appkit/NSGraphicsContext.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 #include "platform/appkit/detail/ImageImpl.h"
+#include "platform/coregraphics/detail/CGImageImpl.h"
 
 namespace zrkeel::platform {
 
@@ -139,6 +140,17 @@ std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path
   return std::make_shared<NSImage>(std::move(impl));
 }
 
+std::shared_ptr<NSImage> NSImage::initWithCGImage(const CGImageRef& image, CGSize size) {
+  if (!image || !image->impl().backing) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  const auto& pixels = image->impl().backing;
+  impl->size = CGSizeEqualToSize(size, CGSizeZero)
+                   ? CGSize{static_cast<CGFloat>(pixels->pixelsWide()), static_cast<CGFloat>(pixels->pixelsHigh())}
+                   : size;
+  impl->backing = pixels;  // read-only: lockFocus draws into a copy
+  return std::make_shared<NSImage>(std::move(impl));
+}
+
 CGSize NSImage::size() const noexcept { return impl_->size; }
 void NSImage::setSize(CGSize size) noexcept { impl_->size = size; }
 
@@ -151,6 +163,7 @@ std::shared_ptr<NSImage> NSImage::copy() const {
 
 void NSImage::lockFocus() {
   NSGraphicsContext::saveGraphicsState();
+  if (impl_->backing && impl_->backing->isReadOnly()) impl_->backing = impl_->backing->deepCopy();
   ImageBacking* backing = impl_->ensureBacking();
   cairo_surface_t* surface = nullptr;
   if (backing) {
