@@ -132,9 +132,16 @@ std::shared_ptr<::CGImage> NSBitmapImageRep::CGImage() const {
 
 std::shared_ptr<ImageBacking> NSBitmapImageRep::writableBacking() {
   if (backing_->isReadOnly()) {
-    auto copy = backing_->deepCopy();
+    cairo_surface_t* from = backing_->surface();
+    cairo_surface_flush(from);
+    const int wide = backing_->pixelsWide(), high = backing_->pixelsHigh();
+    const int stride = cairo_image_surface_get_stride(from);
+    cairo_surface_t* copy = surfaceWithStride(wide, high, stride);
     if (!copy) return nullptr;
-    backing_ = std::move(copy);
+    const unsigned char* pixels = cairo_image_surface_get_data(from);
+    if (pixels) std::memcpy(cairo_image_surface_get_data(copy), pixels, static_cast<size_t>(stride) * high);
+    cairo_surface_mark_dirty(copy);
+    backing_ = std::make_shared<ImageBacking>(copy, backing_->pointSize(), 1.0, 1.0);
   }
   return backing_;
 }

@@ -76,12 +76,12 @@ class ZR_EXPORT NSBitmapImageRep {
   // does not change it. Absent when the memory cannot be had.
   std::shared_ptr<::CGImage> CGImage() const;
 
-  // The pixels, for the drawing layer. Drawing must go to writableBacking, which first
-  // stops sharing the pixels with images taken from the bitmap.
-  const std::shared_ptr<zrkeel::platform::ImageBacking>& backing() const noexcept { return backing_; }
-  std::shared_ptr<zrkeel::platform::ImageBacking> writableBacking();
-
  private:
+  friend class NSGraphicsContext;
+
+  // The pixels to draw into: first stops sharing them with images taken from the
+  // bitmap (copying them, row length kept). Null when the memory cannot be had.
+  std::shared_ptr<zrkeel::platform::ImageBacking> writableBacking();
   NSBitmapImageRep(std::shared_ptr<zrkeel::platform::ImageBacking> backing, NSBitmapFormat format,
                    std::string colorSpaceName);
 

@@ -170,6 +170,20 @@ TEST(NSBitmapImageRep, CGImageKeepsThePixelsOfItsMoment) {
   EXPECT_EQ(samples(*bitmap, 1, 1), (std::vector<NSUInteger>{255, 0, 255, 0}));
 }
 
+TEST(NSBitmapImageRep, DrawingAfterACGImageKeepsTheRowLength) {
+  auto bitmap = NSBitmapImageRep::initWithBitmapDataPlanes(nullptr, 3, 2, 8, 4, true, false, NSCalibratedRGBColorSpace,
+                                                           NSBitmapFormatAlphaFirst, 64, 0);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->bytesPerRow(), 64);
+  fillBitmap(bitmap, {{0, 0}, {3, 2}}, {255, 0, 0, 255});
+  auto pixels = bitmap->CGImage();
+  EXPECT_EQ(CGImageGetBytesPerRow(pixels), 64u);
+  fillBitmap(bitmap, {{2, 0}, {1, 2}}, {0, 0, 255, 255});
+  EXPECT_EQ(bitmap->bytesPerRow(), 64);
+  EXPECT_EQ(samples(*bitmap, 0, 0), (std::vector<NSUInteger>{255, 255, 0, 0}));  // the earlier pixels stay
+  EXPECT_EQ(samples(*bitmap, 2, 1), (std::vector<NSUInteger>{255, 0, 0, 255}));
+}
+
 TEST(NSImageWithCGImage, DrawingIntoTheImageLeavesTheCGImageAlone) {
   auto bitmap = argbBitmap(2, 2);
   fillBitmap(bitmap, {{0, 0}, {2, 2}}, {255, 0, 0, 255});
