@@ -85,6 +85,13 @@ TEST(ScreenConfigurationImage, NoFramesGiveAnEmptyPicture) {
   }
 }
 
+TEST(ScreenConfigurationImage, HugeFramesGiveAPictureWithoutPixels) {
+  auto image = picture(values({{{0, 0}, {1e12, 1e12}}}), {{0, 0}, {1e12, 1e12}});
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->size(), (CGSize{1e11, 1e11}));
+  EXPECT_FALSE(image->hasBacking());
+}
+
 TEST(ScreenConfigurationImage, ElementsThatHoldNoRectangleAreSkipped) {
   std::vector<std::shared_ptr<NSValue>> frames{nullptr, NSValue::valueWithSize({5000, 5000}),
                                                NSValue::valueWithRect({{0, 0}, {1920, 1080}})};
