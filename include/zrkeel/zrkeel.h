@@ -4,3 +4,6 @@
 #include "zrkeel/ColorRef.h"
 #include "zrkeel/ColorShading.h"
 #include "zrkeel/ImageCompositing.h"
+#include "zrkeel/ImageResizing.h"
+#include "zrkeel/ScreenConfigurationImage.h"
+#include "zrkeel/StackedImage.h"

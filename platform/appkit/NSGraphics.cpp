@@ -1,5 +1,7 @@
 #include "platform/appkit/NSGraphics.h"
 
+#include <cmath>
+
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 
 void NSRectFillUsingOperation(CGRect rect, NSCompositingOperation operation) {
@@ -20,4 +22,31 @@ void NSRectFillUsingOperation(CGRect rect, NSCompositingOperation operation) {
 void NSRectFill(CGRect rect) {
   auto* state = zrkeel::platform::currentDrawingState();
   NSRectFillUsingOperation(rect, state ? state->operation : NSCompositingOperationSourceOver);
+}
+
+void NSFrameRectWithWidthUsingOperation(CGRect rect, CGFloat frameWidth, NSCompositingOperation operation) {
+  using namespace zrkeel::platform;
+  cairo_t* cr = currentCairo();
+  DrawingState* state = currentDrawingState();
+  if (!cr || !state) return;
+  CGRect r = CGRectStandardize(rect);
+  for (double v : {r.origin.x, r.origin.y, r.size.width, r.size.height, frameWidth}) {
+    if (!std::isfinite(v)) return;
+  }
+  if (!(frameWidth > 0.0) || r.size.width == 0.0 || r.size.height == 0.0) return;
+  cairo_save(cr);
+  // The frame is the rectangle less its inset; even-odd leaves the inside out, and the
+  // operation paints through the frame as a clip, so that corners are painted once.
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+  CGRect inner = CGRectInset(r, frameWidth, frameWidth);
+  if (!CGRectIsNull(inner) && inner.size.width > 0.0 && inner.size.height > 0.0) {
+    cairo_rectangle(cr, inner.origin.x, inner.origin.y, inner.size.width, inner.size.height);
+  }
+  cairo_clip(cr);
+  cairo_set_operator(cr, cairoOperator(operation));
+  const auto& c = state->fill;
+  cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+  cairo_paint(cr);
+  cairo_restore(cr);
 }

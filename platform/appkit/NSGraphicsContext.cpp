@@ -1,8 +1,11 @@
 #include "platform/appkit/NSGraphicsContext.h"
 
+#include <cmath>
 #include <vector>
 
+#include "platform/appkit/NSBitmapImageRep.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
+#include "platform/appkit/detail/ImageImpl.h"
 
 namespace {
 
@@ -92,6 +95,27 @@ std::shared_ptr<NSGraphicsContext> NSGraphicsContext::currentContext() {
 
 void NSGraphicsContext::setCurrentContext(std::shared_ptr<NSGraphicsContext> context) {
   threadGraphics().current = std::move(context);
+}
+
+std::shared_ptr<NSGraphicsContext> NSGraphicsContext::graphicsContextWithBitmapImageRep(
+    const std::shared_ptr<NSBitmapImageRep>& bitmap) {
+  if (!bitmap) return nullptr;
+  CGSize size = bitmap->size();
+  if (!std::isfinite(size.width) || !std::isfinite(size.height) || !(size.width > 0.0) ||
+      !(size.height > 0.0)) {
+    return nullptr;
+  }
+  auto backing = bitmap->writableBacking();
+  if (!backing) return nullptr;
+  auto impl = std::make_unique<Impl>(backing->surface(), backing);
+  if (cairo_status(impl->cr) != CAIRO_STATUS_SUCCESS) return nullptr;
+  const double high = backing->pixelsHigh();
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, backing->pixelsWide() / size.width, 0.0, 0.0, -high / size.height, 0.0, high);
+  cairo_set_matrix(impl->cr, &m);
+  cairo_rectangle(impl->cr, 0.0, 0.0, size.width, size.height);
+  cairo_clip(impl->cr);
+  return std::make_shared<NSGraphicsContext>(std::move(impl));
 }
 
 void NSGraphicsContext::saveGraphicsState() {

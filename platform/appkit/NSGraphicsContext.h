@@ -5,6 +5,8 @@
 #include "platform/appkit/NSCompositingOperation.h"
 #include "zrkeel/Export.h"
 
+class NSBitmapImageRep;
+
 // A drawing destination with its drawing state (colours, compositing operation,
 // transform, clip). The current context and the stack of saved states belong to the
 // calling thread: drawing on one thread never changes another's.
@@ -21,6 +23,12 @@ class ZR_EXPORT NSGraphicsContext {
   // The calling thread's current context; absent when nothing is focused.
   static std::shared_ptr<NSGraphicsContext> currentContext();
   static void setCurrentContext(std::shared_ptr<NSGraphicsContext> context);
+  // A context that draws into the bitmap's pixels: (0, 0) to its size in points spans
+  // all of them, and drawing is clipped to it. Absent for an absent bitmap and for a
+  // size that is not finite and positive. Images taken from the bitmap before keep the
+  // pixels they had.
+  static std::shared_ptr<NSGraphicsContext> graphicsContextWithBitmapImageRep(
+      const std::shared_ptr<NSBitmapImageRep>& bitmap);
   // Pushes the current context and its drawing state onto this thread's stack;
   // restoreGraphicsState pops them, making that context current again with the state
   // it had. A restore without a save does nothing.

@@ -6,6 +6,7 @@
 #include "platform/appkit/NSGraphicsContext.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 #include "platform/appkit/detail/ImageImpl.h"
+#include "platform/coregraphics/detail/CGImageImpl.h"
 
 namespace zrkeel::platform {
 
@@ -80,6 +81,25 @@ bool isZeroRect(CGRect r) {
   return r.origin.x == 0.0 && r.origin.y == 0.0 && r.size.width == 0.0 && r.size.height == 0.0;
 }
 
+// The whole pixels under a source rectangle, when it lies inside the image's pixels:
+// columns x0 to x1 and rows y0 to y1 (from the top), ends excluded.
+bool sourcePixelsInside(CGRect from, const cairo_matrix_t& toPixels, int wide, int high, int* x0, int* y0,
+                        int* x1, int* y1) {
+  constexpr double kTolerance = 1e-6;
+  double left = from.origin.x, right = from.origin.x + from.size.width;
+  double bottom = from.origin.y, top = from.origin.y + from.size.height;
+  cairo_matrix_transform_point(&toPixels, &left, &bottom);
+  cairo_matrix_transform_point(&toPixels, &right, &top);
+  double minX = std::floor(std::fmin(left, right) + kTolerance), maxX = std::ceil(std::fmax(left, right) - kTolerance);
+  double minY = std::floor(std::fmin(top, bottom) + kTolerance), maxY = std::ceil(std::fmax(top, bottom) - kTolerance);
+  if (!(minX >= 0.0 && minY >= 0.0 && maxX <= wide && maxY <= high && maxX > minX && maxY > minY)) return false;
+  *x0 = static_cast<int>(minX);
+  *y0 = static_cast<int>(minY);
+  *x1 = static_cast<int>(maxX);
+  *y1 = static_cast<int>(maxY);
+  return true;
+}
+
 bool isDrawableRect(CGRect r) {
   return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
          std::isfinite(r.size.height) && r.size.width > 0.0 && r.size.height > 0.0;
@@ -139,6 +159,17 @@ std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path
   return std::make_shared<NSImage>(std::move(impl));
 }
 
+std::shared_ptr<NSImage> NSImage::initWithCGImage(const CGImageRef& image, CGSize size) {
+  if (!image || !image->impl().backing) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  const auto& pixels = image->impl().backing;
+  impl->size = CGSizeEqualToSize(size, CGSizeZero)
+                   ? CGSize{static_cast<CGFloat>(pixels->pixelsWide()), static_cast<CGFloat>(pixels->pixelsHigh())}
+                   : size;
+  impl->backing = pixels;  // read-only: lockFocus draws into a copy
+  return std::make_shared<NSImage>(std::move(impl));
+}
+
 CGSize NSImage::size() const noexcept { return impl_->size; }
 void NSImage::setSize(CGSize size) noexcept { impl_->size = size; }
 
@@ -151,6 +182,7 @@ std::shared_ptr<NSImage> NSImage::copy() const {
 
 void NSImage::lockFocus() {
   NSGraphicsContext::saveGraphicsState();
+  if (impl_->backing && impl_->backing->isReadOnly()) impl_->backing = impl_->backing->deepCopy();
   ImageBacking* backing = impl_->ensureBacking();
   cairo_surface_t* surface = nullptr;
   if (backing) {
@@ -198,7 +230,6 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
   cairo_set_operator(cr, cairoOperator(operation));
   if (impl_->backing) {
     cairo_surface_flush(impl_->backing->surface());
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(impl_->backing->surface());
     // Destination points -> image points -> backing pixels.
     double sx = from.size.width / rect.size.width;
     double sy = from.size.height / rect.size.height;
@@ -208,6 +239,26 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
     cairo_matrix_t toPixels = impl_->pointsToPixels();
     cairo_matrix_t userToPattern;
     cairo_matrix_multiply(&userToPattern, &toImage, &toPixels);
+    // A source rectangle inside the image samples only its own pixels, its edges
+    // repeated outwards, so that scaling neither fades the edges nor bleeds neighbours
+    // in; one reaching outside the image samples transparency there.
+    cairo_surface_t* source = cairo_surface_reference(impl_->backing->surface());
+    cairo_extend_t extend = CAIRO_EXTEND_NONE;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (sourcePixelsInside(from, toPixels, impl_->backing->pixelsWide(), impl_->backing->pixelsHigh(), &x0,
+                           &y0, &x1, &y1)) {
+      extend = CAIRO_EXTEND_PAD;
+      if (x0 != 0 || y0 != 0 || x1 != impl_->backing->pixelsWide() || y1 != impl_->backing->pixelsHigh()) {
+        cairo_surface_destroy(source);
+        source = cairo_surface_create_for_rectangle(impl_->backing->surface(), x0, y0, x1 - x0, y1 - y0);
+        cairo_matrix_t shift;
+        cairo_matrix_init_translate(&shift, -x0, -y0);
+        cairo_matrix_multiply(&userToPattern, &userToPattern, &shift);
+      }
+    }
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
+    cairo_surface_destroy(source);
+    cairo_pattern_set_extend(pattern, extend);
     cairo_pattern_set_matrix(pattern, &userToPattern);
 
     cairo_matrix_t deviceToUser;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/appkit/NSCompositingOperation.h"
+#include "platform/coregraphics/CGImage.h"
 #include "platform/geometry/CGGeometry.h"
 #include "zrkeel/Export.h"
 
@@ -46,6 +47,10 @@ class ZR_EXPORT NSImage {
 
   // Reads a PNG file; the size in points is its pixel size. Absent when unreadable.
   static std::shared_ptr<NSImage> initWithContentsOfFile(const std::string& path);
+  // An image over the CGImage's pixels, all of them spanning the size in points (the
+  // pixel count when the size is zero). Drawing into the image leaves the CGImage as it
+  // is. Absent for an absent CGImage.
+  static std::shared_ptr<NSImage> initWithCGImage(const CGImageRef& image, CGSize size);
 
   CGSize size() const noexcept;
   void setSize(CGSize size) noexcept;

@@ -32,11 +32,17 @@ class ImageBacking {
   int pixelsWide() const noexcept;
   int pixelsHigh() const noexcept;
 
+  // Pixels shared with an immutable image (a CGImage): whoever wants to draw into them
+  // draws into a deepCopy instead, which is not read-only.
+  bool isReadOnly() const noexcept { return readOnly_; }
+  void markReadOnly() noexcept { readOnly_ = true; }
+
  private:
   cairo_surface_t* surface_;
   CGSize pointSize_;
   double scaleX_;
   double scaleY_;
+  bool readOnly_ = false;
 };
 
 // Whether a size may get a backing, and its pixel count when it may.

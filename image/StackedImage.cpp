@@ -1,0 +1,59 @@
+#include "zrkeel/StackedImage.h"
+
+#include "image/drawing/ImageDrawing.h"
+
+using zrkeel::drawing::FocusedImage;
+
+namespace StackedImage {
+namespace {
+
+std::shared_ptr<NSImage> orEmpty(const std::shared_ptr<NSImage>& image) {
+  return image ? image : std::make_shared<NSImage>(CGSizeZero);
+}
+
+// The one drawing routine of the four operations.
+std::shared_ptr<NSImage> stackedImage(const std::shared_ptr<NSImage>& source, CGFloat dx, CGFloat dy,
+                                      NSInteger stackCount) {
+  auto image = orEmpty(source);
+  const CGSize size = image->size();
+  if (stackCount < 1) return FocusedImage(size).finish();
+  const auto n = static_cast<CGFloat>(stackCount);
+  FocusedImage canvas(CGSize{size.width + n * dx, size.height + n * dy});
+  const CGFloat area = n * size.width * size.height;
+  if (stackCount <= kMaximumStackCount && area <= kMaximumStackArea) {
+    for (NSInteger i = stackCount; i >= 1; --i) {
+      const auto k = static_cast<CGFloat>(i);
+      zrkeel::drawing::drawWholeImageInRect(*image, {{k * dx, k * dy}, size}, NSCompositingOperationSourceOver);
+    }
+  }
+  return canvas.finish();
+}
+
+}  // namespace
+
+std::shared_ptr<NSImage> stackedImageWithImageOffsetFactor(const std::shared_ptr<NSImage>& image,
+                                                           CGFloat offsetFactor, NSInteger stackCount) {
+  const CGFloat step = offsetFactor * orEmpty(image)->size().width;
+  return stackedImage(image, step, step, stackCount);
+}
+
+std::shared_ptr<NSImage> stackedImageWithImageOffset(const std::shared_ptr<NSImage>& image, CGFloat offset,
+                                                     NSInteger stackCount) {
+  return stackedImage(image, offset, offset, stackCount);
+}
+
+std::shared_ptr<NSImage> stackedImageWithImageHorizontalOffsetFactor(const std::shared_ptr<NSImage>& image,
+                                                                     CGFloat horizontalOffsetFactor,
+                                                                     CGFloat verticalOffsetFactor,
+                                                                     NSInteger stackCount) {
+  const CGSize size = orEmpty(image)->size();
+  return stackedImage(image, horizontalOffsetFactor * size.width, verticalOffsetFactor * size.height, stackCount);
+}
+
+std::shared_ptr<NSImage> stackedImageWithImageHorizontalOffset(const std::shared_ptr<NSImage>& image,
+                                                               CGFloat horizontalOffset, CGFloat verticalOffset,
+                                                               NSInteger stackCount) {
+  return stackedImage(image, horizontalOffset, verticalOffset, stackCount);
+}
+
+}  // namespace StackedImage

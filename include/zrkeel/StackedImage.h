@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/appkit/NSImage.h"
+#include "platform/foundation/NSTypes.h"
+#include "platform/geometry/CGGeometry.h"
+#include "zrkeel/Export.h"
+
+// A pile of stackCount copies of one picture, each shifted by a fixed step (dx, dy)
+// from the one in front of it. The picture is (w + stackCount x dx) x
+// (h + stackCount x dy) for a source of w x h; the copies lie at i x (dx, dy) for
+// i = stackCount down to 1, drawn whole, unscaled and with source over in that order, so
+// that the copy at (dx, dy) lies on top and no copy lies at the origin. Negative steps
+// shrink the picture and cut off what falls outside it. The source is not changed; a
+// null source counts as an empty image of size (0, 0).
+//
+// A stackCount below 1 draws no copy: the result is a transparent image of the source's
+// size. So many copies that they could not be drawn in reasonable time (a stackCount
+// above kMaximumStackCount, or copies that together cover more than kMaximumStackArea
+// square points) draw no copy either: the result is a transparent image of the size
+// the formula gives.
+namespace StackedImage {
+
+// With steps of a point or more, no larger count fits the drawing layer's widest image.
+inline constexpr NSInteger kMaximumStackCount = 32767;
+// Sixteen times the drawing layer's pixel limit.
+inline constexpr CGFloat kMaximumStackArea = 4294967296.0;
+
+// Steps offsetFactor x w in both directions: one step taken from the width.
+ZR_EXPORT std::shared_ptr<NSImage> stackedImageWithImageOffsetFactor(const std::shared_ptr<NSImage>& image,
+                                                                     CGFloat offsetFactor, NSInteger stackCount);
+// Steps offset in both directions.
+ZR_EXPORT std::shared_ptr<NSImage> stackedImageWithImageOffset(const std::shared_ptr<NSImage>& image,
+                                                               CGFloat offset, NSInteger stackCount);
+// Steps horizontalOffsetFactor x w and verticalOffsetFactor x h.
+ZR_EXPORT std::shared_ptr<NSImage> stackedImageWithImageHorizontalOffsetFactor(
+    const std::shared_ptr<NSImage>& image, CGFloat horizontalOffsetFactor, CGFloat verticalOffsetFactor,
+    NSInteger stackCount);
+// Steps horizontalOffset and verticalOffset.
+ZR_EXPORT std::shared_ptr<NSImage> stackedImageWithImageHorizontalOffset(const std::shared_ptr<NSImage>& image,
+                                                                         CGFloat horizontalOffset,
+                                                                         CGFloat verticalOffset,
+                                                                         NSInteger stackCount);
+
+}  // namespace StackedImage

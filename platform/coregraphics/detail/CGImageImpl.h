@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/appkit/detail/ImageImpl.h"
+#include "platform/coregraphics/CGImage.h"
+
+// The pixels of a CGImage: a backing of one pixel per point that is marked read-only,
+// so that images which share it copy it before drawing into it.
+struct CGImage::Impl {
+  std::shared_ptr<zrkeel::platform::ImageBacking> backing;
+};

@@ -1,0 +1,137 @@
+// The flip, resize, stack and screens subcommands, run as a shell user runs them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/appkit/NSColor.h"
+#include "platform/appkit/NSGraphics.h"
+#include "support/ImageTesting.h"
+
+namespace {
+
+using zrkeel::testing::pixelIs;
+using zrkeel::testing::solidImage;
+using zrkeel::testing::TemporaryDirectory;
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+class GeometryCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tool = std::getenv("ZRKEEL_TOOL");
+    if (!tool) GTEST_SKIP() << "ZRKEEL_TOOL is not set";
+    tool_ = tool;
+    // A 4 x 2 picture: red left half, blue right half.
+    auto image = solidImage({4, 2}, {255, 0, 0, 255});
+    image->lockFocus();
+    NSColor::colorWithSRGBRed(0, 0, 1, 1)->set();
+    NSRectFillUsingOperation({{2, 0}, {2, 2}}, NSCompositingOperationCopy);
+    image->unlockFocus();
+    ASSERT_TRUE(image->writeToPNGFile(input()));
+  }
+
+  std::string input() const { return folder_.file("in.png"); }
+  std::string output() const { return folder_.file("out.png"); }
+
+  ToolRun run(const std::string& arguments) const {
+    std::string command = "'" + tool_ + "' " + arguments + " >'" + folder_.file("stdout") + "' 2>'" +
+                          folder_.file("stderr") + "'";
+    int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read("stdout"), read("stderr")};
+  }
+
+  std::string read(const std::string& name) const {
+    std::ifstream in(folder_.file(name));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::shared_ptr<NSImage> result() const { return NSImage::initWithContentsOfFile(output()); }
+
+  TemporaryDirectory folder_;
+  std::string tool_;
+};
+
+TEST_F(GeometryCommands, FlipWritesTheMirroredPicture) {
+  ToolRun r = run("flip '" + input() + "' -o '" + output() + "' --vertically");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto image = result();
+  ASSERT_NE(image, nullptr);
+  EXPECT_TRUE(pixelIs(*image, {0.5, 0.5}, {0, 0, 255, 255}, 0));
+  EXPECT_TRUE(pixelIs(*image, {3.5, 0.5}, {255, 0, 0, 255}, 0));
+}
+
+TEST_F(GeometryCommands, ResizeFormsGiveTheirPixelCounts) {
+  struct Case {
+    std::string arguments;
+    CGSize pixels;
+  };
+  const Case cases[] = {
+      {"--size 8x4", {8, 4}},
+      {"--size 100x50 --scale 2", {200, 100}},
+      {"--size 33x33 --scale 1.5", {49, 49}},
+      {"--size 2x2 --scale 1 --rect 2,0,2,2", {2, 2}},
+      {"--max-side 8", {8, 4}},
+      {"--square 10", {2, 2}},
+      {"--factor 0.5", {2, 1}},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = run("resize '" + input() + "' -o '" + output() + "' " + c.arguments);
+    ASSERT_EQ(r.status, 0) << c.arguments << ": " << r.err;
+    auto image = result();
+    ASSERT_NE(image, nullptr) << c.arguments;
+    EXPECT_EQ(image->size(), c.pixels) << c.arguments;  // a PNG's size is its pixel count
+  }
+  run("resize '" + input() + "' -o '" + output() + "' --size 2x2 --scale 1 --rect 2,0,2,2");
+  EXPECT_TRUE(pixelIs(*result(), {1, 1}, {0, 0, 255, 255}, 0));
+}
+
+TEST_F(GeometryCommands, StackAndScreensWriteTheirPictures) {
+  ToolRun stack = run("stack '" + input() + "' -o '" + output() + "' --count 3 --offset 1");
+  ASSERT_EQ(stack.status, 0) << stack.err;
+  EXPECT_EQ(result()->size(), (CGSize{7, 5}));
+  EXPECT_TRUE(pixelIs(*result(), {0.5, 0.5}, {0, 0, 0, 0}, 0));
+
+  ToolRun screens = run("screens 0,0,1920,1080 -1280,0,1280,1024 --mark 2 -o '" + output() + "'");
+  ASSERT_EQ(screens.status, 0) << screens.err;
+  EXPECT_EQ(result()->size(), (CGSize{320, 108}));
+  EXPECT_NE(screens.out.find("screen 1: 128,0,192,108"), std::string::npos) << screens.out;
+  EXPECT_NE(screens.out.find("screen 2: 0,0,128,102.4"), std::string::npos) << screens.out;
+}
+
+TEST_F(GeometryCommands, BadArgumentsPrintOneLineAndFail) {
+  const std::string in = "'" + input() + "' -o '" + output() + "' ";
+  const std::string cases[] = {
+      "flip " + in,
+      "flip '" + folder_.file("missing.png") + "' -o '" + output() + "' --vertically",
+      "resize " + in,
+      "resize " + in + "--size 4x4 --max-side 3",
+      "resize " + in + "--size 0.5x10 --scale 1",
+      "resize " + in + "--factor 1e9",
+      "resize " + in + "--size 4x4 --scale 1 --rect 1,2,3",
+      "stack " + in + "--count 0 --offset 1",
+      "stack " + in + "--count 3",
+      "stack " + in + "--count 2 --offsets 1",
+      "screens 0,0,1920,1080 --mark 3 -o '" + output() + "'",
+      "screens 0,0,0,0 -o '" + output() + "'",
+      "screens 0,0,1920,1080 --fill red -o '" + output() + "'",
+      "screens -o '" + output() + "'",
+  };
+  for (const std::string& arguments : cases) {
+    ToolRun r = run(arguments);
+    EXPECT_NE(r.status, 0) << arguments;
+    ASSERT_FALSE(r.err.empty()) << arguments;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << arguments << ": " << r.err;
+  }
+}
+
+}  // namespace
