@@ -268,9 +268,6 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
     cairo_matrix_multiply(&deviceToPattern, &deviceToUser, &userToPattern);
     cairo_pattern_set_filter(pattern, isPixelExact(deviceToPattern) ? CAIRO_FILTER_NEAREST
                                                                    : CAIRO_FILTER_GOOD);
-    // The clip bounds the result to the rectangle; padding keeps the image's edges
-    // opaque when they are filtered.
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_set_source(cr, pattern);
     cairo_pattern_destroy(pattern);
   } else {
