@@ -4,3 +4,4 @@
 #include "zrkeel/ColorRef.h"
 #include "zrkeel/ColorShading.h"
 #include "zrkeel/ImageCompositing.h"
+#include "zrkeel/Initials.h"
