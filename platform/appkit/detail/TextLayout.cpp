@@ -1,0 +1,116 @@
+#include "platform/appkit/detail/TextLayout.h"
+
+#include <pango/pangocairo.h>
+
+#include <cmath>
+
+#include "platform/appkit/detail/FontImpl.h"
+#include "platform/appkit/detail/GraphicsContextImpl.h"
+
+namespace zrkeel::platform {
+namespace {
+
+// The same font options for measuring and for drawing, so that a measured line is as
+// wide as the drawn one: grey antialiasing, unhinted outlines and metrics.
+const cairo_font_options_t* textFontOptions() {
+  static cairo_font_options_t* options = [] {
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    return o;
+  }();
+  return options;
+}
+
+const NSFont& attributeFont(const NSStringAttributes& attributes, std::shared_ptr<NSFont>* keep) {
+  auto it = attributes.find(NSFontAttributeName);
+  if (it != attributes.end()) {
+    if (auto font = std::get_if<std::shared_ptr<NSFont>>(&it->second); font && *font) *keep = *font;
+  }
+  if (!*keep) *keep = NSFont::systemFontOfSize(NSFont::kDefaultPointSize);
+  return **keep;
+}
+
+DrawableColor attributeColor(const NSStringAttributes& attributes) {
+  auto it = attributes.find(NSForegroundColorAttributeName);
+  if (it != attributes.end()) {
+    if (auto color = std::get_if<std::shared_ptr<NSColor>>(&it->second); color && *color) {
+      return drawableColor(**color);
+    }
+  }
+  return DrawableColor{0.0, 0.0, 0.0, 1.0};
+}
+
+}  // namespace
+
+std::string pangoText(const NSString& text) {
+  std::string utf8 = text.UTF8String();
+  if (utf8.find('\0') == std::string::npos) return utf8;
+  std::string safe;
+  safe.reserve(utf8.size() + 8);
+  for (char c : utf8) {
+    if (c == '\0') safe += "\xEF\xBF\xBD";
+    else safe += c;
+  }
+  return safe;
+}
+
+TextLine::TextLine(const NSAttributedString& text, cairo_t* cr) {
+  if (cr) {
+    context_ = pango_cairo_create_context(cr);
+  } else {
+    context_ = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  }
+  pango_cairo_context_set_resolution(context_, 72.0);
+  pango_cairo_context_set_font_options(context_, textFontOptions());
+  layout_ = pango_layout_new(context_);
+  pango_layout_set_single_paragraph_mode(layout_, TRUE);
+  pango_layout_set_width(layout_, -1);
+  std::shared_ptr<NSFont> font;
+  pango_layout_set_font_description(layout_, attributeFont(text.attributes(), &font).impl().description);
+  std::string utf8 = pangoText(text.string());
+  pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
+  pango_layout_get_extents(layout_, nullptr, &logical_);
+  color_ = attributeColor(text.attributes());
+}
+
+TextLine::~TextLine() {
+  if (layout_) g_object_unref(layout_);
+  if (context_) g_object_unref(context_);
+}
+
+CGSize TextLine::size() const noexcept {
+  return {static_cast<CGFloat>(logical_.width) / PANGO_SCALE, static_cast<CGFloat>(logical_.height) / PANGO_SCALE};
+}
+
+int TextLine::unknownGlyphCount() const noexcept { return pango_layout_get_unknown_glyphs_count(layout_); }
+
+void TextLine::showAtOrigin(cairo_t* cr) const {
+  cairo_move_to(cr, -static_cast<double>(logical_.x) / PANGO_SCALE, -static_cast<double>(logical_.y) / PANGO_SCALE);
+  pango_cairo_show_layout(cr, layout_);
+}
+
+void drawTextLine(const NSAttributedString& text, CGPoint lowerLeft, const CGRect* clip) {
+  cairo_t* cr = currentCairo();
+  if (!cr || text.length() == 0) return;
+  if (!std::isfinite(lowerLeft.x) || !std::isfinite(lowerLeft.y)) return;
+  cairo_save(cr);
+  if (clip) {
+    cairo_rectangle(cr, clip->origin.x, clip->origin.y, clip->size.width, clip->size.height);
+    cairo_clip(cr);
+  }
+  // Upright text: the context has its origin at the lower left with y up; Pango lays
+  // out with y down, so flip back locally around the line.
+  cairo_translate(cr, lowerLeft.x, lowerLeft.y);
+  cairo_scale(cr, 1.0, -1.0);
+  TextLine line(text, cr);
+  cairo_translate(cr, 0.0, -line.size().height);
+  const DrawableColor& c = line.color();
+  cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  line.showAtOrigin(cr);
+  cairo_restore(cr);
+}
+
+}  // namespace zrkeel::platform
