@@ -9,12 +9,11 @@ CGRect NSAttributedString::boundingRectWithSize(CGSize /*size*/, NSStringDrawing
 }
 
 void NSAttributedString::drawAtPoint(CGPoint point) const {
-  zrkeel::platform::drawTextLine(*this, point, nullptr);
+  zrkeel::platform::drawTextLine(*this, point, zrkeel::platform::TextCorner::lowerLeft);
 }
 
 void NSAttributedString::drawInRect(CGRect rect) const {
   // The top of the line at the top of the rectangle.
-  CGSize line = size();
-  CGPoint lowerLeft{rect.origin.x, rect.origin.y + rect.size.height - line.height};
-  zrkeel::platform::drawTextLine(*this, lowerLeft, nullptr);
+  zrkeel::platform::drawTextLine(*this, {rect.origin.x, rect.origin.y + rect.size.height},
+                                 zrkeel::platform::TextCorner::upperLeft);
 }

@@ -17,7 +17,7 @@ class ZR_EXPORT NSFont {
   struct Impl;
 
   static constexpr CGFloat kDefaultPointSize = 12.0;
-  static constexpr CGFloat kMaximumPointSize = 100000.0;
+  static constexpr CGFloat kMaximumPointSize = 16384.0;
 
   NSFont() = delete;
   explicit NSFont(std::unique_ptr<Impl> impl);

@@ -212,5 +212,12 @@ std::string numberText(CGFloat value) {
 }  // namespace
 
 std::string NSStringFromSize(CGSize size) {
-  return "{" + numberText(size.width) + ", " + numberText(size.height) + "}";
+  std::string text;
+  text.reserve(48);
+  text += '{';
+  text += numberText(size.width);
+  text += ", ";
+  text += numberText(size.height);
+  text += '}';
+  return text;
 }

@@ -206,7 +206,7 @@ TEST(InitialsAvatarTest, ManyThreadsAskingForOneNewAvatarAllGetAValidImage) {
 
 TEST(InitialsAvatarTest, UndrawableSizesGiveAnImageOfThatSize) {
   for (CGSize size : {CGSize{0, 0}, CGSize{-5, 10}, CGSize{10, std::nan("")}, CGSize{0.5, 0.5},
-                      CGSize{40000, 40000}, CGSize{1, 1e12}}) {
+                      CGSize{40000, 40000}, CGSize{1, 1e12}, CGSize{8, 32000}}) {
     auto avatar = InitialsAvatar::imageWithInitialsFromText("Anna Smith", size);
     ASSERT_TRUE(avatar);
     CGSize got = avatar->size();

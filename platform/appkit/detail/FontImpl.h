@@ -6,7 +6,7 @@
 
 #include "platform/appkit/NSFont.h"
 
-struct NSFont::Impl {
+struct ZR_HIDDEN NSFont::Impl {
   Impl(PangoFontDescription* description, std::string family, std::string postScriptName, CGFloat size);
   ~Impl();
   Impl(const Impl&) = delete;

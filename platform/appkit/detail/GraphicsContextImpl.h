@@ -29,7 +29,7 @@ cairo_t* currentCairo() noexcept;
 
 }  // namespace zrkeel::platform
 
-struct NSGraphicsContext::Impl {
+struct ZR_HIDDEN NSGraphicsContext::Impl {
   // Takes its own reference on the surface; keepAlive holds whatever owns the pixels.
   Impl(cairo_surface_t* surface, std::shared_ptr<void> keepAlive);
   ~Impl();

@@ -46,7 +46,7 @@ bool backingPixelsForSize(CGSize size, int* wide, int* high) noexcept;
 
 }  // namespace zrkeel::platform
 
-struct NSImage::Impl {
+struct ZR_HIDDEN NSImage::Impl {
   CGSize size;
   std::shared_ptr<zrkeel::platform::ImageBacking> backing;
   std::optional<std::string> name;  // in the named-image registry; guarded by its lock

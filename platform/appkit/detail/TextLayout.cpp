@@ -23,6 +23,37 @@ const cairo_font_options_t* textFontOptions() {
   return options;
 }
 
+// This thread's Pango contexts, over this thread's default font map: one that only
+// measures and one that follows the cairo context it draws into.
+struct ThreadTextContexts {
+  PangoContext* measuring = nullptr;
+  PangoContext* drawing = nullptr;
+  ~ThreadTextContexts() {
+    if (measuring) g_object_unref(measuring);
+    if (drawing) g_object_unref(drawing);
+  }
+};
+
+PangoContext* newContext() {
+  PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  pango_cairo_context_set_resolution(context, 72.0);
+  pango_cairo_context_set_font_options(context, textFontOptions());
+  return context;
+}
+
+PangoContext* threadContext(cairo_t* cr) {
+  thread_local ThreadTextContexts contexts;
+  if (!cr) {
+    if (!contexts.measuring) contexts.measuring = newContext();
+    return contexts.measuring;
+  }
+  if (!contexts.drawing) contexts.drawing = newContext();
+  pango_cairo_update_context(cr, contexts.drawing);
+  // The target's own font options must not make drawn text differ from measured text.
+  pango_cairo_context_set_font_options(contexts.drawing, textFontOptions());
+  return contexts.drawing;
+}
+
 const NSFont& attributeFont(const NSStringAttributes& attributes, std::shared_ptr<NSFont>* keep) {
   auto it = attributes.find(NSFontAttributeName);
   if (it != attributes.end()) {
@@ -57,14 +88,7 @@ std::string pangoText(const NSString& text) {
 }
 
 TextLine::TextLine(const NSAttributedString& text, cairo_t* cr) {
-  if (cr) {
-    context_ = pango_cairo_create_context(cr);
-  } else {
-    context_ = pango_font_map_create_context(pango_cairo_font_map_get_default());
-  }
-  pango_cairo_context_set_resolution(context_, 72.0);
-  pango_cairo_context_set_font_options(context_, textFontOptions());
-  layout_ = pango_layout_new(context_);
+  layout_ = pango_layout_new(threadContext(cr));
   pango_layout_set_single_paragraph_mode(layout_, TRUE);
   pango_layout_set_width(layout_, -1);
   std::shared_ptr<NSFont> font;
@@ -77,7 +101,6 @@ TextLine::TextLine(const NSAttributedString& text, cairo_t* cr) {
 
 TextLine::~TextLine() {
   if (layout_) g_object_unref(layout_);
-  if (context_) g_object_unref(context_);
 }
 
 CGSize TextLine::size() const noexcept {
@@ -91,21 +114,17 @@ void TextLine::showAtOrigin(cairo_t* cr) const {
   pango_cairo_show_layout(cr, layout_);
 }
 
-void drawTextLine(const NSAttributedString& text, CGPoint lowerLeft, const CGRect* clip) {
+void drawTextLine(const NSAttributedString& text, CGPoint corner, TextCorner which) {
   cairo_t* cr = currentCairo();
   if (!cr || text.length() == 0) return;
-  if (!std::isfinite(lowerLeft.x) || !std::isfinite(lowerLeft.y)) return;
+  if (!std::isfinite(corner.x) || !std::isfinite(corner.y)) return;
   cairo_save(cr);
-  if (clip) {
-    cairo_rectangle(cr, clip->origin.x, clip->origin.y, clip->size.width, clip->size.height);
-    cairo_clip(cr);
-  }
   // Upright text: the context has its origin at the lower left with y up; Pango lays
   // out with y down, so flip back locally around the line.
-  cairo_translate(cr, lowerLeft.x, lowerLeft.y);
+  cairo_translate(cr, corner.x, corner.y);
   cairo_scale(cr, 1.0, -1.0);
   TextLine line(text, cr);
-  cairo_translate(cr, 0.0, -line.size().height);
+  if (which == TextCorner::lowerLeft) cairo_translate(cr, 0.0, -line.size().height);
   const DrawableColor& c = line.color();
   cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);

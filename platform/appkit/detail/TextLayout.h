@@ -32,7 +32,6 @@ class TextLine {
   int unknownGlyphCount() const noexcept;
 
  private:
-  PangoContext* context_ = nullptr;
   PangoLayout* layout_ = nullptr;
   PangoRectangle logical_{};
   DrawableColor color_;
@@ -42,8 +41,10 @@ class TextLine {
 // with NUL characters replaced by U+FFFD.
 std::string pangoText(const NSString& text);
 
-// Draws the line with the lower-left corner of its logical rectangle at the point of
-// this thread's current (lower-left origin) context; clip, when given, confines it.
-void drawTextLine(const NSAttributedString& text, CGPoint lowerLeft, const CGRect* clip);
+enum class TextCorner { lowerLeft, upperLeft };
+
+// Draws the line, upright and with source over, with the given corner of its logical
+// rectangle at the point of this thread's current (lower-left origin) context.
+void drawTextLine(const NSAttributedString& text, CGPoint corner, TextCorner which);
 
 }  // namespace zrkeel::platform

@@ -4,6 +4,6 @@
 
 #include "platform/foundation/NSCharacterSet.h"
 
-struct NSCharacterSet::Impl {
+struct ZR_HIDDEN NSCharacterSet::Impl {
   icu::UnicodeSet set;
 };
