@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -25,9 +27,12 @@ std::string quoted(const std::string& s) {
   return q + "'";
 }
 
-Run zrkeel(const std::vector<std::string>& args) {
+// Runs the tool with the arguments; environment holds NAME=VALUE settings for it alone.
+Run zrkeel(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
   const char* tool = std::getenv("ZRKEEL_TOOL");
-  std::string command = quoted(tool ? tool : "zrkeel");
+  std::string command = "env";
+  for (const auto& e : environment) command += " " + quoted(e);
+  command += " " + quoted(tool ? tool : "zrkeel");
   for (const auto& a : args) command += " " + quoted(a);
   command += " 2>&1";
   Run run{-1, ""};
@@ -70,6 +75,34 @@ TEST(TextCommandsTest, AvatarAndFontNameWritePNGsOfTheSize) {
   }
   auto red = NSImage::initWithContentsOfFile(dir.file("c.png"));
   EXPECT_TRUE(zrkeel::testing::pixelIs(*red, {0.5, 0.5}, {255, 0, 0, 255}));
+}
+
+// The desktop's interface font setting, read from a settings file of a temporary home.
+TEST(TextCommandsTest, SystemFontFollowsTheDesktopSettingWhenItIsInstalled) {
+  if (!std::filesystem::exists("/usr/share/glib-2.0/schemas/org.gnome.desktop.interface.gschema.xml")) {
+    GTEST_SKIP() << "no desktop interface settings schema installed";
+  }
+  zrkeel::testing::TemporaryDirectory home;
+  std::filesystem::create_directories(home.file("config/glib-2.0/settings"));
+  auto setting = [&](const std::string& font) {
+    std::ofstream(home.file("config/glib-2.0/settings/keyfile"))
+        << "[org/gnome/desktop/interface]\nfont-name='" << font << "'\n";
+  };
+  const std::vector<std::string> environment = {"GSETTINGS_BACKEND=keyfile", "XDG_CONFIG_HOME=" + home.file("config"),
+                                                "HOME=" + home.path(),
+                                                "DBUS_SESSION_BUS_ADDRESS=unix:path=" + home.file("no-bus")};
+  const std::vector<std::string> args = {"font-name", "No Such Font", "--size", "80x20", "-o", home.file("f.png")};
+  setting("DejaVu Serif Bold 11");
+  EXPECT_EQ(zrkeel(args, environment).output,
+            "font: not installed, drawn in the system font DejaVu Serif\nimage: " + home.file("f.png") + "\n");
+  // A setting that names a font that is not installed falls back to sans-serif, as
+  // when there is no desktop session to ask.
+  setting("Not Installed Sans 11");
+  auto withoutDesktop = environment;
+  withoutDesktop.back() = "DBUS_SESSION_BUS_ADDRESS=";
+  std::string sansSerif = zrkeel(args, withoutDesktop).output;
+  EXPECT_NE(sansSerif.find("drawn in the system font"), std::string::npos) << sansSerif;
+  EXPECT_EQ(zrkeel(args, environment).output, sansSerif);
 }
 
 TEST(TextCommandsTest, BadArgumentsGiveOneLineAndFail) {
