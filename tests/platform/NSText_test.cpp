@@ -120,6 +120,39 @@ TEST(NSStringDrawingTest, DrawInRectPutsTheLineAtTheTopLeft) {
   EXPECT_TRUE(zrkeel::testing::samePixels(atPoint, inRect));
 }
 
+TEST(NSStringDrawingTest, DrawingAfterMeasuringDrawsTheSameLine) {
+  auto attributes = attributesWith(NSFont::fontWithName("DejaVu Serif", 17.0));
+  auto draw = [&](const char* measureFirst) {
+    NSStringDrawing::sizeWithAttributes(measureFirst, attributes);
+    auto image = std::make_shared<NSImage>(CGSize{90, 40});
+    image->lockFocus();
+    NSStringDrawing::drawAtPoint("Wavy fj", {3.3, 7.6}, attributes);
+    image->unlockFocus();
+    return image;
+  };
+  auto measuredJustBefore = draw("Wavy fj");
+  auto measuredOther = draw("something else");
+  EXPECT_GT(inkOf(*measuredJustBefore, isOpaqueInk).count, 0);
+  EXPECT_TRUE(zrkeel::testing::samePixels(*measuredJustBefore, *measuredOther));
+}
+
+TEST(NSStringDrawingTest, ScaledDestinationsDrawAtTheirScale) {
+  // Points drawn into a backing of two pixels per point.
+  auto attributes = attributesWith(NSFont::fontWithName("DejaVu Sans", 20.0));
+  auto image = std::make_shared<NSImage>(CGSize{160, 80});
+  image->lockFocus();
+  image->unlockFocus();
+  image->setSize({80, 40});
+  NSStringDrawing::sizeWithAttributes("T", attributes);
+  image->lockFocus();
+  NSStringDrawing::drawAtPoint("T", {10, 5}, attributes);
+  image->unlockFocus();
+  // Sampled once per point: the T is about 0.6 em, 12 points, wide (24 pixels).
+  auto ink = inkOf(*image, isOpaqueInk);
+  EXPECT_NEAR(ink.width(), 12.0, 3.0);
+  EXPECT_GE(ink.minX, 9.0);
+}
+
 TEST(NSStringDrawingTest, MissingGlyphsComeFromFallbackFonts) {
   auto dejavu = NSFont::fontWithName("DejaVu Sans", 30.0);
   NSAttributedString chinese(NSString("\u674E\u5C0F\u9F99"), attributesWith(dejavu));

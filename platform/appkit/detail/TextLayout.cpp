@@ -24,15 +24,52 @@ const cairo_font_options_t* textFontOptions() {
 }
 
 // This thread's Pango contexts, over this thread's default font map: one that only
-// measures and one that follows the cairo context it draws into.
+// measures and one that follows the cairo context it draws into. The line measured
+// last is kept: measuring a line and then drawing it, the usual order, lays it out
+// once.
 struct ThreadTextContexts {
   PangoContext* measuring = nullptr;
   PangoContext* drawing = nullptr;
+  PangoLayout* lastMeasured = nullptr;
+  std::string lastText;
+  PangoFontDescription* lastFont = nullptr;
+
   ~ThreadTextContexts() {
+    forget();
     if (measuring) g_object_unref(measuring);
     if (drawing) g_object_unref(drawing);
   }
+  void forget() {
+    if (lastMeasured) g_object_unref(lastMeasured);
+    if (lastFont) pango_font_description_free(lastFont);
+    lastMeasured = nullptr;
+    lastFont = nullptr;
+    lastText.clear();
+  }
+  void remember(PangoLayout* layout, const std::string& text, const PangoFontDescription* font) {
+    forget();
+    lastMeasured = static_cast<PangoLayout*>(g_object_ref(layout));
+    lastText = text;
+    lastFont = pango_font_description_copy(font);
+  }
+  PangoLayout* measured(const std::string& text, const PangoFontDescription* font) const {
+    if (!lastMeasured || lastText != text || !pango_font_description_equal(lastFont, font)) return nullptr;
+    return lastMeasured;
+  }
 };
+
+ThreadTextContexts& threadContexts() {
+  thread_local ThreadTextContexts contexts;
+  return contexts;
+}
+
+// Whether cr draws at one device pixel per unit, unrotated and unflipped: then a line
+// laid out for measuring is exactly the line laid out for drawing.
+bool drawsAsMeasured(cairo_t* cr) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  return m.xx == 1.0 && m.yy == 1.0 && m.xy == 0.0 && m.yx == 0.0;
+}
 
 PangoContext* newContext() {
   PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
@@ -42,7 +79,7 @@ PangoContext* newContext() {
 }
 
 PangoContext* threadContext(cairo_t* cr) {
-  thread_local ThreadTextContexts contexts;
+  ThreadTextContexts& contexts = threadContexts();
   if (!cr) {
     if (!contexts.measuring) contexts.measuring = newContext();
     return contexts.measuring;
@@ -88,15 +125,25 @@ std::string pangoText(const NSString& text) {
 }
 
 TextLine::TextLine(const NSAttributedString& text, cairo_t* cr) {
+  std::shared_ptr<NSFont> keep;
+  const PangoFontDescription* font = attributeFont(text.attributes(), &keep).impl().description;
+  std::string utf8 = pangoText(text.string());
+  color_ = attributeColor(text.attributes());
+  ThreadTextContexts& contexts = threadContexts();
+  if (cr && drawsAsMeasured(cr)) {
+    if (PangoLayout* measured = contexts.measured(utf8, font)) {
+      layout_ = static_cast<PangoLayout*>(g_object_ref(measured));
+      pango_layout_get_extents(layout_, nullptr, &logical_);
+      return;
+    }
+  }
   layout_ = pango_layout_new(threadContext(cr));
   pango_layout_set_single_paragraph_mode(layout_, TRUE);
   pango_layout_set_width(layout_, -1);
-  std::shared_ptr<NSFont> font;
-  pango_layout_set_font_description(layout_, attributeFont(text.attributes(), &font).impl().description);
-  std::string utf8 = pangoText(text.string());
+  pango_layout_set_font_description(layout_, font);
   pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
   pango_layout_get_extents(layout_, nullptr, &logical_);
-  color_ = attributeColor(text.attributes());
+  if (!cr) contexts.remember(layout_, utf8, font);
 }
 
 TextLine::~TextLine() {
