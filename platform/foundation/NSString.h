@@ -7,22 +7,10 @@
 #include <vector>
 
 #include "platform/foundation/NSCharacterSet.h"
+#include "platform/foundation/NSRange.h"
 #include "platform/foundation/NSTypes.h"
 #include "platform/geometry/CGGeometry.h"
 #include "zrkeel/Export.h"
-
-// A range of UTF-16 code units.
-struct NSRange {
-  NSUInteger location = 0;
-  NSUInteger length = 0;
-  friend bool operator==(const NSRange&, const NSRange&) = default;
-};
-
-// The location of a range that was not found.
-inline constexpr NSUInteger NSNotFound = static_cast<NSUInteger>(std::numeric_limits<NSInteger>::max());
-
-constexpr NSRange NSMakeRange(NSUInteger location, NSUInteger length) { return {location, length}; }
-constexpr NSUInteger NSMaxRange(NSRange range) { return range.location + range.length; }
 
 // Search options; only the default (a forward, literal search) and a backwards search
 // are offered, other bits are ignored.
