@@ -34,6 +34,21 @@ inline Ink inkOf(const NSImage& image, const std::function<bool(const NSImagePix
   return ink;
 }
 
+// The centre of mass of the pixels, each weighed by weight(pixel) (0 for none).
+inline CGPoint centroidOf(const NSImage& image, const std::function<double(const NSImagePixel&)>& weight) {
+  double sx = 0, sy = 0, sw = 0;
+  for (std::int64_t y = 0; y < image.pixelsHigh(); ++y) {
+    for (std::int64_t x = 0; x < image.pixelsWide(); ++x) {
+      auto p = image.pixelAtPoint({x + 0.5, y + 0.5});
+      double w = p ? weight(*p) : 0.0;
+      sx += w * (x + 0.5);
+      sy += w * (y + 0.5);
+      sw += w;
+    }
+  }
+  return sw > 0 ? CGPoint{sx / sw, sy / sw} : CGPoint{-1, -1};
+}
+
 inline bool isWhitish(const NSImagePixel& p) { return p.alpha == 255 && p.red > 200 && p.green > 200 && p.blue > 200; }
 inline bool isOpaqueInk(const NSImagePixel& p) { return p.alpha > 128; }
 
