@@ -3,7 +3,10 @@
 // Every family of the library.
 #include "zrkeel/ColorRef.h"
 #include "zrkeel/ColorShading.h"
+#include "zrkeel/FontNameImage.h"
 #include "zrkeel/ImageCompositing.h"
 #include "zrkeel/ImageResizing.h"
+#include "zrkeel/Initials.h"
+#include "zrkeel/InitialsAvatar.h"
 #include "zrkeel/ScreenConfigurationImage.h"
 #include "zrkeel/StackedImage.h"

@@ -83,6 +83,16 @@ class ZR_EXPORT NSImage {
   // Writes the image's pixels as PNG; false when it cannot be written.
   bool writeToPNGFile(const std::string& path) const;
 
+  // The process-wide named-image registry, safe to use from any thread. imageNamed
+  // answers the image registered under the name, or absent. setName registers the
+  // image under the name (dropping any name it had) and answers true; it answers false
+  // and changes nothing when another image holds the name. An absent or empty name
+  // unregisters the image. Registered images stay for the life of the process.
+  static std::shared_ptr<NSImage> imageNamed(const std::string& name);
+  static bool setName(const std::shared_ptr<NSImage>& image, const std::optional<std::string>& name);
+  // The name the image is registered under, or absent.
+  std::optional<std::string> name() const;
+
   Impl& impl() const noexcept { return *impl_; }
 
  private:

@@ -3,6 +3,8 @@
 #include <cairo.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/appkit/NSImage.h"
 
@@ -53,6 +55,7 @@ bool backingPixelsForSize(CGSize size, int* wide, int* high) noexcept;
 struct ZR_HIDDEN NSImage::Impl {
   CGSize size;
   std::shared_ptr<zrkeel::platform::ImageBacking> backing;
+  std::optional<std::string> name;  // in the named-image registry; guarded by its lock
 
   // The backing, made on demand for the image's size; null when it cannot be had.
   zrkeel::platform::ImageBacking* ensureBacking();

@@ -1,0 +1,26 @@
+#include "zrkeel/FontNameImage.h"
+
+#include "image/drawing/ImageDrawing.h"
+#include "platform/appkit/NSAttributedString.h"
+#include "platform/appkit/NSFont.h"
+
+namespace FontNameImage {
+
+std::shared_ptr<NSImage> imageWithFontName(const std::optional<std::string>& fontName, CGSize size) {
+  const std::string name = fontName.value_or(std::string());
+  auto font = NSFont::fontWithName(name, 12.0);
+  if (!font) font = NSFont::systemFontOfSize(12.0);
+
+  NSAttributedString text(NSString(name), {
+                                              {NSFontAttributeName, font},
+                                              {NSForegroundColorAttributeName, NSColor::blackColor()},
+                                          });
+  CGFloat t = text.boundingRectWithSize({size.width, 0.0}, 0).size.height;
+  CGFloat y = (size.height - t) * 0.5;
+
+  zrkeel::drawing::FocusedImage canvas(size);
+  text.drawAtPoint({5.0, y});
+  return canvas.finish();
+}
+
+}  // namespace FontNameImage

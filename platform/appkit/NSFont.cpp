@@ -1,0 +1,192 @@
+#include "platform/appkit/NSFont.h"
+
+#include <fontconfig/fontconfig.h>
+#include <gio/gio.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/appkit/detail/FontImpl.h"
+#include "platform/foundation/NSString.h"
+
+NSFont::Impl::Impl(PangoFontDescription* d, std::string f, std::string p, CGFloat s)
+    : description(d), family(std::move(f)), postScriptName(std::move(p)), size(s) {}
+
+NSFont::Impl::~Impl() { pango_font_description_free(description); }
+
+NSFont::NSFont(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+NSFont::~NSFont() = default;
+
+std::string NSFont::fontName() const { return impl_->postScriptName.empty() ? impl_->family : impl_->postScriptName; }
+std::string NSFont::familyName() const { return impl_->family; }
+CGFloat NSFont::pointSize() const noexcept { return impl_->size; }
+
+namespace {
+
+CGFloat usableSize(CGFloat size) {
+  if (!std::isfinite(size) || size <= 0.0) return NSFont::kDefaultPointSize;
+  return std::fmin(size, NSFont::kMaximumPointSize);
+}
+
+std::string patternString(FcPattern* pattern, const char* object) {
+  FcChar8* value = nullptr;
+  if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value) return std::string();
+  return reinterpret_cast<const char*>(value);
+}
+
+// What an installed font is known by, and the Pango description that selects it.
+struct InstalledFont {
+  std::string family;
+  std::string postScriptName;
+  PangoFontDescription* description = nullptr;  // owned by the caller
+};
+
+// The family among the pattern's family names that equals the name, or its first.
+std::string familyNamed(FcPattern* pattern, const std::string& name) {
+  FcChar8* value = nullptr;
+  for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+    if (FcStrCmpIgnoreCase(value, reinterpret_cast<const FcChar8*>(name.c_str())) == 0) {
+      return reinterpret_cast<const char*>(value);
+    }
+  }
+  return patternString(pattern, FC_FAMILY);
+}
+
+// Lists the installed fonts whose object (family, full or PostScript name) is the
+// name. FcFontList, unlike FcFontMatch, answers only what is really installed.
+FcFontSet* listFonts(const char* object, const std::string& name) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH,
+                                          FC_POSTSCRIPT_NAME, FC_FULLNAME, nullptr);
+  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  if (set && set->nfont == 0) {
+    FcFontSetDestroy(set);
+    return nullptr;
+  }
+  return set;
+}
+
+// Of a family's faces, the one a plain request would get: regular weight, roman, normal
+// width, when the family has it.
+FcPattern* plainestFace(FcFontSet* set) {
+  FcPattern* best = set->fonts[0];
+  int bestScore = INT32_MAX;
+  for (int i = 0; i < set->nfont; ++i) {
+    int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, width = FC_WIDTH_NORMAL;
+    FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+    FcPatternGetInteger(set->fonts[i], FC_WIDTH, 0, &width);
+    int score = std::abs(weight - FC_WEIGHT_REGULAR) + std::abs(slant - FC_SLANT_ROMAN) * 4 +
+                std::abs(width - FC_WIDTH_NORMAL);
+    if (score < bestScore) {
+      bestScore = score;
+      best = set->fonts[i];
+    }
+  }
+  return best;
+}
+
+std::optional<InstalledFont> findInstalledFont(const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+  if (FcFontSet* set = listFonts(FC_FAMILY, name)) {
+    FcPattern* face = plainestFace(set);
+    InstalledFont font;
+    font.family = familyNamed(face, name);
+    font.postScriptName = patternString(face, FC_POSTSCRIPT_NAME);
+    font.description = pango_font_description_new();
+    pango_font_description_set_family(font.description, font.family.c_str());
+    FcFontSetDestroy(set);
+    return font;
+  }
+  for (const char* object : {FC_FULLNAME, FC_POSTSCRIPT_NAME}) {
+    if (FcFontSet* set = listFonts(object, name)) {
+      // A named face: its family with the face's own weight, slant and width.
+      FcPattern* face = set->fonts[0];
+      InstalledFont font;
+      font.family = patternString(face, FC_FAMILY);
+      font.postScriptName = patternString(face, FC_POSTSCRIPT_NAME);
+      font.description = pango_fc_font_description_from_pattern(face, FALSE);
+      pango_font_description_set_family(font.description, font.family.c_str());
+      FcFontSetDestroy(set);
+      return font;
+    }
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<NSFont> makeFont(const InstalledFont& font, CGFloat size) {
+  CGFloat points = usableSize(size);
+  PangoFontDescription* description = pango_font_description_copy(font.description);
+  pango_font_description_set_absolute_size(description, points * PANGO_SCALE);
+  return std::make_shared<NSFont>(
+      std::make_unique<NSFont::Impl>(description, font.family, font.postScriptName, points));
+}
+
+// The family of the desktop's interface font setting, when a desktop session can be
+// asked (its settings store answers over the session bus).
+std::optional<std::string> desktopFontFamily() {
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!bus || !*bus) return std::nullopt;
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  if (!source) return std::nullopt;
+  GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
+  if (!schema) return std::nullopt;
+  std::optional<std::string> family;
+  if (g_settings_schema_has_key(schema, "font-name")) {
+    GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
+    gchar* value = g_settings_get_string(settings, "font-name");
+    PangoFontDescription* description = pango_font_description_from_string(value ? value : "");
+    if (const char* f = pango_font_description_get_family(description)) family = f;
+    pango_font_description_free(description);
+    g_free(value);
+    g_object_unref(settings);
+  }
+  g_settings_schema_unref(schema);
+  return family;
+}
+
+// The family the sans-serif alias resolves to.
+std::optional<InstalledFont> sansSerifFont() {
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return std::nullopt;
+  std::string family = patternString(match, FC_FAMILY);
+  FcPatternDestroy(match);
+  return findInstalledFont(family);
+}
+
+const InstalledFont& systemFont() {
+  static const InstalledFont font = [] {
+    if (auto family = desktopFontFamily()) {
+      if (auto installed = findInstalledFont(*family)) return *installed;
+    }
+    if (auto sans = sansSerifFont()) return *sans;
+    // No fonts at all: Pango still draws boxes with its own fallback.
+    InstalledFont fallback;
+    fallback.family = "sans-serif";
+    fallback.description = pango_font_description_from_string("sans-serif");
+    return fallback;
+  }();
+  return font;
+}
+
+}  // namespace
+
+std::shared_ptr<NSFont> NSFont::fontWithName(const std::string& fontName, CGFloat fontSize) {
+  std::optional<InstalledFont> font = findInstalledFont(NSString(fontName).UTF8String());
+  if (!font) return nullptr;
+  auto result = makeFont(*font, fontSize);
+  pango_font_description_free(font->description);
+  return result;
+}
+
+std::shared_ptr<NSFont> NSFont::systemFontOfSize(CGFloat fontSize) { return makeFont(systemFont(), fontSize); }

@@ -1,0 +1,182 @@
+#include "platform/appkit/detail/TextLayout.h"
+
+#include <pango/pangocairo.h>
+
+#include <cmath>
+
+#include "platform/appkit/detail/FontImpl.h"
+#include "platform/appkit/detail/GraphicsContextImpl.h"
+
+namespace zrkeel::platform {
+namespace {
+
+// The same font options for measuring and for drawing, so that a measured line is as
+// wide as the drawn one: grey antialiasing, unhinted outlines and metrics.
+const cairo_font_options_t* textFontOptions() {
+  static cairo_font_options_t* options = [] {
+    cairo_font_options_t* o = cairo_font_options_create();
+    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    return o;
+  }();
+  return options;
+}
+
+// This thread's Pango contexts, over this thread's default font map: one that only
+// measures and one that follows the cairo context it draws into. The line measured
+// last is kept: measuring a line and then drawing it, the usual order, lays it out
+// once.
+struct ThreadTextContexts {
+  PangoContext* measuring = nullptr;
+  PangoContext* drawing = nullptr;
+  PangoLayout* lastMeasured = nullptr;
+  std::string lastText;
+  PangoFontDescription* lastFont = nullptr;
+
+  ~ThreadTextContexts() {
+    forget();
+    if (measuring) g_object_unref(measuring);
+    if (drawing) g_object_unref(drawing);
+  }
+  void forget() {
+    if (lastMeasured) g_object_unref(lastMeasured);
+    if (lastFont) pango_font_description_free(lastFont);
+    lastMeasured = nullptr;
+    lastFont = nullptr;
+    lastText.clear();
+  }
+  void remember(PangoLayout* layout, const std::string& text, const PangoFontDescription* font) {
+    forget();
+    lastMeasured = static_cast<PangoLayout*>(g_object_ref(layout));
+    lastText = text;
+    lastFont = pango_font_description_copy(font);
+  }
+  PangoLayout* measured(const std::string& text, const PangoFontDescription* font) const {
+    if (!lastMeasured || lastText != text || !pango_font_description_equal(lastFont, font)) return nullptr;
+    return lastMeasured;
+  }
+};
+
+ThreadTextContexts& threadContexts() {
+  thread_local ThreadTextContexts contexts;
+  return contexts;
+}
+
+// Whether cr draws at one device pixel per unit, unrotated and unflipped: then a line
+// laid out for measuring is exactly the line laid out for drawing.
+bool drawsAsMeasured(cairo_t* cr) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  return m.xx == 1.0 && m.yy == 1.0 && m.xy == 0.0 && m.yx == 0.0;
+}
+
+PangoContext* newContext() {
+  PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+  pango_cairo_context_set_resolution(context, 72.0);
+  pango_cairo_context_set_font_options(context, textFontOptions());
+  return context;
+}
+
+PangoContext* threadContext(cairo_t* cr) {
+  ThreadTextContexts& contexts = threadContexts();
+  if (!cr) {
+    if (!contexts.measuring) contexts.measuring = newContext();
+    return contexts.measuring;
+  }
+  if (!contexts.drawing) contexts.drawing = newContext();
+  pango_cairo_update_context(cr, contexts.drawing);
+  // The target's own font options must not make drawn text differ from measured text.
+  pango_cairo_context_set_font_options(contexts.drawing, textFontOptions());
+  return contexts.drawing;
+}
+
+const NSFont& attributeFont(const NSStringAttributes& attributes, std::shared_ptr<NSFont>* keep) {
+  auto it = attributes.find(NSFontAttributeName);
+  if (it != attributes.end()) {
+    if (auto font = std::get_if<std::shared_ptr<NSFont>>(&it->second); font && *font) *keep = *font;
+  }
+  if (!*keep) *keep = NSFont::systemFontOfSize(NSFont::kDefaultPointSize);
+  return **keep;
+}
+
+DrawableColor attributeColor(const NSStringAttributes& attributes) {
+  auto it = attributes.find(NSForegroundColorAttributeName);
+  if (it != attributes.end()) {
+    if (auto color = std::get_if<std::shared_ptr<NSColor>>(&it->second); color && *color) {
+      return drawableColor(**color);
+    }
+  }
+  return DrawableColor{0.0, 0.0, 0.0, 1.0};
+}
+
+}  // namespace
+
+std::string pangoText(const NSString& text) {
+  std::string utf8 = text.UTF8String();
+  if (utf8.find('\0') == std::string::npos) return utf8;
+  std::string safe;
+  safe.reserve(utf8.size() + 8);
+  for (char c : utf8) {
+    if (c == '\0') safe += "\xEF\xBF\xBD";
+    else safe += c;
+  }
+  return safe;
+}
+
+TextLine::TextLine(const NSAttributedString& text, cairo_t* cr) {
+  std::shared_ptr<NSFont> keep;
+  const PangoFontDescription* font = attributeFont(text.attributes(), &keep).impl().description;
+  std::string utf8 = pangoText(text.string());
+  color_ = attributeColor(text.attributes());
+  ThreadTextContexts& contexts = threadContexts();
+  if (cr && drawsAsMeasured(cr)) {
+    if (PangoLayout* measured = contexts.measured(utf8, font)) {
+      layout_ = static_cast<PangoLayout*>(g_object_ref(measured));
+      pango_layout_get_extents(layout_, nullptr, &logical_);
+      return;
+    }
+  }
+  layout_ = pango_layout_new(threadContext(cr));
+  pango_layout_set_single_paragraph_mode(layout_, TRUE);
+  pango_layout_set_width(layout_, -1);
+  pango_layout_set_font_description(layout_, font);
+  pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
+  pango_layout_get_extents(layout_, nullptr, &logical_);
+  if (!cr) contexts.remember(layout_, utf8, font);
+}
+
+TextLine::~TextLine() {
+  if (layout_) g_object_unref(layout_);
+}
+
+CGSize TextLine::size() const noexcept {
+  return {static_cast<CGFloat>(logical_.width) / PANGO_SCALE, static_cast<CGFloat>(logical_.height) / PANGO_SCALE};
+}
+
+int TextLine::unknownGlyphCount() const noexcept { return pango_layout_get_unknown_glyphs_count(layout_); }
+
+void TextLine::showAtOrigin(cairo_t* cr) const {
+  cairo_move_to(cr, -static_cast<double>(logical_.x) / PANGO_SCALE, -static_cast<double>(logical_.y) / PANGO_SCALE);
+  pango_cairo_show_layout(cr, layout_);
+}
+
+void drawTextLine(const NSAttributedString& text, CGPoint corner, TextCorner which) {
+  cairo_t* cr = currentCairo();
+  if (!cr || text.length() == 0) return;
+  if (!std::isfinite(corner.x) || !std::isfinite(corner.y)) return;
+  cairo_save(cr);
+  // Upright text: the context has its origin at the lower left with y up; Pango lays
+  // out with y down, so flip back locally around the line.
+  cairo_translate(cr, corner.x, corner.y);
+  cairo_scale(cr, 1.0, -1.0);
+  TextLine line(text, cr);
+  if (which == TextCorner::lowerLeft) cairo_translate(cr, 0.0, -line.size().height);
+  const DrawableColor& c = line.color();
+  cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  line.showAtOrigin(cr);
+  cairo_restore(cr);
+}
+
+}  // namespace zrkeel::platform

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cairo.h>
+#include <pango/pango.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/appkit/NSAttributedString.h"
+#include "platform/appkit/detail/ColorConversion.h"
+
+namespace zrkeel::platform {
+
+// One line of text laid out by Pango: the text of an attributed string in its font,
+// at points equal to pixels, with no wrapping and line breaks kept on the line.
+class TextLine {
+ public:
+  // Laid out for measuring (cr null) or for drawing into cr with its current matrix.
+  TextLine(const NSAttributedString& text, cairo_t* cr);
+  ~TextLine();
+  TextLine(const TextLine&) = delete;
+  TextLine& operator=(const TextLine&) = delete;
+
+  // The logical size of the line in points.
+  CGSize size() const noexcept;
+  // Draws the line with the top-left corner of its logical rectangle at the origin of
+  // cr's current (y-down) space.
+  void showAtOrigin(cairo_t* cr) const;
+
+  const DrawableColor& color() const noexcept { return color_; }
+  // Characters for which neither the font nor any fallback has a glyph.
+  int unknownGlyphCount() const noexcept;
+
+ private:
+  PangoLayout* layout_ = nullptr;
+  PangoRectangle logical_{};
+  DrawableColor color_;
+};
+
+// The text made safe for Pango: valid UTF-8 (NSString's replacement of bad sequences)
+// with NUL characters replaced by U+FFFD.
+std::string pangoText(const NSString& text);
+
+enum class TextCorner { lowerLeft, upperLeft };
+
+// Draws the line, upright and with source over, with the given corner of its logical
+// rectangle at the point of this thread's current (lower-left origin) context.
+void drawTextLine(const NSAttributedString& text, CGPoint corner, TextCorner which);
+
+}  // namespace zrkeel::platform

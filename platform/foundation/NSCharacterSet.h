@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include "zrkeel/Export.h"
+
+// An immutable set of Unicode code points, safe to share between threads.
+class ZR_EXPORT NSCharacterSet {
+ public:
+  struct Impl;
+
+  NSCharacterSet() = delete;
+  explicit NSCharacterSet(std::unique_ptr<Impl> impl);
+  ~NSCharacterSet();
+  NSCharacterSet(const NSCharacterSet&) = delete;
+  NSCharacterSet& operator=(const NSCharacterSet&) = delete;
+
+  // The letters: the general categories L (Lu, Ll, Lt, Lm, Lo) and M (Mn, Mc, Me), so
+  // combining marks count as letters.
+  static std::shared_ptr<NSCharacterSet> letterCharacterSet();
+  // The horizontal white space: the general category Zs and the tab U+0009. Line
+  // breaks and the line and paragraph separators are not members.
+  static std::shared_ptr<NSCharacterSet> whitespaceCharacterSet();
+
+  // Whether the code point is a member; values outside 0...0x10FFFF never are.
+  bool longCharacterIsMember(char32_t character) const noexcept;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/NSCharacterSet.h"
+#include "platform/foundation/NSRange.h"
+#include "platform/foundation/NSTypes.h"
+#include "platform/geometry/CGGeometry.h"
+#include "zrkeel/Export.h"
+
+// Search options; only the default (a forward, literal search) and a backwards search
+// are offered, other bits are ignored.
+using NSStringCompareOptions = NSUInteger;
+inline constexpr NSStringCompareOptions NSLiteralSearch = 2;
+inline constexpr NSStringCompareOptions NSBackwardsSearch = 4;
+
+// An immutable Unicode text held as UTF-16 code units: lengths, indexes and ranges
+// count code units, as the platform's strings do.
+//
+// Texts arrive as UTF-8. Every ill-formed sequence of the UTF-8 input (a stray
+// continuation byte, a truncated sequence, an overlong form, an encoded surrogate, a
+// value above U+10FFFF) becomes one U+FFFD REPLACEMENT CHARACTER per maximal ill-formed
+// subpart, as the Unicode standard recommends; nothing is dropped and nothing throws.
+// Unpaired surrogates become U+FFFD on the way back to UTF-8. Texts are limited to
+// 1 GiB of UTF-8 (about 2^30 bytes); what lies beyond is cut off.
+class ZR_EXPORT NSString {
+ public:
+  NSString() = default;
+  NSString(std::string_view utf8);  // NOLINT: texts convert implicitly, as literals do
+  NSString(const char* utf8) : NSString(std::string_view(utf8 ? utf8 : "")) {}
+  NSString(const std::string& utf8) : NSString(std::string_view(utf8)) {}
+  explicit NSString(std::u16string characters) : characters_(std::move(characters)) {}
+
+  static NSString stringWithCharacters(const char16_t* characters, NSUInteger length);
+
+  // The text as UTF-8.
+  std::string UTF8String() const;
+  const std::u16string& characters() const noexcept { return characters_; }
+
+  // The number of UTF-16 code units.
+  NSUInteger length() const noexcept { return characters_.size(); }
+  // The code unit at the index; 0 past the end.
+  char16_t characterAtIndex(NSUInteger index) const noexcept;
+
+  // The composed character sequence holding the code unit at the index: a base
+  // character together with all combining marks (general category M) that follow it.
+  // A surrogate pair counts as one character, and an index inside one yields the whole
+  // pair. A run of marks at the start of the text is one sequence. An index at or past
+  // the end yields {length, 0}.
+  NSRange rangeOfComposedCharacterSequenceAtIndex(NSUInteger index) const noexcept;
+
+  // The range of the first code point of the set within the range (the last with
+  // NSBackwardsSearch), or {NSNotFound, 0}. The range is clipped to the text; a
+  // surrogate pair counts as one code point, an unpaired surrogate is never a member.
+  NSRange rangeOfCharacterFromSet(const NSCharacterSet& set, NSStringCompareOptions options,
+                                  NSRange range) const noexcept;
+  NSRange rangeOfCharacterFromSet(const NSCharacterSet& set) const noexcept;
+
+  // The pieces between members of the set: every single member ends a piece, so
+  // adjacent members give an empty piece between them and a member at either end gives
+  // an empty first or last piece. Always at least one piece; the empty text gives one.
+  std::vector<NSString> componentsSeparatedByCharactersInSet(const NSCharacterSet& set) const;
+
+  // The code units of the range, clipped to the text.
+  NSString substringWithRange(NSRange range) const;
+  NSString stringByAppendingString(const NSString& other) const;
+
+  // The full Unicode upper-case mapping with no locale tailoring: the result is the
+  // same under every locale, and one character may become several (U+00DF becomes SS).
+  NSString uppercaseString() const;
+
+  // FNV-1a (64 bits) over the UTF-16 code units: equal for equal texts, in every run
+  // and on every machine.
+  NSUInteger hash() const noexcept;
+
+  bool isEqualToString(const NSString& other) const noexcept { return characters_ == other.characters_; }
+  friend bool operator==(const NSString& a, const NSString& b) noexcept {
+    return a.characters_ == b.characters_;
+  }
+
+ private:
+  std::u16string characters_;
+};
+
+// The text of a size: "{width, height}", each number in its shortest form that reads
+// back exactly, without trailing zeros or an exponent ({64, 64}, {0.5, 10},
+// {128, 102.4}). Magnitudes of 1e15 and above, and values that are not finite, use the
+// shortest general form (1e+20, inf, nan).
+ZR_EXPORT std::string NSStringFromSize(CGSize size);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <unicode/uniset.h>
+
+#include "platform/foundation/NSCharacterSet.h"
+
+struct ZR_HIDDEN NSCharacterSet::Impl {
+  icu::UnicodeSet set;
+};

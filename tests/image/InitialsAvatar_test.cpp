@@ -1,0 +1,227 @@
+#include "zrkeel/InitialsAvatar.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <latch>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "image/InkTesting.h"
+#include "platform/appkit/NSAttributedString.h"
+#include "platform/appkit/NSFont.h"
+#include "platform/appkit/NSGraphics.h"
+#include "platform/appkit/NSStringDrawing.h"
+#include "platform/foundation/NSString.h"
+#include "support/ImageTesting.h"
+
+using zrkeel::testing::inkOf;
+using zrkeel::testing::isWhitish;
+using zrkeel::testing::pixelIs;
+using zrkeel::testing::samePixels;
+
+namespace {
+
+constexpr zrkeel::testing::RGBA kDarkGray{85, 85, 85, 255};
+constexpr zrkeel::testing::RGBA kRed{255, 0, 0, 255};
+
+// What the avatar should look like, drawn step by step with the platform operations.
+std::shared_ptr<NSImage> expectedAvatar(const std::string& text, CGSize size, const std::shared_ptr<NSColor>& color,
+                                        CGFloat fontSize) {
+  auto image = std::make_shared<NSImage>(size);
+  image->lockFocus();
+  color->set();
+  NSRectFill({CGPointZero, size});
+  NSStringAttributes attributes{{NSFontAttributeName, NSFont::systemFontOfSize(fontSize)},
+                                {NSForegroundColorAttributeName, NSColor::whiteColor()}};
+  CGSize textSize = NSStringDrawing::sizeWithAttributes(text, attributes);
+  CGPoint origin{(size.width - textSize.width) / 2, (size.height - textSize.height) / 2};
+  NSStringDrawing::drawInRect(text, {origin, textSize}, attributes);
+  image->unlockFocus();
+  return image;
+}
+
+TEST(InitialsAvatarTest, WhiteInitialsCentredOnDarkGrey) {
+  auto avatar = InitialsAvatar::imageWithInitialsFromText("Anna Smith", {64, 64});
+  ASSERT_TRUE(avatar);
+  EXPECT_EQ(avatar->size(), (CGSize{64, 64}));
+  for (CGPoint corner : {CGPoint{0.5, 0.5}, CGPoint{63.5, 0.5}, CGPoint{0.5, 63.5}, CGPoint{63.5, 63.5}}) {
+    EXPECT_TRUE(pixelIs(*avatar, corner, kDarkGray));
+  }
+  auto ink = inkOf(*avatar, isWhitish);
+  ASSERT_GT(ink.count, 50);
+  // Centred by the measured line: the white lands within a pixel of the centre, its
+  // bounding box within two.
+  CGPoint centroid = zrkeel::testing::centroidOf(*avatar, [](const NSImagePixel& p) {
+    return p.red > 85 ? (p.red - 85) / 170.0 : 0.0;  // how far from the grey towards white
+  });
+  EXPECT_NEAR(centroid.x, 32, 1.0);
+  EXPECT_NEAR(centroid.y, 32, 1.0);
+  EXPECT_NEAR(ink.centreX(), 32, 2.0);
+  EXPECT_NEAR(ink.centreY(), 32, 2.0);
+  // A 32-point font: capitals about 0.73 em tall.
+  EXPECT_NEAR(ink.height(), 0.73 * 32, 2.0);
+  EXPECT_TRUE(samePixels(*avatar, *expectedAvatar("AS", {64, 64}, NSColor::darkGrayColor(), 32)));
+  EXPECT_EQ(avatar->name(), "AS-{64, 64}");
+}
+
+TEST(InitialsAvatarTest, FontIsHalfTheHeightWhateverTheWidth) {
+  auto avatar = InitialsAvatar::imageWithInitialsFromText("Wide Banner", {100, 40});
+  EXPECT_EQ(avatar->size(), (CGSize{100, 40}));
+  EXPECT_TRUE(samePixels(*avatar, *expectedAvatar("WB", {100, 40}, NSColor::darkGrayColor(), 20)));
+  EXPECT_NEAR(inkOf(*avatar, isWhitish).height(), 0.73 * 20, 2.0);
+}
+
+TEST(InitialsAvatarTest, CacheReturnsTheSameImageAcrossOperationsAndIgnoresColour) {
+  auto red = NSColor::colorWithCalibratedRed(1, 0, 0, 1);
+  auto first = InitialsAvatar::imageWithInitialsFromText("Anna Smith", {64, 64});
+  EXPECT_EQ(InitialsAvatar::imageWithInitialsFromText("Anna Smith", {64, 64}), first);
+  EXPECT_EQ(InitialsAvatar::imageWithInitialsFromText("anna  smith", {64, 64}), first);
+  EXPECT_EQ(InitialsAvatar::imageWithInitials("AS", {64, 64}, red), first);
+  auto gradient = NSGradient::initWithStartingColor(red, NSColor::colorWithCalibratedRed(0, 0, 1, 1));
+  EXPECT_EQ(InitialsAvatar::imageWithInitialsFromText("Alan Sugar", gradient, {64, 64}), first);
+  EXPECT_TRUE(pixelIs(*first, {1, 1}, kDarkGray));
+  EXPECT_EQ(NSImage::imageNamed("AS-{64, 64}"), first);
+
+  auto small = InitialsAvatar::imageWithInitials("AS", {32, 32}, red);
+  EXPECT_NE(small, first);
+  EXPECT_TRUE(pixelIs(*small, {1, 1}, kRed));
+  EXPECT_EQ(NSImage::imageNamed("AS-{32, 32}"), small);
+}
+
+TEST(InitialsAvatarTest, AnImageTheApplicationRegisteredIsReturned) {
+  auto own = std::make_shared<NSImage>(CGSize{10, 10});
+  ASSERT_TRUE(NSImage::setName(own, "ZZ-{10, 10}"));
+  EXPECT_EQ(InitialsAvatar::imageWithInitials("ZZ", {10, 10}, NSColor::whiteColor()), own);
+  EXPECT_EQ(InitialsAvatar::imageWithInitialsFromText("Zoe Zeta", {10, 10}), own);
+}
+
+TEST(InitialsAvatarTest, GivenInitialsAreDrawnAsTheyAre) {
+  auto red = NSColor::colorWithCalibratedRed(1, 0, 0, 1);
+  auto lower = InitialsAvatar::imageWithInitials("ab", {48, 48}, red);
+  EXPECT_TRUE(samePixels(*lower, *expectedAvatar("ab", {48, 48}, red, 24)));
+  EXPECT_FALSE(samePixels(*lower, *expectedAvatar("AB", {48, 48}, red, 24)));
+  auto long_ = InitialsAvatar::imageWithInitials("ABCDEFGH", {48, 48}, red);
+  EXPECT_EQ(long_->size(), (CGSize{48, 48}));
+  EXPECT_TRUE(samePixels(*long_, *expectedAvatar("ABCDEFGH", {48, 48}, red, 24)));
+}
+
+TEST(InitialsAvatarTest, EmptyInitialsGiveTheBackgroundAlone) {
+  auto red = NSColor::colorWithCalibratedRed(1, 0, 0, 1);
+  for (const auto& initials : {std::optional<std::string>(""), std::optional<std::string>()}) {
+    auto avatar = InitialsAvatar::imageWithInitials(initials, {24, 16}, red);
+    EXPECT_EQ(avatar->name(), "-{24, 16}");
+    EXPECT_TRUE(samePixels(*avatar, *zrkeel::testing::solidImage({24, 16}, kRed)));
+  }
+}
+
+TEST(InitialsAvatarTest, EmptyOrAbsentTextDrawsAHash) {
+  auto fromEmpty = InitialsAvatar::imageWithInitialsFromText("", {40, 40});
+  EXPECT_EQ(fromEmpty->name(), "#-{40, 40}");
+  EXPECT_EQ(InitialsAvatar::imageWithInitialsFromText(std::nullopt, {40, 40}), fromEmpty);
+  EXPECT_TRUE(samePixels(*fromEmpty, *expectedAvatar("#", {40, 40}, NSColor::darkGrayColor(), 20)));
+}
+
+TEST(InitialsAvatarTest, ChineseInitialsAreDrawn) {
+  auto avatar = InitialsAvatar::imageWithInitialsFromText("\u674E \u5C0F\u9F99", {64, 64});
+  EXPECT_EQ(avatar->name(), "\u674E\u5C0F-{64, 64}");
+  auto ink = inkOf(*avatar, isWhitish);
+  // Two full-width characters of 32 points.
+  EXPECT_GT(ink.width(), 48);
+  EXPECT_GT(ink.height(), 22);
+  EXPECT_NEAR(ink.centreX(), 32, 2.0);
+}
+
+// Initials (one or two capitals) whose hash has the wanted property.
+std::string initialsWhoseHash(bool (*wanted)(std::int64_t)) {
+  for (char a = 'A'; a <= 'Z'; ++a) {
+    if (wanted(static_cast<std::int64_t>(NSString(std::string{a}).hash()))) return std::string{a};
+  }
+  for (char a = 'A'; a <= 'Z'; ++a) {
+    for (char b = 'A'; b <= 'Z'; ++b) {
+      std::string initials{a, b};
+      if (wanted(static_cast<std::int64_t>(NSString(initials).hash()))) return initials;
+    }
+  }
+  return "";
+}
+
+TEST(InitialsAvatarTest, GradientColourComesFromTheHashOfTheInitials) {
+  auto gradient = NSGradient::initWithColors(
+      {NSColor::colorWithCalibratedRed(0, 1, 0, 1), NSColor::colorWithCalibratedRed(1, 0, 0, 1),
+       NSColor::colorWithCalibratedRed(0, 0, 1, 1)},
+      {-1.0, 0.0, 1.0});
+  std::string negative = initialsWhoseHash([](std::int64_t h) { return h < 0 && h % 100 != 0; });
+  std::string multiple = initialsWhoseHash([](std::int64_t h) { return h % 100 == 0; });
+  ASSERT_FALSE(negative.empty());
+  ASSERT_FALSE(multiple.empty());
+
+  CGFloat location = InitialsAvatar::gradientLocationForInitials(negative);
+  EXPECT_LT(location, 0.0);
+  EXPECT_EQ(location, static_cast<std::int64_t>(NSString(negative).hash()) % 100 / 100.0);
+  EXPECT_EQ(InitialsAvatar::gradientLocationForInitials(multiple), 0.0);
+
+  for (const std::string& initials : {negative, multiple}) {
+    std::string text = initials.size() == 1 ? initials + "x" : initials.substr(0, 1) + "x " + initials.substr(1) + "y";
+    auto avatar = InitialsAvatar::imageWithInitialsFromText(text, gradient, {30, 30});
+    EXPECT_EQ(avatar->name(), initials + "-{30, 30}");
+    auto expected = gradient->interpolatedColorAtLocation(InitialsAvatar::gradientLocationForInitials(initials));
+    EXPECT_TRUE(samePixels(*avatar, *expectedAvatar(initials, {30, 30}, expected, 15))) << initials;
+  }
+  // Location 0 is the red stop exactly; a negative one lies between green and red.
+  EXPECT_TRUE(pixelIs(*NSImage::imageNamed(multiple + "-{30, 30}"), {0.5, 0.5}, kRed));
+  auto between = NSImage::imageNamed(negative + "-{30, 30}")->pixelAtPoint({0.5, 0.5}).value();
+  EXPECT_GT(between.green, 0);
+  EXPECT_GT(between.red, 0);
+}
+
+TEST(InitialsAvatarTest, ManyThreadsAskingForOneNewAvatarAllGetAValidImage) {
+  constexpr int kThreads = 16;
+  std::vector<std::shared_ptr<NSImage>> results(kThreads);
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      results[i] = InitialsAvatar::imageWithInitialsFromText("Concurrent Caller", {48, 48});
+    });
+  }
+  for (auto& t : threads) t.join();
+
+  auto registered = NSImage::imageNamed("CC-{48, 48}");
+  ASSERT_TRUE(registered);
+  auto expected = expectedAvatar("CC", {48, 48}, NSColor::darkGrayColor(), 24);
+  std::set<NSImage*> distinct;
+  bool registeredWasReturned = false;
+  for (const auto& image : results) {
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(samePixels(*image, *expected));
+    registeredWasReturned = registeredWasReturned || image == registered;
+    // Every image but the registered one stayed unregistered.
+    if (image != registered) {
+      EXPECT_FALSE(image->name());
+    }
+    distinct.insert(image.get());
+  }
+  EXPECT_TRUE(registeredWasReturned);
+  // From now on every caller gets the one registered image.
+  EXPECT_EQ(InitialsAvatar::imageWithInitialsFromText("Concurrent Caller", {48, 48}), registered);
+  EXPECT_EQ(registered->name(), "CC-{48, 48}");
+}
+
+TEST(InitialsAvatarTest, UndrawableSizesGiveAnImageOfThatSize) {
+  for (CGSize size : {CGSize{0, 0}, CGSize{-5, 10}, CGSize{10, std::nan("")}, CGSize{0.5, 0.5},
+                      CGSize{40000, 40000}, CGSize{1, 1e12}, CGSize{8, 32000}}) {
+    auto avatar = InitialsAvatar::imageWithInitialsFromText("Anna Smith", size);
+    ASSERT_TRUE(avatar);
+    CGSize got = avatar->size();
+    EXPECT_TRUE(got == size || (std::isnan(got.height) && std::isnan(size.height)));
+  }
+  auto nullColour = InitialsAvatar::imageWithInitials("NC", {20, 20}, nullptr);
+  EXPECT_EQ(nullColour->pixelAtPoint({0.5, 0.5})->alpha, 0);
+  auto nullGradient = InitialsAvatar::imageWithInitialsFromText("No Gradient", nullptr, {20, 20});
+  EXPECT_EQ(nullGradient->pixelAtPoint({0.5, 0.5})->alpha, 0);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "zrkeel/Initials.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+struct FirstLetterCase {
+  const char* name;
+  std::optional<std::string> text;
+  std::string expected;
+};
+
+const FirstLetterCase kFirstLetterCases[] = {
+    {"lower case kept", "anna", "a"},
+    {"empty", "", ""},
+    {"absent", std::nullopt, ""},
+    {"leading space", " anna", ""},
+    {"leading digit", "1st", ""},
+    {"leading punctuation", "(anna)", ""},
+    {"precomposed accent", "\u00C9mile", "\u00C9"},
+    {"combining accent gives the base alone", "E\u0301mile", "E"},
+    {"non-letter base with a mark gives the mark", "1\u0301", "\u0301"},
+    {"Chinese", "\u674E\u5C0F\u9F99", "\u674E"},
+    {"outside the BMP, both halves", "\U0001D400bc", "\U0001D400"},
+    {"emoji is not a letter", "\U0001F600 smile", ""},
+    {"sharp s is not upper-cased here", "\u00DFa", "\u00DF"},
+    {"line break first", "\nanna", ""},
+    {"invalid UTF-8 becomes U+FFFD, not a letter", "\xC3(anna", ""},
+};
+
+TEST(InitialsTest, FirstLetterOfText) {
+  for (const auto& c : kFirstLetterCases) {
+    EXPECT_EQ(Initials::firstLetterOfTextWithText(c.text), c.expected) << c.name;
+  }
+}
+
+struct InitialsCase {
+  const char* name;
+  std::optional<std::string> text;
+  std::string expected;
+};
+
+const InitialsCase kInitialsCases[] = {
+    {"first and last word", "Anna Maria Smith", "AS"},
+    {"one word", "anna", "A"},
+    {"upper-cased", "anna smith", "AS"},
+    {"empty", "", "#"},
+    {"absent", std::nullopt, "#"},
+    {"spaces only", "   ", "#"},
+    {"words without letters", "1 2", "#"},
+    {"leading space: last word alone", " anna smith", "S"},
+    {"trailing space: first word alone", "anna smith ", "A"},
+    {"two spaces between", "anna  smith", "AS"},
+    {"tab separates", "anna\tsmith", "AS"},
+    {"no-break space separates", "anna\u00A0smith", "AS"},
+    {"line break does not separate", "Anna\nSmith", "A"},
+    {"line separator does not separate", "Anna\u2028Smith", "A"},
+    {"sharp s lengthens", "\u00DFandra xu", "SSX"},
+    {"Chinese words", "\u674E \u5C0F\u9F99", "\u674E\u5C0F"},
+    {"Chinese one word", "\u674E\u5C0F\u9F99", "\u674E"},
+    {"precomposed accent", "\u00E9mile zola", "\u00C9Z"},
+    {"combining accent", "e\u0301mile zola", "EZ"},
+    {"outside the BMP", "\U0001D41A b", "\U0001D41AB"},
+    {"Deseret letters upper-case", "\U00010428 \U00010429", "\U00010400\U00010401"},
+    {"emoji first word", "\U0001F600 smith", "S"},
+    {"digits first word", "3M company", "C"},
+    {"Greek final forms", "\u03C3\u03BF\u03C6\u03AF\u03B1 \u03C0", "\u03A3\u03A0"},
+    {"Turkish i without tailoring", "istanbul izmir", "II"},
+    {"invalid UTF-8 word", "\xFF\xFE anna", "A"},
+};
+
+TEST(InitialsTest, InitialsOfText) {
+  for (const auto& c : kInitialsCases) {
+    EXPECT_EQ(Initials::initials(c.text), c.expected) << c.name;
+  }
+}
+
+TEST(InitialsTest, LongAndHostileTextsDoNotFail) {
+  std::string many(100000, ' ');
+  many += "z";
+  EXPECT_EQ(Initials::initials(many), "Z");
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) garbage.push_back(static_cast<char>(i % 256));
+  EXPECT_FALSE(Initials::initials(garbage).empty());
+  EXPECT_EQ(Initials::initials(std::string("a\0b c", 5)), "AC");
+}
+
+}  // namespace

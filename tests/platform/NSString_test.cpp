@@ -1,0 +1,162 @@
+#include "platform/foundation/NSString.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+TEST(NSStringTest, LengthsCountUTF16CodeUnits) {
+  EXPECT_EQ(NSString("").length(), 0u);
+  EXPECT_EQ(NSString("abc").length(), 3u);
+  EXPECT_EQ(NSString("\u00E9").length(), 1u);
+  EXPECT_EQ(NSString("\u674E\u5C0F").length(), 2u);
+  EXPECT_EQ(NSString("\U0001F600").length(), 2u);
+  EXPECT_EQ(NSString("\U0001F600").UTF8String(), "\U0001F600");
+}
+
+TEST(NSStringTest, InvalidUTF8BecomesOneReplacementPerBadSequence) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {"stray continuation", "a\x80z", "a\uFFFDz"},
+      {"truncated two-byte", "a\xC3", "a\uFFFD"},
+      {"truncated three-byte is one subpart", "a\xE6\x9D" "z", "a\uFFFDz"},
+      {"overlong slash", "\xC0\xAF", "\uFFFD\uFFFD"},
+      {"encoded surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"embedded NUL kept", std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NSString(c.input).UTF8String(), c.expected) << c.name;
+  }
+  EXPECT_EQ(NSString(std::u16string(u"a\xD800z")).UTF8String(), "a\uFFFDz");
+}
+
+TEST(NSStringTest, ComposedCharacterSequences) {
+  struct Case {
+    const char* name;
+    const char* text;
+    NSUInteger index;
+    NSRange expected;
+  } cases[] = {
+      {"plain letter", "ab", 0, {0, 1}},
+      {"base and two marks", "e\u0301\u0327x", 0, {0, 3}},
+      {"index on a mark gives its base", "e\u0301\u0327x", 2, {0, 3}},
+      {"surrogate pair", "\U0001F600x", 0, {0, 2}},
+      {"index on the trail half", "\U0001F600x", 1, {0, 2}},
+      {"pair with a mark", "\U0001D400\u0301", 0, {0, 3}},
+      {"marks at the start", "\u0301\u0302a", 0, {0, 2}},
+      {"past the end", "ab", 5, {2, 0}},
+      {"empty", "", 0, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NSString(c.text).rangeOfComposedCharacterSequenceAtIndex(c.index), c.expected) << c.name;
+  }
+}
+
+TEST(NSStringTest, CharacterSets) {
+  const auto& letters = *NSCharacterSet::letterCharacterSet();
+  const auto& spaces = *NSCharacterSet::whitespaceCharacterSet();
+  for (char32_t c : {U'a', U'Z', U'\u00C9', U'\u674E', U'\u0301', U'\u0903', U'\u20DD', U'\U0001D400'}) {
+    EXPECT_TRUE(letters.longCharacterIsMember(c)) << std::hex << static_cast<std::uint32_t>(c);
+  }
+  for (char32_t c : {U'1', U' ', U'.', U'\U0001F600', U'\u0660', char32_t{0x110000}}) {
+    EXPECT_FALSE(letters.longCharacterIsMember(c)) << std::hex << static_cast<std::uint32_t>(c);
+  }
+  for (char32_t c : {U' ', U'\t', U'\u00A0', U'\u2003', U'\u3000'}) {
+    EXPECT_TRUE(spaces.longCharacterIsMember(c)) << std::hex << static_cast<std::uint32_t>(c);
+  }
+  for (char32_t c : {U'\n', U'\r', U'\v', U'\f', U'\u0085', U'\u2028', U'\u2029', U'a'}) {
+    EXPECT_FALSE(spaces.longCharacterIsMember(c)) << std::hex << static_cast<std::uint32_t>(c);
+  }
+}
+
+TEST(NSStringTest, RangeOfCharacterSearchesOnlyTheRange) {
+  const auto& letters = *NSCharacterSet::letterCharacterSet();
+  NSString text("12a\U0001D400b");
+  EXPECT_EQ(text.rangeOfCharacterFromSet(letters), NSMakeRange(2, 1));
+  EXPECT_EQ(text.rangeOfCharacterFromSet(letters, 0, NSMakeRange(0, 2)).location, NSNotFound);
+  EXPECT_EQ(text.rangeOfCharacterFromSet(letters, 0, NSMakeRange(3, 3)), NSMakeRange(3, 2));
+  EXPECT_EQ(text.rangeOfCharacterFromSet(letters, NSBackwardsSearch, NSMakeRange(0, 6)), NSMakeRange(5, 1));
+  EXPECT_EQ(text.rangeOfCharacterFromSet(letters, NSBackwardsSearch, NSMakeRange(0, 5)), NSMakeRange(3, 2));
+  // Half a pair is no character; ranges past the end are clipped.
+  EXPECT_EQ(text.rangeOfCharacterFromSet(letters, 0, NSMakeRange(3, 1)).location, NSNotFound);
+  EXPECT_EQ(text.rangeOfCharacterFromSet(letters, 0, NSMakeRange(4, 100)), NSMakeRange(5, 1));
+  EXPECT_EQ(text.rangeOfCharacterFromSet(letters, 0, NSMakeRange(NSNotFound, 5)).location, NSNotFound);
+}
+
+TEST(NSStringTest, ComponentsKeepEmptyPieces) {
+  const auto& spaces = *NSCharacterSet::whitespaceCharacterSet();
+  struct Case {
+    const char* text;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"", {""}},
+      {"a", {"a"}},
+      {"a b", {"a", "b"}},
+      {"a  b", {"a", "", "b"}},
+      {" a ", {"", "a", ""}},
+      {"a\tb\u3000c", {"a", "b", "c"}},
+      {"a\nb", {"a\nb"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> got;
+    for (const auto& piece : NSString(c.text).componentsSeparatedByCharactersInSet(spaces)) {
+      got.push_back(piece.UTF8String());
+    }
+    EXPECT_EQ(got, c.expected) << c.text;
+  }
+}
+
+TEST(NSStringTest, UppercaseUsesTheFullMappingWithoutTailoring) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"abc", "ABC"},
+      {"\u00DF", "SS"},
+      {"i", "I"},
+      {"\uFB01", "FI"},
+      {"\u0149", "\u02BCN"},
+      {"\U00010428", "\U00010400"},
+      {"\u674E", "\u674E"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NSString(c.text).uppercaseString().UTF8String(), c.expected) << c.text;
+  }
+}
+
+TEST(NSStringTest, HashIsFNV1aOverCodeUnits) {
+  // Fixed values: the hash must not change between runs or machines.
+  EXPECT_EQ(NSString("").hash(), 0xcbf29ce484222325ULL);
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (char16_t unit : std::u16string(u"AS\U0001F600")) {
+    h ^= unit;
+    h *= 0x100000001b3ULL;
+  }
+  EXPECT_EQ(NSString("AS\U0001F600").hash(), h);
+  EXPECT_EQ(NSString("AS").hash(), NSString(std::u16string(u"AS")).hash());
+  EXPECT_NE(NSString("AS").hash(), NSString("SA").hash());
+}
+
+TEST(NSStringTest, StringFromSize) {
+  struct Case {
+    CGSize size;
+    const char* expected;
+  } cases[] = {
+      {{64, 64}, "{64, 64}"},
+      {{0.5, 10}, "{0.5, 10}"},
+      {{128, 102.4}, "{128, 102.4}"},
+      {{0, -0.0}, "{0, 0}"},
+      {{100000, 1e-7}, "{100000, 0.0000001}"},
+      {{-3.25, 1.0 / 3.0}, "{-3.25, 0.3333333333333333}"},
+      {{1e20, 1.0 / 0.0}, "{1e+20, inf}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NSStringFromSize(c.size), c.expected);
+}
+
+}  // namespace
