@@ -23,7 +23,7 @@ std::string slurp(const std::string& path) {
 }
 }  // namespace
 
-ToolResult runTool(const std::vector<std::string>& arguments) {
+ToolResult runTool(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
   const char* tool = std::getenv("ZRKEEL_TOOL");
   ToolResult result;
   if (!tool) {
@@ -41,8 +41,19 @@ ToolResult runTool(const std::vector<std::string>& arguments) {
   argv.push_back(const_cast<char*>(tool));
   for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> settings = environment;
+  for (char** e = environ; *e; ++e) {
+    std::string entry(*e);
+    std::string name = entry.substr(0, entry.find('='));
+    bool overridden = false;
+    for (const auto& s : environment) overridden = overridden || s.rfind(name + "=", 0) == 0;
+    if (!overridden) settings.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (auto& s : settings) envp.push_back(s.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, tool, &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, tool, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     result.err = "cannot start the tool";

@@ -13,6 +13,8 @@ struct ToolResult {
   std::string err;
 };
 
-ToolResult runTool(const std::vector<std::string>& arguments);
+// environment holds NAME=VALUE settings for the tool alone, over the test's own.
+ToolResult runTool(const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment = {});
 
 }  // namespace zrkeel::testing

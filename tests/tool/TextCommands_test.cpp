@@ -2,17 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
-
 #include <vector>
 
 #include "support/ImageTesting.h"
+#include "support/ToolRunner.h"
 
 namespace {
 
@@ -21,29 +17,10 @@ struct Run {
   std::string output;  // standard output and standard error
 };
 
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 // Runs the tool with the arguments; environment holds NAME=VALUE settings for it alone.
 Run zrkeel(const std::vector<std::string>& args, const std::vector<std::string>& environment = {}) {
-  const char* tool = std::getenv("ZRKEEL_TOOL");
-  std::string command = "env";
-  for (const auto& e : environment) command += " " + quoted(e);
-  command += " " + quoted(tool ? tool : "zrkeel");
-  for (const auto& a : args) command += " " + quoted(a);
-  command += " 2>&1";
-  Run run{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 512> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  auto result = zrkeel::testing::runTool(args, environment);
+  return {result.status, result.out + result.err};
 }
 
 TEST(TextCommandsTest, InitialsPrintsInitialsAndFirstLetter) {

@@ -23,8 +23,7 @@ struct GalleryRegistration {
 
 const std::vector<GalleryTile>& galleryTiles();
 
-// Draws the label centred in the rectangle of the current focus, or nothing where
-// the library draws no text yet.
+// Draws the label centred in the rectangle of the current focus.
 void drawGalleryLabel(const std::string& label, CGRect rect);
 
 // A sample picture for tiles that need a source image: a 64 x 48 landscape.
