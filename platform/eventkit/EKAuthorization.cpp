@@ -110,6 +110,7 @@ class FilePolicy final : public EKAuthorizationPolicy {
 
 struct Installed {
   std::mutex mutex;
+  std::string identifier;
   std::shared_ptr<EKAuthorizationPolicy> policy;
   std::shared_ptr<EKAccessPrompt> prompt;
 };
@@ -141,7 +142,18 @@ void EKAuthorizationPolicy::setCurrentPolicy(std::shared_ptr<EKAuthorizationPoli
   s.policy = std::move(policy);
 }
 
+void EKAuthorizationPolicy::setApplicationIdentifier(std::string identifier) {
+  auto& s = installed();
+  std::lock_guard lock(s.mutex);
+  s.identifier = std::move(identifier);
+}
+
 std::string EKAuthorizationPolicy::applicationIdentifier() {
+  {
+    auto& s = installed();
+    std::lock_guard lock(s.mutex);
+    if (!s.identifier.empty()) return s.identifier;
+  }
   if (const char* name = g_get_prgname(); name && *name) return name;
   std::vector<char> buffer(4096);
   ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);

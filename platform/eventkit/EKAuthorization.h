@@ -18,8 +18,9 @@
 //   [Application <identifier>] with Events=authorized or Events=denied;
 // - not determined when nothing is recorded.
 //
-// The application's identifier is the program name the application set with
-// g_set_prgname (GTK and GApplication set it), else the path of its executable.
+// The application's identifier is the name the application set with
+// setApplicationIdentifier, else the program name set with g_set_prgname (GTK and
+// GApplication set it), else the path of its executable.
 // The files are read at every question, so changes made by other programs count at once.
 class ZR_EXPORT EKAuthorizationPolicy {
  public:
@@ -37,6 +38,7 @@ class ZR_EXPORT EKAuthorizationPolicy {
   static std::shared_ptr<EKAuthorizationPolicy> filePolicy();
 
   static std::string applicationIdentifier();
+  static void setApplicationIdentifier(std::string identifier);
 };
 
 // Asks the user whether this application may use the calendars, when the policy has no
