@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <libical/ical.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -81,6 +82,48 @@ TEST(EKEventStore, ExpandsRecurrenceWithExceptionsExtraDatesAndOverrides) {
   // An occurrence that only overlaps the start of the period counts.
   EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T10:15Z", "2026-03-02T11:00Z")),
             (std::vector<std::string>{"Weekly@2026-03-02T10:00:00Z"}));
+}
+
+// The store's expansion against libical's own, rule by rule, for a period long after
+// DTSTART (where the store starts open-ended rules late and skips finished ones).
+TEST(EKEventStore, ExpandsRulesAsLibicalDoes) {
+  const char* rules[] = {
+      "FREQ=DAILY",
+      "FREQ=WEEKLY",
+      "FREQ=WEEKLY;BYDAY=MO,WE,FR",
+      "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU",
+      "FREQ=MONTHLY;BYMONTHDAY=15",
+      "FREQ=DAILY;UNTIL=20260310T000000Z",
+      "FREQ=WEEKLY;COUNT=120",
+      "FREQ=WEEKLY;COUNT=3",
+      "FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU",
+  };
+  for (const char* rule : rules) {
+    CalendarEnvironment env;
+    std::string body = std::string("BEGIN:VEVENT\r\nUID:r\r\nDTSTART:20240101T093000Z\r\nDTEND:20240101T100000Z\r\n") +
+                       "SUMMARY:r\r\nRRULE:" + rule + "\r\nEND:VEVENT\r\n";
+    env.writeCalendar("rule.ics", "", body);
+    auto store = std::make_shared<EKEventStore>();
+    std::vector<std::string> ours;
+    for (int pass = 0; pass < 2; ++pass) {  // the second search runs with what the first learnt
+      ours.clear();
+      for (const auto& e : eventsBetween(store, "2026-03-01T00:00Z", "2026-05-01T00:00Z")) ours.push_back(e.start);
+    }
+
+    std::vector<std::string> theirs;
+    icalcomponent* calendar = icalparser_parse_string(zrkeel::testing::calendarText("", body).c_str());
+    ASSERT_TRUE(calendar);
+    icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
+    icalcomponent_foreach_recurrence(
+        event, icaltime_from_string("20260301T000000Z"), icaltime_from_string("20260501T000000Z"),
+        [](icalcomponent*, icaltime_span* span, void* data) {
+          static_cast<std::vector<std::string>*>(data)->push_back(
+              NSDateISO8601String(NSDateWithTimeIntervalSince1970(static_cast<double>(span->start)), true));
+        },
+        &theirs);
+    icalcomponent_free(calendar);
+    EXPECT_EQ(ours, theirs) << rule;
+  }
 }
 
 TEST(EKEventStore, HonoursTimeZonesFloatingTimesAndAllDayDates) {

@@ -98,6 +98,37 @@ std::int64_t dateEnd(icaltimetype start, int days) {
   return localToUnix(start.year, start.month, start.day, 0, 0, 0);
 }
 
+// The Unix time as a time of the same kind as `like`: a date, a floating time, or a time
+// in like's zone.
+icaltimetype sameKindAs(const icaltimetype& like, std::int64_t unix) {
+  if (icaltime_is_utc(like)) return icaltime_from_timet_with_zone(static_cast<time_t>(unix), 0, icaltimezone_get_utc_timezone());
+  if (like.zone && !like.is_date) {
+    return icaltime_from_timet_with_zone(static_cast<time_t>(unix), 0, const_cast<icaltimezone*>(like.zone));
+  }
+  std::time_t t = static_cast<std::time_t>(unix);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  icaltimetype out = like;
+  out.year = tm.tm_year + 1900;
+  out.month = tm.tm_mon + 1;
+  out.day = tm.tm_mday;
+  if (!like.is_date) {
+    out.hour = tm.tm_hour;
+    out.minute = tm.tm_min;
+    out.second = tm.tm_sec;
+  }
+  return out;
+}
+
+// Whether the iterator can be started late for this rule: open-ended simple rules,
+// where starting later gives the same occurrences as stepping there from DTSTART.
+bool canStartLate(const icalrecurrencetype& rule) {
+  if (rule.count != 0 || rule.interval > 1) return false;
+  if (rule.freq != ICAL_DAILY_RECURRENCE && rule.freq != ICAL_WEEKLY_RECURRENCE) return false;
+  return rule.by_set_pos[0] == ICAL_RECURRENCE_ARRAY_MAX && rule.by_year_day[0] == ICAL_RECURRENCE_ARRAY_MAX &&
+         rule.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX;
+}
+
 bool overlaps(std::int64_t start, std::int64_t end, std::int64_t from, std::int64_t to) {
   if (start == end) return start >= from && start < to;
   return start < to && end > from;
@@ -310,13 +341,31 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to,
   };
   // DTSTART is always the first occurrence, whether or not the rules produce it.
   consider(e.start, e.end);
-  for (const icalrecurrencetype& rule : e.rules) {
+  // Occurrences that start this long before the period cannot reach into it.
+  std::int64_t reach = (e.dtstart.is_date ? std::int64_t{e.durationDays} * 86400 : e.durationSeconds) + 2 * 86400;
+  e.ruleEnds.resize(e.rules.size());
+  for (std::size_t r = 0; r < e.rules.size(); ++r) {
+    const icalrecurrencetype& rule = e.rules[r];
+    if (e.ruleEnds[r] && *e.ruleEnds[r] + reach < from) continue;  // the rule ended before the period
     icalrecur_iterator* it = icalrecur_iterator_new(rule, e.dtstart);
     if (!it) continue;
+    if (canStartLate(rule) && from - reach > e.start) {
+      icaltimetype late = sameKindAs(e.dtstart, from - reach);
+      if (!icalrecur_iterator_set_start(it, late)) {
+        icalrecur_iterator_free(it);
+        it = icalrecur_iterator_new(rule, e.dtstart);
+        if (!it) continue;
+      }
+    }
+    std::int64_t last = e.start;
     for (long steps = 0; steps < kMaximumRuleSteps; ++steps) {
       icaltimetype t = icalrecur_iterator_next(it);
-      if (icaltime_is_null_time(t)) break;
+      if (icaltime_is_null_time(t)) {
+        e.ruleEnds[r] = last;
+        break;
+      }
       std::int64_t start = toUnix(t);
+      last = start;
       if (start >= to) break;
       consider(start, endOf(t, start));
     }

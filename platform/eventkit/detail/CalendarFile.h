@@ -60,6 +60,10 @@ struct StoredEvent {
   std::vector<icalrecurrencetype> rules;
   std::vector<std::pair<std::int64_t, std::int64_t>> extraDates;  // RDATE starts and ends
   std::vector<std::int64_t> excluded;                             // EXDATE and overridden starts, sorted
+  // Per rule, the start of its last occurrence once an expansion has run it to its end
+  // (rules with COUNT or UNTIL); later searches past it skip the rule. Guarded by
+  // libicalMutex.
+  mutable std::vector<std::optional<std::int64_t>> ruleEnds;
 };
 
 // A parsed calendar file.
