@@ -50,7 +50,9 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // parsed is left out (and never rewritten); the rest of the store still works.
 // Searches expand recurring events (RRULE, RDATE, EXDATE, RECURRENCE-ID overrides) and
 // honour time zones (TZID with or without VTIMEZONE, UTC, floating times in the local
-// zone, all-day dates at local midnight).
+// zone, all-day dates at local midnight). A rule is followed for at most two million
+// steps per search, so a runaway rule (FREQ=SECONDLY for decades) costs seconds, not
+// forever; its occurrences beyond that point are not found.
 //
 // Saving never loses data: under an advisory lock on the folder it re-reads the file,
 // adds the event, writes a temporary file and renames it over the old one, so a crash
