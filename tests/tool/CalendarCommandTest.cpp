@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +15,8 @@
 #include <string>
 
 #include "support/ImageTesting.h"
+
+extern char** environ;
 
 namespace {
 
@@ -88,6 +98,36 @@ TEST_F(CalendarCommand, RefusedAccessIsReportedByTheService) {
   EXPECT_NE(r.status, 0);
   EXPECT_EQ(r.err, "zrkeel calendar: calendar access is restricted\n");
   EXPECT_NE(run("status").out.find("access: restricted (1)"), std::string::npos);
+}
+
+TEST_F(CalendarCommand, WatchPrintsALinePerChangeUntilInterrupted) {
+  std::filesystem::create_directories(dir_.file("calendars"));
+  std::string out = dir_.file("watch.out"), err = dir_.file("watch.err");
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string calendar = "calendar", watch = "watch";
+  char* argv[] = {tool_.data(), calendar.data(), watch.data(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, tool_.c_str(), &files, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&files);
+
+  auto waitFor = [](const std::function<bool()>& condition) {
+    for (int i = 0; i < 1000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return condition();
+  };
+  EXPECT_TRUE(waitFor([&] { return slurp(err).find("watching") != std::string::npos; })) << slurp(err);
+  std::ofstream(dir_.file("calendars/new.ics")) << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nEND:VCALENDAR\r\n";
+  EXPECT_TRUE(waitFor([&] { return slurp(out).find('\n') != std::string::npos; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::string lines = slurp(out);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+  EXPECT_NE(lines.find("calendar store changed"), std::string::npos) << lines;
 }
 
 }  // namespace

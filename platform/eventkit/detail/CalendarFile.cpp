@@ -374,8 +374,14 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to,
   for (const auto& [start, end] : e.extraDates) consider(start, end);
 }
 
-std::optional<std::string> addEventToCalendarFile(const std::string& path, const std::string& newCalendarTitle,
+std::optional<std::string> addEventToCalendarFile(const std::string& calendarPath, const std::string& newCalendarTitle,
                                                   const NewEvent& event) {
+  // A calendar that is a symbolic link is written where the link points, and stays a link.
+  std::string path = calendarPath;
+  if (char* real = ::realpath(calendarPath.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
   ComponentPtr root;
   mode_t mode = 0600;
   struct stat st {};
@@ -394,6 +400,7 @@ std::optional<std::string> addEventToCalendarFile(const std::string& path, const
     std::lock_guard lock(libicalMutex());
     if (data.find('\0') == std::string::npos) root.reset(icalparser_parse_string(data.c_str()));
     if (!root || icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) {
+      root.reset();
       return "The calendar file " + path + " is not a single iCalendar calendar; it was left unchanged";
     }
   } else if (errno != ENOENT) {
@@ -433,6 +440,7 @@ std::optional<std::string> addEventToCalendarFile(const std::string& path, const
     if (event.notes) icalcomponent_add_property(vevent, icalproperty_new_description(event.notes->c_str()));
     icalcomponent_add_component(root.get(), vevent);
     char* s = icalcomponent_as_ical_string_r(root.get());
+    root.reset();
     if (!s) return std::string("The calendar could not be written as iCalendar text");
     ical = s;
     icalmemory_free_buffer(s);
