@@ -15,7 +15,7 @@ std::string home() {
 }
 
 std::string fromEnvironment(const char* name, const char* fallbackUnderHome) {
-  // The base directory specification asks for absolute paths; others are ignored.
+  // XDG base directories must be absolute paths; others are ignored.
   if (const char* v = std::getenv(name); v && v[0] == '/') return v;
   return home() + "/" + fallbackUnderHome;
 }
