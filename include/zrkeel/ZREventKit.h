@@ -69,7 +69,7 @@ class ZR_EXPORT ZREventKit : public NSObject {
 
  private:
   using Action = std::function<void(const std::shared_ptr<EKEventStore>&)>;
-  void executeOnEventStore(Action action);
+  ZR_HIDDEN void executeOnEventStore(Action action);
 
   const std::shared_ptr<EKEventStore> eventStore_;
 };

@@ -104,7 +104,7 @@ class ZR_EXPORT EKEventStore : public NSObject {
                  std::shared_ptr<NSError>* error);
   bool commit(std::shared_ptr<NSError>* error);
 
-  Impl& impl() const noexcept { return *impl_; }
+  ZR_HIDDEN Impl& impl() const noexcept { return *impl_; }
 
  private:
   std::shared_ptr<Impl> impl_;

@@ -34,7 +34,7 @@ class ZR_EXPORT NSTextCheckingResult {
 class ZR_EXPORT NSRegularExpression : public NSObject {
  public:
   struct Impl;
-  explicit NSRegularExpression(std::unique_ptr<Impl> impl);
+  ZR_HIDDEN explicit NSRegularExpression(std::unique_ptr<Impl> impl);
   ~NSRegularExpression() override;
   NSRegularExpression() = delete;
 
