@@ -64,9 +64,11 @@ TEST_F(EventKitTest, StatusDecidesWhetherAServiceIsMadeWhateverTheToken) {
     EXPECT_EQ(ZREventKit::canAddEventsToCalendar(), c.expected) << c.status;
     auto held = std::make_shared<int>(1);
     std::vector<std::any> tokens{std::any{}, std::any{42}, std::any{std::string("t")}, std::any{held}};
+    ::testing::internal::CaptureStdout();
     for (auto& token : tokens) {
       EXPECT_EQ(ZREventKit::initWithToken(std::move(token)) != nullptr, c.expected) << c.status;
     }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // refusing a service is silent
     tokens.clear();
     EXPECT_EQ(held.use_count(), 1);  // the token was not kept
     EXPECT_EQ(prompt->asked, 0);     // making a service never asks
