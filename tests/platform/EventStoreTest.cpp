@@ -228,6 +228,24 @@ TEST(EKEventStore, SavesIntoTheDefaultCalendarAndReadsTheEventBack) {
   EXPECT_NE(readAll(env.calendars + "/Calendar.ics").find("DTSTAMP:"), std::string::npos);
 }
 
+TEST(EKEventStore, KeepsUncommittedSavesUntilCommit) {
+  CalendarEnvironment env;
+  auto store = std::make_shared<EKEventStore>();
+  for (const char* title : {"one", "two"}) {
+    auto event = EKEvent::eventWithEventStore(store);
+    event->setTitle(title);
+    event->setStartDate(utc("2026-03-02T09:00Z"));
+    event->setEndDate(utc("2026-03-02T10:00Z"));
+    event->setCalendar(store->defaultCalendarForNewEvents());
+    ASSERT_TRUE(store->saveEvent(event, EKSpanThisEvent, false, nullptr));
+  }
+  EXPECT_TRUE(eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z").empty());
+  ASSERT_TRUE(store->commit(nullptr));
+  EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z")),
+            (std::vector<std::string>{"one@2026-03-02T09:00:00Z", "two@2026-03-02T09:00:00Z"}));
+  EXPECT_TRUE(store->commit(nullptr));  // nothing left to write
+}
+
 TEST(EKEventStore, PicksTheConfiguredDefaultCalendarElseTheFirst) {
   CalendarEnvironment env;
   env.writeCalendar("home.ics", "Home", "");
