@@ -1,6 +1,7 @@
 #pragma once
 
 // Every family of the library.
+#include "zrkeel/ApplicationEventKit.h"
 #include "zrkeel/ColorRef.h"
 #include "zrkeel/ColorShading.h"
 #include "zrkeel/FontNameImage.h"
@@ -10,3 +11,5 @@
 #include "zrkeel/InitialsAvatar.h"
 #include "zrkeel/ScreenConfigurationImage.h"
 #include "zrkeel/StackedImage.h"
+#include "zrkeel/ZREventKit.h"
+#include "zrkeel/ZRMeetingEvent.h"

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The leftmost meeting identifier in the text (m\d{1,2}-\d{1,3}-\d{1,3}, where a digit
+// is any Unicode decimal digit and the quantifiers are greedy), exactly as written;
+// absent when there is none. Never writes anything.
+std::optional<std::string> extractMeetingId(const std::string& text);

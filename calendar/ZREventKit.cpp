@@ -1,0 +1,121 @@
+#include "zrkeel/ZREventKit.h"
+
+#include "calendar/MeetingId.h"
+#include "platform/eventkit/EKEvent.h"
+#include "platform/foundation/NSFileHandle.h"
+#include "platform/foundation/NSNotificationCenter.h"
+
+namespace {
+
+constexpr const char* kExecuteOnEventStore = "executeOnEventStore(action:)";
+constexpr const char* kAddEventToCalendar = "addEventToCalendar(_:startDate:endDate:notes:)";
+
+void logFailure(const char* operation, const std::shared_ptr<NSError>& error) {
+  std::string description = error ? error->description() : std::string("(null)");
+  NSFileHandle::writeLineToStandardOutput(std::string(operation) + " failed with error " + description + ".");
+}
+
+bool allowsService(EKAuthorizationStatus status) {
+  return status == EKAuthorizationStatusNotDetermined || status == EKAuthorizationStatusAuthorized;
+}
+
+// The add action: a new event in the default calendar, saved at once.
+void addEvent(const std::shared_ptr<EKEventStore>& store, const std::string& title, NSDate startDate, NSDate endDate,
+              const std::optional<std::string>& notes) {
+  auto event = EKEvent::eventWithEventStore(store);
+  event->setTitle(title);
+  event->setStartDate(startDate);
+  event->setEndDate(endDate);
+  event->setNotes(notes);
+  event->setCalendar(store->defaultCalendarForNewEvents());
+  std::shared_ptr<NSError> error;
+  if (!store->saveEvent(event, EKSpanThisEvent, true, &error)) logFailure(kAddEventToCalendar, error);
+}
+
+// The first of location, notes and title that holds a meeting identifier decides.
+std::optional<std::string> meetingIdOf(const EKEvent& event) {
+  std::optional<std::string> id;
+  if (event.location()) id = extractMeetingId(*event.location());
+  if (!id && event.notes()) id = extractMeetingId(*event.notes());
+  if (!id && event.title()) id = extractMeetingId(*event.title());
+  return id;
+}
+
+}  // namespace
+
+const NSNotificationName& ZREventStoreChanged() {
+  static const NSNotificationName name = "ZREventStoreChangedNotification";
+  return name;
+}
+
+bool ZREventKit::canAddEventsToCalendar() {
+  return allowsService(EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent));
+}
+
+std::shared_ptr<ZREventKit> ZREventKit::initWithToken(std::any token) {
+  token.reset();  // neither read nor kept
+  if (!allowsService(EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent))) return nullptr;
+  return std::make_shared<ZREventKit>(Key{}, std::make_shared<EKEventStore>());
+}
+
+ZREventKit::ZREventKit(Key, std::shared_ptr<EKEventStore> eventStore) : eventStore_(std::move(eventStore)) {
+  // Only this service's own store's changes arrive.
+  NSNotificationCenter::defaultCenter().addObserver(
+      this, [this](const std::shared_ptr<NSNotification>& n) { eventStoreChanged(n); },
+      EKEventStoreChangedNotification, eventStore_.get());
+}
+
+ZREventKit::~ZREventKit() {
+  NSNotificationCenter::defaultCenter().removeObserver(this, EKEventStoreChangedNotification, eventStore_.get());
+}
+
+void ZREventKit::executeOnEventStore(Action action) {
+  switch (EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent)) {
+    case EKAuthorizationStatusAuthorized:
+      action(eventStore_);
+      return;
+    case EKAuthorizationStatusNotDetermined: {
+      // The completion keeps the action and the store alive until it runs; not the service.
+      eventStore_->requestAccessToEntityType(
+          EKEntityTypeEvent, [store = eventStore_, action = std::move(action)](bool granted,
+                                                                                const std::shared_ptr<NSError>& error) {
+            if (error) logFailure(kExecuteOnEventStore, error);
+            if (granted) action(store);
+          });
+      return;
+    }
+    default:
+      NSFileHandle::writeLineToStandardOutput(std::string(kExecuteOnEventStore) + " no authorization to create events.");
+      return;
+  }
+}
+
+void ZREventKit::addEventToCalendar(const std::string& title, NSDate startDate, NSDate endDate,
+                                    const std::optional<std::string>& notes) {
+  executeOnEventStore([title, startDate, endDate, notes](const std::shared_ptr<EKEventStore>& store) {
+    addEvent(store, title, startDate, endDate, notes);
+  });
+}
+
+void ZREventKit::findMeetingEventsWithStartDate(NSDate startDate, NSDate endDate,
+                                                MeetingEventsHandler completionHandler) {
+  // A pending search holds the service, the dates and the handler until access is answered.
+  auto self = std::static_pointer_cast<ZREventKit>(shared_from_this());
+  executeOnEventStore([self, startDate, endDate, handler = std::move(completionHandler)](
+                          const std::shared_ptr<EKEventStore>& store) {
+    std::vector<std::shared_ptr<ZRMeetingEvent>> events;
+    auto predicate = store->predicateForEventsWithStartDate(startDate, endDate, std::nullopt);
+    store->enumerateEventsMatchingPredicate(predicate, [&events](const std::shared_ptr<EKEvent>& event, bool*) {
+      auto id = meetingIdOf(*event);
+      if (!id) return;
+      std::optional<std::string> organizer;
+      if (event->organizer()) organizer = event->organizer()->name();
+      events.push_back(std::make_shared<ZRMeetingEvent>(std::move(*id), event->title(), organizer, event->startDate()));
+    });
+    if (handler) handler(events);
+  });
+}
+
+void ZREventKit::eventStoreChanged(const std::shared_ptr<NSNotification>&) {
+  NSNotificationCenter::defaultCenter().postNotificationName(ZREventStoreChanged(), nullptr);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSObject.h"
+#include "zrkeel/Export.h"
+
+// A calendar event that carries a meeting identifier (the letter m, one or two digits, a
+// hyphen, one to three digits, a hyphen, one to three digits: m12-345-678), as the
+// meeting search hands it out. Immutable: every field is set when the record is made.
+class ZR_EXPORT ZRMeetingEvent : public NSObject {
+ public:
+  ZRMeetingEvent(std::string meetingId, std::optional<std::string> title, std::optional<std::string> organizer,
+                 std::optional<NSDate> startDate);
+  ZRMeetingEvent() = delete;
+
+  // Exactly the characters matched in the event's location, notes or title.
+  const std::string& meetingId() const noexcept { return meetingId_; }
+  // The event's whole title, absent when it has none.
+  const std::optional<std::string>& title() const noexcept { return title_; }
+  // The organizer's display name; absent without an organizer or without a name.
+  const std::optional<std::string>& organizer() const noexcept { return organizer_; }
+  const std::optional<NSDate>& startDate() const noexcept { return startDate_; }
+
+ private:
+  const std::string meetingId_;
+  const std::optional<std::string> title_;
+  const std::optional<std::string> organizer_;
+  const std::optional<NSDate> startDate_;
+};

@@ -1,0 +1,174 @@
+#include "platform/eventkit/EKAuthorization.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "platform/eventkit/detail/Environment.h"
+
+namespace {
+
+constexpr const char* kFileName = "calendar-access.conf";
+
+const char* entityKey(EKEntityType type) { return type == EKEntityTypeReminder ? "Reminders" : "Events"; }
+
+struct KeyFileDeleter {
+  void operator()(GKeyFile* k) const noexcept { g_key_file_unref(k); }
+};
+using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
+
+std::string groupFor(const std::string& identifier) {
+  // Group names may not hold [ ] or control characters: escape them as in URIs.
+  char* escaped = g_uri_escape_string(identifier.c_str(), "/:.-_~ ", TRUE);
+  std::string group = std::string("Application ") + escaped;
+  g_free(escaped);
+  return group;
+}
+
+std::vector<std::string> systemConfigDirs() {
+  const char* env = std::getenv("XDG_CONFIG_DIRS");
+  std::string dirs = env && *env ? env : "/etc/xdg";
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    auto colon = dirs.find(':', start);
+    std::string d = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    if (!d.empty()) out.push_back(d);
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return out;
+}
+
+class FilePolicy final : public EKAuthorizationPolicy {
+ public:
+  EKAuthorizationStatus statusForEntityType(EKEntityType type) override {
+    for (const auto& dir : systemConfigDirs()) {
+      KeyFilePtr system(g_key_file_new());
+      std::string path = dir + "/zrkeel/" + kFileName;
+      if (!g_key_file_load_from_file(system.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) continue;
+      GError* error = nullptr;
+      gboolean allowed = g_key_file_get_boolean(system.get(), "Policy", "Allowed", &error);
+      if (error) {
+        g_error_free(error);
+        continue;
+      }
+      if (!allowed) return EKAuthorizationStatusRestricted;
+    }
+    std::lock_guard lock(mutex_);
+    KeyFilePtr user(g_key_file_new());
+    std::string path = zrkeel_eventkit::userConfigDirectory() + "/zrkeel/" + kFileName;
+    if (!g_key_file_load_from_file(user.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) {
+      return EKAuthorizationStatusNotDetermined;
+    }
+    char* value = g_key_file_get_string(user.get(), groupFor(applicationIdentifier()).c_str(), entityKey(type), nullptr);
+    std::string answer = value ? value : "";
+    g_free(value);
+    if (answer == "authorized") return EKAuthorizationStatusAuthorized;
+    if (answer == "denied") return EKAuthorizationStatusDenied;
+    return EKAuthorizationStatusNotDetermined;
+  }
+
+  bool recordStatus(EKEntityType type, EKAuthorizationStatus status, std::shared_ptr<NSError>* error) override {
+    std::lock_guard lock(mutex_);
+    std::string dir = zrkeel_eventkit::userConfigDirectory() + "/zrkeel";
+    std::string path = dir + "/" + kFileName;
+    auto fail = [&](const std::string& why) {
+      if (error) {
+        *error = NSError::errorWithDomain(EKErrorDomain, EKErrorAccessNotRecorded,
+                                          "The calendar access answer could not be recorded in " + path + ": " + why);
+      }
+      return false;
+    };
+    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return fail(g_strerror(errno));
+    KeyFilePtr user(g_key_file_new());
+    GError* loadError = nullptr;
+    if (!g_key_file_load_from_file(user.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &loadError)) {
+      bool missing = g_error_matches(loadError, G_FILE_ERROR, G_FILE_ERROR_NOENT);
+      std::string why = loadError->message;
+      g_error_free(loadError);
+      if (!missing) return fail(why);
+    }
+    g_key_file_set_string(user.get(), groupFor(applicationIdentifier()).c_str(), entityKey(type),
+                          status == EKAuthorizationStatusAuthorized ? "authorized" : "denied");
+    GError* saveError = nullptr;
+    if (!g_key_file_save_to_file(user.get(), path.c_str(), &saveError)) {
+      std::string why = saveError->message;
+      g_error_free(saveError);
+      return fail(why);
+    }
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;  // one read-modify-write of the user's file at a time
+};
+
+struct Installed {
+  std::mutex mutex;
+  std::string identifier;
+  std::shared_ptr<EKAuthorizationPolicy> policy;
+  std::shared_ptr<EKAccessPrompt> prompt;
+};
+
+Installed& installed() {
+  static auto* state = new Installed();
+  return *state;
+}
+
+}  // namespace
+
+EKAuthorizationPolicy::~EKAuthorizationPolicy() = default;
+EKAccessPrompt::~EKAccessPrompt() = default;
+
+std::shared_ptr<EKAuthorizationPolicy> EKAuthorizationPolicy::filePolicy() {
+  static auto* policy = new std::shared_ptr<EKAuthorizationPolicy>(std::make_shared<FilePolicy>());
+  return *policy;
+}
+
+std::shared_ptr<EKAuthorizationPolicy> EKAuthorizationPolicy::currentPolicy() {
+  auto& s = installed();
+  std::lock_guard lock(s.mutex);
+  return s.policy ? s.policy : filePolicy();
+}
+
+void EKAuthorizationPolicy::setCurrentPolicy(std::shared_ptr<EKAuthorizationPolicy> policy) {
+  auto& s = installed();
+  std::lock_guard lock(s.mutex);
+  s.policy = std::move(policy);
+}
+
+void EKAuthorizationPolicy::setApplicationIdentifier(std::string identifier) {
+  auto& s = installed();
+  std::lock_guard lock(s.mutex);
+  s.identifier = std::move(identifier);
+}
+
+std::string EKAuthorizationPolicy::applicationIdentifier() {
+  {
+    auto& s = installed();
+    std::lock_guard lock(s.mutex);
+    if (!s.identifier.empty()) return s.identifier;
+  }
+  if (const char* name = g_get_prgname(); name && *name) return name;
+  std::vector<char> buffer(4096);
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n > 0) return std::string(buffer.data(), static_cast<std::size_t>(n));
+  return "unknown";
+}
+
+std::shared_ptr<EKAccessPrompt> EKAccessPrompt::currentPrompt() {
+  auto& s = installed();
+  std::lock_guard lock(s.mutex);
+  return s.prompt;
+}
+
+void EKAccessPrompt::setCurrentPrompt(std::shared_ptr<EKAccessPrompt> prompt) {
+  auto& s = installed();
+  std::lock_guard lock(s.mutex);
+  s.prompt = std::move(prompt);
+}

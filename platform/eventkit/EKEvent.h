@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/eventkit/EKCalendar.h"
+#include "platform/eventkit/EKParticipant.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSObject.h"
+#include "zrkeel/Export.h"
+
+class EKEventStore;
+
+// An event, or one occurrence of a recurring event, as the store reads it; or a new
+// event made with eventWithEventStore and given to saveEvent. Events the store hands
+// out are snapshots: changing one changes nothing on disk until it is saved.
+class ZR_EXPORT EKEvent : public NSObject {
+ public:
+  // The texts and people of an event, shared between the occurrences of one series.
+  struct Details {
+    std::optional<std::string> identifier;  // UID
+    std::optional<std::string> title;       // SUMMARY
+    std::optional<std::string> location;    // LOCATION
+    std::optional<std::string> notes;       // DESCRIPTION
+    std::shared_ptr<EKParticipant> organizer;
+    std::shared_ptr<EKCalendar> calendar;
+  };
+
+  EKEvent(std::shared_ptr<const Details> details, std::optional<NSDate> start, std::optional<NSDate> end,
+          bool allDay);
+  EKEvent() = delete;
+
+  // A new, unsaved event of the store, with nothing set.
+  static std::shared_ptr<EKEvent> eventWithEventStore(const std::shared_ptr<EKEventStore>& store);
+
+  const std::optional<std::string>& title() const noexcept { return details_->title; }
+  const std::optional<std::string>& location() const noexcept { return details_->location; }
+  const std::optional<std::string>& notes() const noexcept { return details_->notes; }
+  const std::optional<NSDate>& startDate() const noexcept { return start_; }
+  const std::optional<NSDate>& endDate() const noexcept { return end_; }
+  bool isAllDay() const noexcept { return allDay_; }
+  // Absent when the event has no ORGANIZER.
+  const std::shared_ptr<EKParticipant>& organizer() const noexcept { return details_->organizer; }
+  const std::shared_ptr<EKCalendar>& calendar() const noexcept { return details_->calendar; }
+  // The UID; absent until a new event is saved.
+  const std::optional<std::string>& eventIdentifier() const noexcept { return details_->identifier; }
+
+  void setTitle(std::optional<std::string> title);
+  void setLocation(std::optional<std::string> location);
+  void setNotes(std::optional<std::string> notes);
+  void setStartDate(std::optional<NSDate> date) { start_ = date; }
+  void setEndDate(std::optional<NSDate> date) { end_ = date; }
+  void setAllDay(bool allDay) { allDay_ = allDay; }
+  void setCalendar(std::shared_ptr<EKCalendar> calendar);
+
+  // The store the event was made for (absent for a read event or once it is gone).
+  std::shared_ptr<EKEventStore> eventStore() const { return store_.lock(); }
+  // Only the store sets these.
+  void setEventStore(const std::shared_ptr<EKEventStore>& store) { store_ = store; }
+  void setEventIdentifier(std::string identifier);
+
+ private:
+  Details& mutableDetails();
+
+  std::shared_ptr<const Details> details_;
+  std::optional<NSDate> start_;
+  std::optional<NSDate> end_;
+  bool allDay_ = false;
+  std::weak_ptr<EKEventStore> store_;
+};

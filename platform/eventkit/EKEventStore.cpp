@@ -1,0 +1,356 @@
+#include "platform/eventkit/EKEventStore.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/eventkit/EKAuthorization.h"
+#include "platform/eventkit/detail/Environment.h"
+#include "platform/eventkit/detail/EventStoreImpl.h"
+#include "platform/foundation/NSNotificationCenter.h"
+
+using namespace zrkeel_eventkit;
+
+const NSNotificationName EKEventStoreChangedNotification = "EKEventStoreChangedNotification";
+
+namespace {
+
+constexpr const char* kDefaultCalendarFile = "Calendar.ics";
+constexpr const char* kDefaultCalendarTitle = "Calendar";
+
+std::int64_t toUnix(NSDate date) {
+  return std::chrono::floor<std::chrono::seconds>(date.time_since_epoch()).count();
+}
+
+NSDate fromUnix(std::int64_t seconds) { return NSDate{std::chrono::seconds(seconds)}; }
+
+std::shared_ptr<NSError> makeError(EKErrorCode code, std::string text) {
+  return NSError::errorWithDomain(EKErrorDomain, code, std::move(text));
+}
+
+// The title the user's setting names as the default calendar, if any.
+std::optional<std::string> defaultCalendarSetting() {
+  std::string path = userConfigDirectory() + "/zrkeel/calendar.conf";
+  GKeyFile* file = g_key_file_new();
+  std::optional<std::string> title;
+  if (g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr)) {
+    if (char* value = g_key_file_get_string(file, "Calendars", "DefaultCalendar", nullptr)) {
+      if (*value) title = value;
+      g_free(value);
+    }
+  }
+  g_key_file_unref(file);
+  return title;
+}
+
+// An exclusive advisory lock on the folder, held while a save reads and replaces a file.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& directory) {
+    fd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
+      error_ = std::strerror(errno);
+      return;
+    }
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      error_ = std::strerror(errno);
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool locked() const { return fd_ >= 0; }
+  const std::string& error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  std::string error_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+EKEventStore::Impl::FolderState EKEventStore::Impl::scanFolder() const {
+  FolderState state;
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return state;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.empty() || name[0] == '.' || name.size() <= 4) continue;
+    if (g_ascii_strcasecmp(name.c_str() + name.size() - 4, ".ics") != 0) continue;
+    if (auto signature = signatureOf(directory + "/" + name)) state.emplace(name, *signature);
+  }
+  ::closedir(dir);
+  return state;
+}
+
+std::vector<std::shared_ptr<const CalendarFile>> EKEventStore::Impl::refresh() {
+  FolderState now = scanFolder();
+  for (auto it = files.begin(); it != files.end();) {
+    it = now.count(it->first) ? std::next(it) : files.erase(it);
+  }
+  std::vector<std::shared_ptr<const CalendarFile>> calendars;
+  for (const auto& [name, signature] : now) {
+    auto it = files.find(name);
+    if (it == files.end() || !(it->second.signature == signature)) {
+      CachedFile cached;
+      cached.signature = signature;
+      cached.parsed = readCalendarFile(directory + "/" + name);
+      // A file that changed while it was read is read again next time.
+      if (auto after = signatureOf(directory + "/" + name); !after || !(*after == signature)) {
+        cached.signature = FileSignature{};
+      }
+      it = files.insert_or_assign(name, std::move(cached)).first;
+    }
+    if (it->second.parsed) calendars.push_back(it->second.parsed);
+  }
+  return calendars;
+}
+
+void EKEventStore::Impl::postChanged() {
+  std::shared_ptr<NSObject> store;
+  {
+    std::lock_guard lock(ownerMutex);
+    if (owner) store = owner->weak_from_this().lock();
+  }
+  if (store) NSNotificationCenter::defaultCenter().postNotificationName(EKEventStoreChangedNotification, store);
+}
+
+void EKEventStore::Impl::folderMayHaveChanged() {
+  {
+    std::lock_guard lock(mutex);
+    FolderState now = scanFolder();
+    if (now == known) return;
+    known = std::move(now);
+  }
+  postChanged();
+}
+
+// ---------------------------------------------------------------------------------------
+
+std::string EKEventStore::defaultStoreDirectory() {
+  if (const char* dir = std::getenv("ZRKEEL_CALENDAR_DIR"); dir && *dir) return dir;
+  return userDataDirectory() + "/zrkeel/calendars";
+}
+
+EKEventStore::EKEventStore() : impl_(std::make_shared<Impl>()) {
+  icalerror_set_errors_are_fatal(0);
+  impl_->directory = defaultStoreDirectory();
+  while (impl_->directory.size() > 1 && impl_->directory.back() == '/') impl_->directory.pop_back();
+  impl_->owner = this;
+  g_mkdir_with_parents(impl_->directory.c_str(), 0700);
+  impl_->known = impl_->scanFolder();
+  std::weak_ptr<Impl> weak = impl_;
+  impl_->watch = watchDirectory(impl_->directory, [weak] {
+    if (auto impl = weak.lock()) impl->folderMayHaveChanged();
+  });
+}
+
+EKEventStore::~EKEventStore() {
+  {
+    std::lock_guard lock(impl_->ownerMutex);
+    impl_->owner = nullptr;
+  }
+  cancelWatch(impl_->watch);
+}
+
+const std::string& EKEventStore::storeDirectory() const noexcept { return impl_->directory; }
+
+EKAuthorizationStatus EKEventStore::authorizationStatusForEntityType(EKEntityType type) {
+  return EKAuthorizationPolicy::currentPolicy()->statusForEntityType(type);
+}
+
+void EKEventStore::requestAccessToEntityType(EKEntityType type, AccessCompletion completion) {
+  runOnAccessThread([type, completion = std::move(completion)] {
+    auto policy = EKAuthorizationPolicy::currentPolicy();
+    EKAuthorizationStatus status = policy->statusForEntityType(type);
+    bool granted = false;
+    std::shared_ptr<NSError> error;
+    if (status == EKAuthorizationStatusAuthorized) {
+      granted = true;
+    } else if (status == EKAuthorizationStatusNotDetermined) {
+      EKAccessPrompt::Answer answer;
+      if (auto prompt = EKAccessPrompt::currentPrompt()) {
+        answer = prompt->askForAccessToEntityType(type);
+      } else {
+        answer.granted = true;
+      }
+      granted = answer.granted;
+      error = answer.error;
+      std::shared_ptr<NSError> recordError;
+      if (!policy->recordStatus(type, granted ? EKAuthorizationStatusAuthorized : EKAuthorizationStatusDenied,
+                                &recordError) &&
+          !error) {
+        error = recordError ? recordError : makeError(EKErrorAccessNotRecorded, "The answer could not be recorded");
+      }
+    }
+    if (completion) completion(granted, error);
+  });
+}
+
+std::vector<std::shared_ptr<EKCalendar>> EKEventStore::calendarsForEntityType(EKEntityType type) const {
+  std::vector<std::shared_ptr<EKCalendar>> out;
+  if (type != EKEntityTypeEvent) return out;
+  std::lock_guard lock(impl_->mutex);
+  for (const auto& file : impl_->refresh()) out.push_back(file->calendar);
+  return out;
+}
+
+std::shared_ptr<EKCalendar> EKEventStore::defaultCalendarForNewEvents() const {
+  std::optional<std::string> wanted = defaultCalendarSetting();
+  std::lock_guard lock(impl_->mutex);
+  auto calendars = impl_->refresh();
+  for (const auto& file : calendars) {
+    if (file->writable && wanted && file->calendar->title() == *wanted) return file->calendar;
+  }
+  for (const auto& file : calendars) {
+    if (file->writable) return file->calendar;
+  }
+  // Nothing to write to: the file the first save makes.
+  std::string path = impl_->directory + "/" + kDefaultCalendarFile;
+  if (impl_->files.count(kDefaultCalendarFile)) return nullptr;  // there, but unreadable
+  return std::make_shared<EKCalendar>(wanted.value_or(kDefaultCalendarTitle), path);
+}
+
+std::shared_ptr<EKEventPredicate> EKEventStore::predicateForEventsWithStartDate(
+    NSDate startDate, NSDate endDate, const std::optional<std::vector<std::shared_ptr<EKCalendar>>>& calendars) const {
+  return std::make_shared<EKEventPredicate>(startDate, endDate, calendars);
+}
+
+std::vector<std::shared_ptr<EKEvent>> EKEventStore::eventsMatchingPredicate(
+    const std::shared_ptr<EKEventPredicate>& predicate) const {
+  std::vector<std::shared_ptr<EKEvent>> events;
+  if (!predicate) return events;
+  std::vector<std::shared_ptr<const CalendarFile>> calendars;
+  {
+    std::lock_guard lock(impl_->mutex);
+    calendars = impl_->refresh();
+  }
+  if (const auto& wanted = predicate->calendars()) {
+    std::erase_if(calendars, [&](const std::shared_ptr<const CalendarFile>& file) {
+      return std::none_of(wanted->begin(), wanted->end(), [&](const std::shared_ptr<EKCalendar>& c) {
+        return c && c->calendarIdentifier() == file->path;
+      });
+    });
+  }
+  struct Occurrence {
+    std::int64_t start, end;
+    std::size_t calendar;
+    const StoredEvent* event;
+  };
+  std::vector<Occurrence> found;
+  std::int64_t from = toUnix(predicate->startDate());
+  std::int64_t to = toUnix(predicate->endDate());
+  if (to < from) return events;
+  {
+    std::lock_guard lock(libicalMutex());
+    for (std::size_t c = 0; c < calendars.size(); ++c) {
+      for (const StoredEvent& e : calendars[c]->events) {
+        expandEvent(e, from, to, [&](std::int64_t s, std::int64_t end) { found.push_back({s, end, c, &e}); });
+      }
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const Occurrence& a, const Occurrence& b) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.calendar != b.calendar) return a.calendar < b.calendar;
+    return a.event->position < b.event->position;
+  });
+  events.reserve(found.size());
+  for (const Occurrence& o : found) {
+    events.push_back(std::make_shared<EKEvent>(o.event->details, fromUnix(o.start), fromUnix(o.end), o.event->allDay));
+  }
+  return events;
+}
+
+void EKEventStore::enumerateEventsMatchingPredicate(const std::shared_ptr<EKEventPredicate>& predicate,
+                                                    const EventBlock& block) const {
+  if (!block) return;
+  bool stop = false;
+  for (const auto& event : eventsMatchingPredicate(predicate)) {
+    block(event, &stop);
+    if (stop) break;
+  }
+}
+
+bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool commitNow,
+                             std::shared_ptr<NSError>* error) {
+  auto fail = [&](EKErrorCode code, std::string text) {
+    if (error) *error = makeError(code, std::move(text));
+    return false;
+  };
+  if (!event) return fail(EKErrorNoCalendar, "No event was given.");
+  if (event->eventIdentifier()) return fail(EKErrorCalendarReadOnly, "Changing a saved event is not supported.");
+  if (!event->calendar()) return fail(EKErrorNoCalendar, "No calendar has been set.");
+  if (!event->startDate()) return fail(EKErrorNoStartDate, "No start date has been set.");
+  if (!event->endDate()) return fail(EKErrorNoEndDate, "No end date has been set.");
+  if (*event->endDate() < *event->startDate()) return fail(EKErrorDatesInverted, "The start date must be before the end date.");
+  const std::string& path = event->calendar()->calendarIdentifier();
+  if (path.rfind(impl_->directory + "/", 0) != 0 || path.find('/', impl_->directory.size() + 1) != std::string::npos) {
+    return fail(EKErrorNoCalendar, "The calendar does not belong to this store.");
+  }
+  if (!commitNow) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->uncommitted.push_back(event);
+    return true;
+  }
+
+  NewEvent written;
+  char* uuid = g_uuid_string_random();
+  written.identifier = std::string(uuid) + "@zrkeel";
+  g_free(uuid);
+  written.title = event->title();
+  written.location = event->location();
+  written.notes = event->notes();
+  written.start = toUnix(*event->startDate());
+  written.end = toUnix(*event->endDate());
+  written.allDay = event->isAllDay();
+
+  {
+    g_mkdir_with_parents(impl_->directory.c_str(), 0700);
+    FolderLock folder(impl_->directory);
+    if (!folder.locked()) {
+      return fail(EKErrorCalendarNotWritten, "The calendar folder " + impl_->directory + " could not be locked: " + folder.error());
+    }
+    std::lock_guard lock(impl_->mutex);
+    if (auto failure = addEventToCalendarFile(path, event->calendar()->title(), written)) {
+      return fail(EKErrorCalendarNotWritten, *failure);
+    }
+    // The watch sees this change too; it was reported here.
+    impl_->known = impl_->scanFolder();
+  }
+  event->setEventIdentifier(written.identifier);
+  impl_->postChanged();
+  return true;
+}
+
+bool EKEventStore::commit(std::shared_ptr<NSError>* error) {
+  std::vector<std::shared_ptr<EKEvent>> pending;
+  {
+    std::lock_guard lock(impl_->mutex);
+    pending.swap(impl_->uncommitted);
+  }
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    if (!saveEvent(pending[i], EKSpanThisEvent, true, error)) {
+      std::lock_guard lock(impl_->mutex);
+      impl_->uncommitted.insert(impl_->uncommitted.begin(), pending.begin() + static_cast<std::ptrdiff_t>(i),
+                                pending.end());
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/eventkit/EKCalendar.h"
+#include "platform/eventkit/EKEvent.h"
+#include "platform/eventkit/EKTypes.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/NSNotification.h"
+#include "platform/foundation/NSObject.h"
+#include "zrkeel/Export.h"
+
+// Posted on the default notification center, with the store as its object, when the
+// store's files changed on disk (another program edited, added or removed a calendar
+// file) and after each of the store's own saves. One change gives one notification;
+// changes from other programs are reported about a fifth of a second after their
+// files stop changing, on a thread of the platform's.
+ZR_EXPORT extern const NSNotificationName EKEventStoreChangedNotification;
+
+// Which events a search wants: those overlapping [startDate, endDate) in the calendars,
+// or in all calendars when the list is absent.
+class ZR_EXPORT EKEventPredicate : public NSObject {
+ public:
+  EKEventPredicate(NSDate start, NSDate end, std::optional<std::vector<std::shared_ptr<EKCalendar>>> calendars)
+      : start_(start), end_(end), calendars_(std::move(calendars)) {}
+  NSDate startDate() const noexcept { return start_; }
+  NSDate endDate() const noexcept { return end_; }
+  const std::optional<std::vector<std::shared_ptr<EKCalendar>>>& calendars() const noexcept { return calendars_; }
+
+ private:
+  NSDate start_;
+  NSDate end_;
+  std::optional<std::vector<std::shared_ptr<EKCalendar>>> calendars_;
+};
+
+// The user's calendars: a folder of iCalendar (RFC 5545) files, each file one calendar.
+//
+// The folder is $ZRKEEL_CALENDAR_DIR when set, else $XDG_DATA_HOME/zrkeel/calendars
+// (~/.local/share/zrkeel/calendars when XDG_DATA_HOME is unset), read when the store is
+// made. The default calendar for new events is the one whose title the setting
+// [Calendars] DefaultCalendar= in $XDG_CONFIG_HOME/zrkeel/calendar.conf names, else the
+// first by file name; an empty folder gets Calendar.ics on the first save.
+//
+// Files are parsed on first use and again only when they change. A file that cannot be
+// parsed is left out (and never rewritten); the rest of the store still works.
+// Searches expand recurring events (RRULE, RDATE, EXDATE, RECURRENCE-ID overrides) and
+// honour time zones (TZID with or without VTIMEZONE, UTC, floating times in the local
+// zone, all-day dates at local midnight). A rule is followed for at most two million
+// steps per search, so a runaway rule (FREQ=SECONDLY for decades) costs seconds, not
+// forever; its occurrences beyond that point are not found.
+//
+// Saving never loses data: under an advisory lock on the folder it re-reads the file,
+// adds the event, writes a temporary file and renames it over the old one, so a crash
+// or a concurrent writer (in this process or another) leaves either the old calendar or
+// the new one, whole.
+//
+// The store watches its folder (GIO file monitoring on a thread of the platform's own,
+// so no main loop is needed). Thread-safe. Make stores with std::make_shared.
+class ZR_EXPORT EKEventStore : public NSObject {
+ public:
+  struct Impl;
+
+  EKEventStore();
+  ~EKEventStore() override;
+
+  static EKAuthorizationStatus authorizationStatusForEntityType(EKEntityType type);
+  // Asks for access: at once from the policy when it already has an answer, else from
+  // the installed prompt (granted without one), whose answer is recorded. The completion
+  // is called exactly once, later, on a thread of the platform's, never inside this call.
+  // An error is present when the prompt reports one or the answer cannot be recorded.
+  using AccessCompletion = std::function<void(bool granted, const std::shared_ptr<NSError>& error)>;
+  void requestAccessToEntityType(EKEntityType type, AccessCompletion completion);
+
+  // The folder this store reads, and the one a new store would read now.
+  const std::string& storeDirectory() const noexcept;
+  static std::string defaultStoreDirectory();
+
+  std::vector<std::shared_ptr<EKCalendar>> calendarsForEntityType(EKEntityType type) const;
+  std::shared_ptr<EKCalendar> defaultCalendarForNewEvents() const;
+
+  std::shared_ptr<EKEventPredicate> predicateForEventsWithStartDate(
+      NSDate startDate, NSDate endDate,
+      const std::optional<std::vector<std::shared_ptr<EKCalendar>>>& calendars) const;
+  // Calls the block for each event or occurrence that overlaps the predicate's period,
+  // in start order (ties by calendar file name, then by position in the file), until
+  // the block sets *stop. Returns after the last call. The block may use the store.
+  using EventBlock = std::function<void(const std::shared_ptr<EKEvent>& event, bool* stop)>;
+  void enumerateEventsMatchingPredicate(const std::shared_ptr<EKEventPredicate>& predicate,
+                                        const EventBlock& block) const;
+  std::vector<std::shared_ptr<EKEvent>> eventsMatchingPredicate(
+      const std::shared_ptr<EKEventPredicate>& predicate) const;
+
+  // Adds a new event to its calendar. commit false keeps it until commit(). Writes a
+  // fresh UID and DTSTAMP; times are written in UTC. Fails (false with *error) without
+  // a calendar, start or end, when the end is before the start, when the calendar's
+  // file cannot be parsed or written, and for events read from the store (changing
+  // stored events is not supported).
+  bool saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan span, bool commit,
+                 std::shared_ptr<NSError>* error);
+  bool commit(std::shared_ptr<NSError>* error);
+
+  ZR_HIDDEN Impl& impl() const noexcept { return *impl_; }
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/foundation/NSTypes.h"
+
+// The kinds of calendar item; only events are stored here.
+enum EKEntityType : NSUInteger {
+  EKEntityTypeEvent = 0,
+  EKEntityTypeReminder = 1,
+};
+
+// Whether this application may use the user's calendars. Other values may reach callers
+// through an installed policy; treat them as no access.
+enum EKAuthorizationStatus : NSInteger {
+  EKAuthorizationStatusNotDetermined = 0,
+  EKAuthorizationStatusRestricted = 1,
+  EKAuthorizationStatusDenied = 2,
+  EKAuthorizationStatusAuthorized = 3,
+};
+
+// Which occurrences a change concerns.
+enum EKSpan : NSInteger {
+  EKSpanThisEvent = 0,
+  EKSpanFutureEvents = 1,
+};
+
+// Codes of errors in EKErrorDomain.
+enum EKErrorCode : NSInteger {
+  EKErrorNoCalendar = 1,
+  EKErrorNoStartDate = 2,
+  EKErrorNoEndDate = 3,
+  EKErrorDatesInverted = 4,
+  EKErrorCalendarReadOnly = 6,
+  EKErrorEventStoreNotAuthorized = 29,
+  EKErrorCalendarUnreadable = 100,
+  EKErrorCalendarNotWritten = 101,
+  EKErrorAccessNotRecorded = 102,
+};
+
+inline constexpr const char* EKErrorDomain = "EKErrorDomain";

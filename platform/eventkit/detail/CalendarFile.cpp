@@ -1,0 +1,486 @@
+#include "platform/eventkit/detail/CalendarFile.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <set>
+
+namespace zrkeel_eventkit {
+namespace {
+
+// Files larger than this are not read (a calendar of 100,000 events is about 20 MB).
+constexpr gsize kMaximumFileSize = gsize{512} << 20;
+// A runaway rule (FREQ=SECONDLY from the year 1900, say) stops after this many steps.
+constexpr long kMaximumRuleSteps = 2'000'000;
+
+struct ComponentDeleter {
+  void operator()(icalcomponent* c) const noexcept { icalcomponent_free(c); }
+};
+using ComponentPtr = std::unique_ptr<icalcomponent, ComponentDeleter>;
+
+std::int64_t localToUnix(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&tm));
+}
+
+// A time as Unix seconds: dates at local midnight, floating times in the local zone,
+// zoned times in their zone.
+std::int64_t toUnix(const icaltimetype& t) {
+  if (t.is_date) return localToUnix(t.year, t.month, t.day, 0, 0, 0);
+  if (icaltime_is_utc(t)) return static_cast<std::int64_t>(icaltime_as_timet(t));
+  if (t.zone) return static_cast<std::int64_t>(icaltime_as_timet_with_zone(t, t.zone));
+  return localToUnix(t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+// The property's time with the zone its TZID names attached.
+icaltimetype zoned(icaltimetype t, icalproperty* property, const ZoneTable& zones) {
+  if (t.is_date || icaltime_is_utc(t) || icaltime_is_null_time(t)) return t;
+  if (icalparameter* p = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
+    if (icaltimezone* zone = zones.resolve(icalparameter_get_tzid(p))) t.zone = zone;
+  }
+  return t;
+}
+
+std::optional<std::string> text(const char* s) {
+  if (!s) return std::nullopt;
+  return std::string(s);
+}
+
+std::shared_ptr<EKParticipant> organizerOf(icalcomponent* event) {
+  icalproperty* p = icalcomponent_get_first_property(event, ICAL_ORGANIZER_PROPERTY);
+  if (!p) return nullptr;
+  std::optional<std::string> name;
+  if (icalparameter* cn = icalproperty_get_first_parameter(p, ICAL_CN_PARAMETER)) {
+    if (const char* value = icalparameter_get_cn(cn); value && *value) name = value;
+  }
+  return std::make_shared<EKParticipant>(std::move(name), text(icalproperty_get_organizer(p)));
+}
+
+std::optional<std::string> calendarName(icalcomponent* calendar) {
+  for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); p;
+       p = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
+    const char* name = icalproperty_get_x_name(p);
+    const char* value = icalproperty_get_x(p);
+    if (name && value && *value && g_ascii_strcasecmp(name, "X-WR-CALNAME") == 0) return std::string(value);
+  }
+  return std::nullopt;
+}
+
+int daysBetween(const icaltimetype& a, const icaltimetype& b) {
+  // Whole days between two dates, independent of zones.
+  GDate* da = g_date_new_dmy(static_cast<GDateDay>(a.day), static_cast<GDateMonth>(a.month),
+                             static_cast<GDateYear>(a.year));
+  GDate* db = g_date_new_dmy(static_cast<GDateDay>(b.day), static_cast<GDateMonth>(b.month),
+                             static_cast<GDateYear>(b.year));
+  int days = (g_date_valid(da) && g_date_valid(db)) ? g_date_days_between(da, db) : 0;
+  g_date_free(da);
+  g_date_free(db);
+  return days;
+}
+
+std::int64_t dateEnd(icaltimetype start, int days) {
+  icaltime_adjust(&start, days, 0, 0, 0);
+  return localToUnix(start.year, start.month, start.day, 0, 0, 0);
+}
+
+// The Unix time as a time of the same kind as `like`: a date, a floating time, or a time
+// in like's zone.
+icaltimetype sameKindAs(const icaltimetype& like, std::int64_t unix) {
+  if (icaltime_is_utc(like)) return icaltime_from_timet_with_zone(static_cast<time_t>(unix), 0, icaltimezone_get_utc_timezone());
+  if (like.zone && !like.is_date) {
+    return icaltime_from_timet_with_zone(static_cast<time_t>(unix), 0, const_cast<icaltimezone*>(like.zone));
+  }
+  std::time_t t = static_cast<std::time_t>(unix);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  icaltimetype out = like;
+  out.year = tm.tm_year + 1900;
+  out.month = tm.tm_mon + 1;
+  out.day = tm.tm_mday;
+  if (!like.is_date) {
+    out.hour = tm.tm_hour;
+    out.minute = tm.tm_min;
+    out.second = tm.tm_sec;
+  }
+  return out;
+}
+
+// Whether the iterator can be started late for this rule: open-ended simple rules,
+// where starting later gives the same occurrences as stepping there from DTSTART.
+bool canStartLate(const icalrecurrencetype& rule) {
+  if (rule.count != 0 || rule.interval > 1) return false;
+  if (rule.freq != ICAL_DAILY_RECURRENCE && rule.freq != ICAL_WEEKLY_RECURRENCE) return false;
+  return rule.by_set_pos[0] == ICAL_RECURRENCE_ARRAY_MAX && rule.by_year_day[0] == ICAL_RECURRENCE_ARRAY_MAX &&
+         rule.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+bool overlaps(std::int64_t start, std::int64_t end, std::int64_t from, std::int64_t to) {
+  if (start == end) return start >= from && start < to;
+  return start < to && end > from;
+}
+
+// Reads one VEVENT; absent when it has no usable DTSTART.
+std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& zones,
+                                     const std::shared_ptr<EKCalendar>& calendar, std::size_t position,
+                                     std::optional<std::pair<std::string, std::int64_t>>* overrideOf) {
+  icalproperty* startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
+  if (!startProperty) return std::nullopt;
+  icaltimetype start = zoned(icalproperty_get_dtstart(startProperty), startProperty, zones);
+  if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start)) return std::nullopt;
+
+  StoredEvent e;
+  auto details = std::make_shared<EKEvent::Details>();
+  details->identifier = text(icalcomponent_get_uid(component));
+  details->title = text(icalcomponent_get_summary(component));
+  details->location = text(icalcomponent_get_location(component));
+  details->notes = text(icalcomponent_get_description(component));
+  details->organizer = organizerOf(component);
+  details->calendar = calendar;
+  e.details = std::move(details);
+  e.position = position;
+  e.allDay = start.is_date;
+  e.start = toUnix(start);
+
+  if (icalproperty* endProperty = icalcomponent_get_first_property(component, ICAL_DTEND_PROPERTY)) {
+    icaltimetype end = zoned(icalproperty_get_dtend(endProperty), endProperty, zones);
+    if (start.is_date) {
+      e.durationDays = end.is_date ? std::max(0, daysBetween(start, end)) : 1;
+    } else {
+      e.durationSeconds = std::max<std::int64_t>(0, toUnix(end) - e.start);
+    }
+  } else if (icalproperty* d = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY)) {
+    icaldurationtype duration = icalproperty_get_duration(d);
+    int seconds = icaldurationtype_as_int(duration);
+    if (start.is_date) {
+      e.durationDays = std::max(0, seconds / 86400);
+    } else {
+      e.durationSeconds = std::max(0, seconds);
+    }
+  } else if (start.is_date) {
+    e.durationDays = 1;  // a DATE without an end lasts the day
+  }
+  e.end = start.is_date ? dateEnd(start, e.durationDays) : e.start + e.durationSeconds;
+
+  if (icalproperty* rid = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
+    icaltimetype t = zoned(icalproperty_get_recurrenceid(rid), rid, zones);
+    if (e.details->identifier && !icaltime_is_null_time(t)) *overrideOf = std::make_pair(*e.details->identifier, toUnix(t));
+    return e;  // an override is a single event of its own
+  }
+
+  for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); p;
+       p = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
+    icalrecurrencetype rule = icalproperty_get_rrule(p);
+    if (rule.freq != ICAL_NO_RECURRENCE) e.rules.push_back(rule);
+  }
+  for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY); p;
+       p = icalcomponent_get_next_property(component, ICAL_RDATE_PROPERTY)) {
+    icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+    if (!icaltime_is_null_time(rdate.time)) {
+      icaltimetype t = zoned(rdate.time, p, zones);
+      std::int64_t s = toUnix(t);
+      e.extraDates.emplace_back(s, t.is_date ? dateEnd(t, e.durationDays) : s + e.durationSeconds);
+    } else if (!icaltime_is_null_time(rdate.period.start)) {
+      icaltimetype ps = zoned(rdate.period.start, p, zones);
+      std::int64_t s = toUnix(ps);
+      std::int64_t end = s + e.durationSeconds;
+      if (!icaltime_is_null_time(rdate.period.end)) {
+        end = toUnix(zoned(rdate.period.end, p, zones));
+      } else if (!icaldurationtype_is_null_duration(rdate.period.duration)) {
+        end = s + icaldurationtype_as_int(rdate.period.duration);
+      }
+      e.extraDates.emplace_back(s, std::max(s, end));
+    }
+  }
+  for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_EXDATE_PROPERTY); p;
+       p = icalcomponent_get_next_property(component, ICAL_EXDATE_PROPERTY)) {
+    icaltimetype t = zoned(icalproperty_get_exdate(p), p, zones);
+    if (!icaltime_is_null_time(t)) e.excluded.push_back(toUnix(t));
+  }
+  e.recurring = !e.rules.empty() || !e.extraDates.empty();
+  if (e.recurring) e.dtstart = start;
+  return e;
+}
+
+}  // namespace
+
+std::mutex& libicalMutex() {
+  static auto* mutex = new std::mutex();
+  return *mutex;
+}
+
+std::optional<FileSignature> signatureOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  FileSignature s;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.size = static_cast<std::uint64_t>(st.st_size);
+  s.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  return s;
+}
+
+ZoneTable::~ZoneTable() {
+  for (auto& [id, zone] : zones_) icaltimezone_free(zone, 1);
+}
+
+void ZoneTable::add(icalcomponent* vtimezone) {
+  icaltimezone* zone = icaltimezone_new();
+  if (!zone) return;
+  if (!icaltimezone_set_component(zone, icalcomponent_new_clone(vtimezone))) {
+    icaltimezone_free(zone, 1);
+    return;
+  }
+  const char* tzid = icaltimezone_get_tzid(zone);
+  if (!tzid || zones_.count(tzid)) {
+    icaltimezone_free(zone, 1);
+    return;
+  }
+  zones_.emplace(tzid, zone);
+}
+
+icaltimezone* ZoneTable::resolve(const char* tzid) const {
+  if (!tzid || !*tzid) return nullptr;
+  if (auto it = zones_.find(tzid); it != zones_.end()) return it->second;
+  if (icaltimezone* zone = icaltimezone_get_builtin_timezone_from_tzid(tzid)) return zone;
+  return icaltimezone_get_builtin_timezone(tzid);
+}
+
+std::string titleFromFileName(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  if (name.size() > 4 && g_ascii_strcasecmp(name.c_str() + name.size() - 4, ".ics") == 0) name.resize(name.size() - 4);
+  return name;
+}
+
+std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
+  gchar* contents = nullptr;
+  gsize length = 0;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || static_cast<gsize>(st.st_size) > kMaximumFileSize) return nullptr;
+  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return nullptr;
+  std::string data(contents, length);
+  g_free(contents);
+  if (data.find('\0') != std::string::npos) return nullptr;  // not a text file
+
+  std::lock_guard lock(libicalMutex());
+  ComponentPtr root(icalparser_parse_string(data.c_str()));
+  if (!root) return nullptr;
+  std::vector<icalcomponent*> calendars;
+  if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
+    calendars.push_back(root.get());
+  } else if (icalcomponent_isa(root.get()) == ICAL_XROOT_COMPONENT) {
+    for (icalcomponent* c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT); c;
+         c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT)) {
+      calendars.push_back(c);
+    }
+  }
+  if (calendars.empty()) return nullptr;
+
+  auto file = std::make_shared<CalendarFile>();
+  file->path = path;
+  file->writable = calendars.size() == 1 && calendars[0] == root.get();
+  file->zones = std::make_unique<ZoneTable>();
+  file->calendar = std::make_shared<EKCalendar>(calendarName(calendars[0]).value_or(titleFromFileName(path)), path);
+
+  std::map<std::string, std::vector<std::int64_t>> overridden;  // UID -> RECURRENCE-ID starts
+  std::size_t position = 0;
+  for (icalcomponent* calendar : calendars) {
+    for (icalcomponent* z = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); z;
+         z = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+      file->zones->add(z);
+    }
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+      std::optional<std::pair<std::string, std::int64_t>> overrideOf;
+      if (auto e = readEvent(c, *file->zones, file->calendar, position++, &overrideOf)) {
+        file->events.push_back(std::move(*e));
+        if (overrideOf) overridden[overrideOf->first].push_back(overrideOf->second);
+      }
+    }
+  }
+  for (StoredEvent& e : file->events) {
+    if (e.recurring && e.details->identifier) {
+      if (auto it = overridden.find(*e.details->identifier); it != overridden.end()) {
+        e.excluded.insert(e.excluded.end(), it->second.begin(), it->second.end());
+      }
+    }
+    std::sort(e.excluded.begin(), e.excluded.end());
+  }
+  return file;
+}
+
+void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to,
+                 const std::function<void(std::int64_t, std::int64_t)>& emit) {
+  if (!e.recurring) {
+    if (overlaps(e.start, e.end, from, to)) emit(e.start, e.end);
+    return;
+  }
+  std::set<std::int64_t> seen;
+  auto consider = [&](std::int64_t start, std::int64_t end) {
+    if (!overlaps(start, end, from, to)) return;
+    if (std::binary_search(e.excluded.begin(), e.excluded.end(), start)) return;
+    if (!seen.insert(start).second) return;
+    emit(start, end);
+  };
+  auto endOf = [&](const icaltimetype& t, std::int64_t start) {
+    return e.dtstart.is_date ? dateEnd(t, e.durationDays) : start + e.durationSeconds;
+  };
+  // DTSTART is always the first occurrence, whether or not the rules produce it.
+  consider(e.start, e.end);
+  // Occurrences that start this long before the period cannot reach into it.
+  std::int64_t reach = (e.dtstart.is_date ? std::int64_t{e.durationDays} * 86400 : e.durationSeconds) + 2 * 86400;
+  e.ruleEnds.resize(e.rules.size());
+  for (std::size_t r = 0; r < e.rules.size(); ++r) {
+    const icalrecurrencetype& rule = e.rules[r];
+    if (e.ruleEnds[r] && *e.ruleEnds[r] + reach < from) continue;  // the rule ended before the period
+    icalrecur_iterator* it = icalrecur_iterator_new(rule, e.dtstart);
+    if (!it) continue;
+    if (canStartLate(rule) && from - reach > e.start) {
+      icaltimetype late = sameKindAs(e.dtstart, from - reach);
+      if (!icalrecur_iterator_set_start(it, late)) {
+        icalrecur_iterator_free(it);
+        it = icalrecur_iterator_new(rule, e.dtstart);
+        if (!it) continue;
+      }
+    }
+    std::int64_t last = e.start;
+    for (long steps = 0; steps < kMaximumRuleSteps; ++steps) {
+      icaltimetype t = icalrecur_iterator_next(it);
+      if (icaltime_is_null_time(t)) {
+        e.ruleEnds[r] = last;
+        break;
+      }
+      std::int64_t start = toUnix(t);
+      last = start;
+      if (start >= to) break;
+      consider(start, endOf(t, start));
+    }
+    icalrecur_iterator_free(it);
+  }
+  for (const auto& [start, end] : e.extraDates) consider(start, end);
+}
+
+std::optional<std::string> addEventToCalendarFile(const std::string& calendarPath, const std::string& newCalendarTitle,
+                                                  const NewEvent& event) {
+  // A calendar that is a symbolic link is written where the link points, and stays a link.
+  std::string path = calendarPath;
+  if (char* real = ::realpath(calendarPath.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  ComponentPtr root;
+  mode_t mode = 0600;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+    gchar* contents = nullptr;
+    gsize length = 0;
+    GError* error = nullptr;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
+      std::string why = error->message;
+      g_error_free(error);
+      return "The calendar file could not be read: " + why;
+    }
+    std::string data(contents, length);
+    g_free(contents);
+    std::lock_guard lock(libicalMutex());
+    if (data.find('\0') == std::string::npos) root.reset(icalparser_parse_string(data.c_str()));
+    if (!root || icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) {
+      root.reset();
+      return "The calendar file " + path + " is not a single iCalendar calendar; it was left unchanged";
+    }
+  } else if (errno != ENOENT) {
+    return "The calendar file " + path + " could not be read: " + std::strerror(errno);
+  }
+
+  std::string ical;
+  {
+    std::lock_guard lock(libicalMutex());
+    if (!root) {
+      root.reset(icalcomponent_new_vcalendar());
+      icalcomponent_add_property(root.get(), icalproperty_new_version("2.0"));
+      icalcomponent_add_property(root.get(), icalproperty_new_prodid("-//ZRKeel//Calendar//EN"));
+      icalproperty* name = icalproperty_new_x(newCalendarTitle.c_str());
+      icalproperty_set_x_name(name, "X-WR-CALNAME");
+      icalcomponent_add_property(root.get(), name);
+    }
+    icaltimezone* utc = icaltimezone_get_utc_timezone();
+    icalcomponent* vevent = icalcomponent_new_vevent();
+    icalcomponent_add_property(vevent, icalproperty_new_uid(event.identifier.c_str()));
+    icalcomponent_add_property(vevent, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(std::time(nullptr), 0, utc)));
+    auto timeOf = [&](std::int64_t unix) {
+      if (!event.allDay) return icaltime_from_timet_with_zone(static_cast<time_t>(unix), 0, utc);
+      std::time_t t = static_cast<std::time_t>(unix);
+      std::tm tm{};
+      localtime_r(&t, &tm);
+      icaltimetype d = icaltime_null_date();
+      d.year = tm.tm_year + 1900;
+      d.month = tm.tm_mon + 1;
+      d.day = tm.tm_mday;
+      return d;
+    };
+    icalcomponent_add_property(vevent, icalproperty_new_dtstart(timeOf(event.start)));
+    icalcomponent_add_property(vevent, icalproperty_new_dtend(timeOf(event.end)));
+    if (event.title) icalcomponent_add_property(vevent, icalproperty_new_summary(event.title->c_str()));
+    if (event.location) icalcomponent_add_property(vevent, icalproperty_new_location(event.location->c_str()));
+    if (event.notes) icalcomponent_add_property(vevent, icalproperty_new_description(event.notes->c_str()));
+    icalcomponent_add_component(root.get(), vevent);
+    char* s = icalcomponent_as_ical_string_r(root.get());
+    root.reset();
+    if (!s) return std::string("The calendar could not be written as iCalendar text");
+    ical = s;
+    icalmemory_free_buffer(s);
+  }
+
+  // Write beside the file, then rename over it: readers see the old or the new file.
+  std::string dir = path.substr(0, path.find_last_of('/'));
+  std::string temporary = dir + "/." + path.substr(path.find_last_of('/') + 1) + ".XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return "A temporary file could not be made in " + dir + ": " + std::strerror(errno);
+  auto failWith = [&](const std::string& what) {
+    int saved = errno;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return what + ": " + std::strerror(saved);
+  };
+  const char* p = ical.data();
+  std::size_t left = ical.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return failWith("The calendar file could not be written");
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return failWith("The calendar file could not be written");
+  if (::close(fd) != 0) {
+    ::unlink(temporary.c_str());
+    return "The calendar file could not be written: " + std::string(std::strerror(errno));
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    int saved = errno;
+    ::unlink(temporary.c_str());
+    return "The calendar file " + path + " could not be replaced: " + std::strerror(saved);
+  }
+  if (int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirfd >= 0) {
+    ::fsync(dirfd);
+    ::close(dirfd);
+  }
+  return std::nullopt;
+}
+
+}  // namespace zrkeel_eventkit

@@ -1,0 +1,104 @@
+#pragma once
+
+// The iCalendar files under a store: reading them into an index that searches expand,
+// and adding an event to one. Private to the platform layer (uses libical).
+
+#include <libical/ical.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/eventkit/EKEvent.h"
+
+namespace zrkeel_eventkit {
+
+// libical keeps process-wide state (built-in zones, zone caches that conversions fill
+// in); every use of it in the platform layer holds this lock.
+std::mutex& libicalMutex();
+
+// What identifies a version of a file on disk.
+struct FileSignature {
+  std::uint64_t device = 0, inode = 0, size = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  friend bool operator==(const FileSignature&, const FileSignature&) = default;
+};
+std::optional<FileSignature> signatureOf(const std::string& path);
+
+// Time zones that a file defines with VTIMEZONE, owned.
+class ZoneTable {
+ public:
+  ZoneTable() = default;
+  ~ZoneTable();
+  ZoneTable(const ZoneTable&) = delete;
+  ZoneTable& operator=(const ZoneTable&) = delete;
+  void add(icalcomponent* vtimezone);
+  // The file's zone of that TZID, else a built-in one, else null.
+  icaltimezone* resolve(const char* tzid) const;
+
+ private:
+  std::map<std::string, icaltimezone*> zones_;
+};
+
+// One VEVENT of a file: a single event, a recurring series (its master) or the override
+// of one occurrence (RECURRENCE-ID).
+struct StoredEvent {
+  std::shared_ptr<const EKEvent::Details> details;
+  std::int64_t start = 0, end = 0;  // Unix seconds
+  bool allDay = false;
+  std::size_t position = 0;  // in the file
+
+  bool recurring = false;
+  icaltimetype dtstart{};  // with its zone
+  std::int64_t durationSeconds = 0;  // timed series
+  int durationDays = 0;               // all-day series
+  std::vector<icalrecurrencetype> rules;
+  std::vector<std::pair<std::int64_t, std::int64_t>> extraDates;  // RDATE starts and ends
+  std::vector<std::int64_t> excluded;                             // EXDATE and overridden starts, sorted
+  // Per rule, the start of its last occurrence once an expansion has run it to its end
+  // (rules with COUNT or UNTIL); later searches past it skip the rule. Guarded by
+  // libicalMutex.
+  mutable std::vector<std::optional<std::int64_t>> ruleEnds;
+};
+
+// A parsed calendar file.
+struct CalendarFile {
+  std::string path;
+  std::shared_ptr<EKCalendar> calendar;
+  std::vector<StoredEvent> events;
+  std::unique_ptr<ZoneTable> zones;  // what the events' times point into
+  bool writable = true;              // false for files holding several calendars
+};
+
+// Reads and parses a file; absent when it cannot be read or parsed as a calendar.
+// Takes libicalMutex itself.
+std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path);
+
+// Calls emit(start, end) for each occurrence of the event overlapping [from, to).
+// Requires libicalMutex.
+void expandEvent(const StoredEvent& event, std::int64_t from, std::int64_t to,
+                 const std::function<void(std::int64_t, std::int64_t)>& emit);
+
+// What saving writes.
+struct NewEvent {
+  std::string identifier;
+  std::optional<std::string> title, location, notes;
+  std::int64_t start = 0, end = 0;
+  bool allDay = false;
+};
+
+// Adds the event to the file (creating it, titled newCalendarTitle, when it does not
+// exist) by writing a temporary file beside it and renaming it over the old one. The
+// caller holds the folder's lock. An error text when it fails; nothing then changed.
+std::optional<std::string> addEventToCalendarFile(const std::string& path, const std::string& newCalendarTitle,
+                                                  const NewEvent& event);
+
+// A calendar's title from its file name: the name without .ics.
+std::string titleFromFileName(const std::string& path);
+
+}  // namespace zrkeel_eventkit

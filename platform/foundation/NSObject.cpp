@@ -1,0 +1,3 @@
+#include "platform/foundation/NSObject.h"
+
+NSObject::~NSObject() = default;

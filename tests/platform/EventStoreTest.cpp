@@ -1,0 +1,395 @@
+#include <gtest/gtest.h>
+#include <libical/ical.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "calendar/CalendarTesting.h"
+#include "platform/eventkit/EKEventStore.h"
+#include "platform/foundation/NSNotificationCenter.h"
+
+extern char** environ;
+
+namespace {
+
+using zrkeel::testing::CalendarEnvironment;
+using zrkeel::testing::readAll;
+using zrkeel::testing::utc;
+using zrkeel::testing::waitUntil;
+
+struct Seen {
+  std::string title;
+  std::string start;  // ISO 8601 in UTC
+  std::string end;
+};
+
+std::vector<Seen> eventsBetween(const std::shared_ptr<EKEventStore>& store, const char* from, const char* to) {
+  std::vector<Seen> out;
+  auto predicate = store->predicateForEventsWithStartDate(utc(from), utc(to), std::nullopt);
+  store->enumerateEventsMatchingPredicate(predicate, [&](const std::shared_ptr<EKEvent>& e, bool*) {
+    out.push_back({e->title().value_or("?"), NSDateISO8601String(*e->startDate(), true),
+                   NSDateISO8601String(*e->endDate(), true)});
+  });
+  return out;
+}
+
+std::vector<std::string> titles(const std::vector<Seen>& events) {
+  std::vector<std::string> out;
+  for (const auto& e : events) out.push_back(e.title + "@" + e.start);
+  return out;
+}
+
+void useZone(const char* tz) {
+  setenv("TZ", tz, 1);
+  tzset();
+}
+
+TEST(EKEventStore, ExpandsRecurrenceWithExceptionsExtraDatesAndOverrides) {
+  CalendarEnvironment env;
+  env.writeCalendar("series.ics", "Team",
+                    "BEGIN:VEVENT\r\nUID:series\r\nDTSTAMP:20260101T000000Z\r\n"
+                    "DTSTART:20260302T100000Z\r\nDTEND:20260302T103000Z\r\nSUMMARY:Weekly\r\n"
+                    "RRULE:FREQ=WEEKLY;COUNT=5\r\nEXDATE:20260316T100000Z\r\nRDATE:20260304T150000Z\r\n"
+                    "END:VEVENT\r\n"
+                    "BEGIN:VEVENT\r\nUID:series\r\nDTSTAMP:20260101T000000Z\r\nRECURRENCE-ID:20260309T100000Z\r\n"
+                    "DTSTART:20260309T120000Z\r\nDTEND:20260309T130000Z\r\nSUMMARY:Moved\r\nEND:VEVENT\r\n"
+                    "BEGIN:VEVENT\r\nUID:forever\r\nDTSTAMP:20260101T000000Z\r\n"
+                    "DTSTART:19900101T070000Z\r\nDURATION:PT15M\r\nSUMMARY:Daily\r\nRRULE:FREQ=DAILY\r\n"
+                    "END:VEVENT\r\n");
+  auto store = std::make_shared<EKEventStore>();
+  auto month = eventsBetween(store, "2026-03-01T08:00Z", "2026-04-01T00:00Z");
+  EXPECT_EQ(std::count_if(month.begin(), month.end(), [](const Seen& e) { return e.title == "Daily"; }), 30);  // March 2 to 31
+  std::erase_if(month, [](const Seen& e) { return e.title == "Daily"; });
+  EXPECT_EQ(titles(month),
+            (std::vector<std::string>{"Weekly@2026-03-02T10:00:00Z", "Weekly@2026-03-04T15:00:00Z",
+                                      "Moved@2026-03-09T12:00:00Z", "Weekly@2026-03-23T10:00:00Z",
+                                      "Weekly@2026-03-30T10:00:00Z"}));
+  // An open-ended daily series from 1990: the occurrence of the period, with its duration.
+  auto daily = eventsBetween(store, "2026-03-05T00:00Z", "2026-03-06T00:00Z");
+  ASSERT_EQ(daily.size(), 1u);
+  EXPECT_EQ(daily[0].title, "Daily");
+  EXPECT_EQ(daily[0].start, "2026-03-05T07:00:00Z");
+  EXPECT_EQ(daily[0].end, "2026-03-05T07:15:00Z");
+  // An occurrence that only overlaps the start of the period counts.
+  EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T10:15Z", "2026-03-02T11:00Z")),
+            (std::vector<std::string>{"Weekly@2026-03-02T10:00:00Z"}));
+}
+
+// The store's expansion against libical's own, rule by rule, for a period long after
+// DTSTART (where the store starts open-ended rules late and skips finished ones).
+TEST(EKEventStore, ExpandsRulesAsLibicalDoes) {
+  const char* rules[] = {
+      "FREQ=DAILY",
+      "FREQ=WEEKLY",
+      "FREQ=WEEKLY;BYDAY=MO,WE,FR",
+      "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU",
+      "FREQ=MONTHLY;BYMONTHDAY=15",
+      "FREQ=DAILY;UNTIL=20260310T000000Z",
+      "FREQ=WEEKLY;COUNT=120",
+      "FREQ=WEEKLY;COUNT=3",
+      "FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU",
+  };
+  for (const char* rule : rules) {
+    CalendarEnvironment env;
+    std::string body = std::string("BEGIN:VEVENT\r\nUID:r\r\nDTSTART:20240101T093000Z\r\nDTEND:20240101T100000Z\r\n") +
+                       "SUMMARY:r\r\nRRULE:" + rule + "\r\nEND:VEVENT\r\n";
+    env.writeCalendar("rule.ics", "", body);
+    auto store = std::make_shared<EKEventStore>();
+    std::vector<std::string> ours;
+    for (int pass = 0; pass < 2; ++pass) {  // the second search runs with what the first learnt
+      ours.clear();
+      for (const auto& e : eventsBetween(store, "2026-03-01T00:00Z", "2026-05-01T00:00Z")) ours.push_back(e.start);
+    }
+
+    std::vector<std::string> theirs;
+    icalcomponent* calendar = icalparser_parse_string(zrkeel::testing::calendarText("", body).c_str());
+    ASSERT_TRUE(calendar);
+    icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
+    icalcomponent_foreach_recurrence(
+        event, icaltime_from_string("20260301T000000Z"), icaltime_from_string("20260501T000000Z"),
+        [](icalcomponent*, icaltime_span* span, void* data) {
+          static_cast<std::vector<std::string>*>(data)->push_back(
+              NSDateISO8601String(NSDateWithTimeIntervalSince1970(static_cast<double>(span->start)), true));
+        },
+        &theirs);
+    icalcomponent_free(calendar);
+    EXPECT_EQ(ours, theirs) << rule;
+  }
+}
+
+TEST(EKEventStore, HonoursTimeZonesFloatingTimesAndAllDayDates) {
+  CalendarEnvironment env;
+  useZone("Asia/Tokyo");  // floating times and dates are local: UTC+9, no daylight saving
+  env.writeCalendar("zones.ics", "",
+                    "BEGIN:VTIMEZONE\r\nTZID:Custom Plus Three\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                    "TZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+                    "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;TZID=Custom Plus Three:20260302T120000\r\n"
+                    "DTEND;TZID=Custom Plus Three:20260302T130000\r\nSUMMARY:Embedded zone\r\nEND:VEVENT\r\n"
+                    "BEGIN:VEVENT\r\nUID:b\r\nDTSTART;TZID=Europe/Berlin:20260302T090000\r\n"
+                    "DTEND;TZID=Europe/Berlin:20260302T100000\r\nSUMMARY:System zone\r\nEND:VEVENT\r\n"
+                    "BEGIN:VEVENT\r\nUID:c\r\nDTSTART:20260302T090000\r\nDTEND:20260302T093000\r\n"
+                    "SUMMARY:Floating\r\nEND:VEVENT\r\n"
+                    "BEGIN:VEVENT\r\nUID:d\r\nDTSTART;VALUE=DATE:20260302\r\nDTEND;VALUE=DATE:20260304\r\n"
+                    "SUMMARY:Two days\r\nEND:VEVENT\r\n"
+                    "BEGIN:VEVENT\r\nUID:e\r\nDTSTART;TZID=America/New_York:20260712T090000\r\n"
+                    "DTEND;TZID=America/New_York:20260712T100000\r\nSUMMARY:Summer time\r\n"
+                    "RRULE:FREQ=DAILY;COUNT=2\r\nEND:VEVENT\r\n");
+  auto store = std::make_shared<EKEventStore>();
+  auto all = eventsBetween(store, "2026-03-01T00:00Z", "2026-03-05T00:00Z");
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(titles(all), (std::vector<std::string>{"Two days@2026-03-01T15:00:00Z", "Floating@2026-03-02T00:00:00Z",
+                                                   "System zone@2026-03-02T08:00:00Z",
+                                                   "Embedded zone@2026-03-02T09:00:00Z"}));
+  EXPECT_EQ(all[0].end, "2026-03-03T15:00:00Z");
+  // Daylight saving in the event's zone: 09:00 EDT is 13:00Z.
+  EXPECT_EQ(titles(eventsBetween(store, "2026-07-12T00:00Z", "2026-07-14T00:00Z")),
+            (std::vector<std::string>{"Summer time@2026-07-12T13:00:00Z", "Summer time@2026-07-13T13:00:00Z"}));
+  // The period decides: the Berlin event is not in 09:00Z-10:00Z.
+  EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T09:00Z", "2026-03-02T09:30Z")),
+            (std::vector<std::string>{"Two days@2026-03-01T15:00:00Z", "Embedded zone@2026-03-02T09:00:00Z"}));
+}
+
+TEST(EKEventStore, OrdersByStartThenFileThenPositionAndReadsParticipants) {
+  CalendarEnvironment env;
+  const std::string at9 = "DTSTART:20260302T090000Z\r\nDTEND:20260302T100000Z\r\n";
+  env.writeCalendar("b.ics", "B", "BEGIN:VEVENT\r\nUID:b1\r\n" + at9 + "SUMMARY:b1\r\nEND:VEVENT\r\n");
+  env.writeCalendar("a.ics", "A",
+                    "BEGIN:VEVENT\r\nUID:late\r\nDTSTART:20260302T110000Z\r\nSUMMARY:late\r\nEND:VEVENT\r\n"
+                    "BEGIN:VEVENT\r\nUID:a1\r\n" + at9 +
+                        "SUMMARY:a1\r\nORGANIZER;CN=Ada Lovelace:mailto:ada@example.com\r\nEND:VEVENT\r\n"
+                        "BEGIN:VEVENT\r\nUID:a2\r\n" + at9 +
+                        "SUMMARY:a2\r\nORGANIZER:mailto:anon@example.com\r\nLOCATION:Room 1\r\n"
+                        "DESCRIPTION:Line one\\nline two\r\nEND:VEVENT\r\n");
+  auto store = std::make_shared<EKEventStore>();
+  auto events = store->eventsMatchingPredicate(
+      store->predicateForEventsWithStartDate(utc("2026-03-02T00:00Z"), utc("2026-03-03T00:00Z"), std::nullopt));
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0]->title(), "a1");
+  EXPECT_EQ(events[1]->title(), "a2");
+  EXPECT_EQ(events[2]->title(), "b1");
+  EXPECT_EQ(events[3]->title(), "late");
+  ASSERT_TRUE(events[0]->organizer());
+  EXPECT_EQ(events[0]->organizer()->name(), "Ada Lovelace");
+  ASSERT_TRUE(events[1]->organizer());
+  EXPECT_FALSE(events[1]->organizer()->name());
+  EXPECT_EQ(events[1]->notes(), "Line one\nline two");
+  EXPECT_EQ(events[1]->location(), "Room 1");
+  EXPECT_FALSE(events[2]->organizer());
+  EXPECT_FALSE(events[2]->notes());
+  EXPECT_EQ(events[0]->calendar()->title(), "A");
+
+  // A list of calendars narrows the search.
+  auto calendars = store->calendarsForEntityType(EKEntityTypeEvent);
+  ASSERT_EQ(calendars.size(), 2u);
+  auto onlyB = store->eventsMatchingPredicate(store->predicateForEventsWithStartDate(
+      utc("2026-03-02T00:00Z"), utc("2026-03-03T00:00Z"), std::vector{calendars[1]}));
+  ASSERT_EQ(onlyB.size(), 1u);
+  EXPECT_EQ(onlyB[0]->title(), "b1");
+}
+
+TEST(EKEventStore, SavesIntoTheDefaultCalendarAndReadsTheEventBack) {
+  CalendarEnvironment env;
+  std::filesystem::remove_all(env.calendars);  // the store makes its folder
+  auto store = std::make_shared<EKEventStore>();
+  auto calendar = store->defaultCalendarForNewEvents();
+  ASSERT_TRUE(calendar);
+  EXPECT_EQ(calendar->title(), "Calendar");
+
+  auto event = EKEvent::eventWithEventStore(store);
+  event->setTitle("Planning");
+  event->setNotes("Agenda: \"all\", 100%; \\ done");
+  event->setStartDate(utc("2026-03-02T09:00:00Z"));
+  event->setEndDate(utc("2026-03-02T10:00:00Z"));
+  event->setCalendar(calendar);
+  std::shared_ptr<NSError> error;
+  ASSERT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, &error)) << error->description();
+  ASSERT_TRUE(event->eventIdentifier());
+  EXPECT_TRUE(std::filesystem::exists(env.calendars + "/Calendar.ics"));
+
+  auto again = std::make_shared<EKEventStore>();
+  auto events = again->eventsMatchingPredicate(
+      again->predicateForEventsWithStartDate(utc("2026-03-02T00:00Z"), utc("2026-03-03T00:00Z"), std::nullopt));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]->title(), "Planning");
+  EXPECT_EQ(events[0]->notes(), "Agenda: \"all\", 100%; \\ done");
+  EXPECT_EQ(events[0]->startDate(), utc("2026-03-02T09:00:00Z"));
+  EXPECT_EQ(events[0]->endDate(), utc("2026-03-02T10:00:00Z"));
+  EXPECT_EQ(events[0]->eventIdentifier(), event->eventIdentifier());
+  EXPECT_EQ(events[0]->calendar()->title(), "Calendar");
+  EXPECT_NE(readAll(env.calendars + "/Calendar.ics").find("DTSTAMP:"), std::string::npos);
+}
+
+TEST(EKEventStore, KeepsUncommittedSavesUntilCommit) {
+  CalendarEnvironment env;
+  auto store = std::make_shared<EKEventStore>();
+  for (const char* title : {"one", "two"}) {
+    auto event = EKEvent::eventWithEventStore(store);
+    event->setTitle(title);
+    event->setStartDate(utc("2026-03-02T09:00Z"));
+    event->setEndDate(utc("2026-03-02T10:00Z"));
+    event->setCalendar(store->defaultCalendarForNewEvents());
+    ASSERT_TRUE(store->saveEvent(event, EKSpanThisEvent, false, nullptr));
+  }
+  EXPECT_TRUE(eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z").empty());
+  ASSERT_TRUE(store->commit(nullptr));
+  EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z")),
+            (std::vector<std::string>{"one@2026-03-02T09:00:00Z", "two@2026-03-02T09:00:00Z"}));
+  EXPECT_TRUE(store->commit(nullptr));  // nothing left to write
+}
+
+TEST(EKEventStore, PicksTheConfiguredDefaultCalendarElseTheFirst) {
+  CalendarEnvironment env;
+  env.writeCalendar("home.ics", "Home", "");
+  env.writeCalendar("work.ics", "Work", "");
+  auto store = std::make_shared<EKEventStore>();
+  EXPECT_EQ(store->defaultCalendarForNewEvents()->title(), "Home");
+  std::filesystem::create_directories(env.config + "/zrkeel");
+  std::ofstream(env.config + "/zrkeel/calendar.conf") << "[Calendars]\nDefaultCalendar=Work\n";
+  EXPECT_EQ(store->defaultCalendarForNewEvents()->title(), "Work");
+}
+
+TEST(EKEventStore, RefusesBadEventsWithAReason) {
+  CalendarEnvironment env;
+  auto store = std::make_shared<EKEventStore>();
+  struct Case {
+    bool calendar, start, end, inverted;
+    EKErrorCode code;
+  };
+  const Case cases[] = {
+      {false, true, true, false, EKErrorNoCalendar},
+      {true, false, true, false, EKErrorNoStartDate},
+      {true, true, false, false, EKErrorNoEndDate},
+      {true, true, true, true, EKErrorDatesInverted},
+  };
+  for (const Case& c : cases) {
+    auto event = EKEvent::eventWithEventStore(store);
+    event->setTitle("x");
+    if (c.calendar) event->setCalendar(store->defaultCalendarForNewEvents());
+    if (c.start) event->setStartDate(utc(c.inverted ? "2026-03-02T11:00Z" : "2026-03-02T09:00Z"));
+    if (c.end) event->setEndDate(utc("2026-03-02T10:00Z"));
+    std::shared_ptr<NSError> error;
+    EXPECT_FALSE(store->saveEvent(event, EKSpanThisEvent, true, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), c.code) << error->description();
+    EXPECT_EQ(error->description().rfind("Error Domain=EKErrorDomain Code=", 0), 0u) << error->description();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(env.calendars));
+}
+
+TEST(EKEventStore, SkipsAnUnparseableFileAndNeverRewritesIt) {
+  CalendarEnvironment env;
+  const std::string garbage = "this is not a calendar\n\x01\x02 at all";
+  std::ofstream(env.calendars + "/Calendar.ics", std::ios::binary) << garbage;
+  auto store = std::make_shared<EKEventStore>();
+  EXPECT_TRUE(store->calendarsForEntityType(EKEntityTypeEvent).empty());
+  // The only file is unreadable: there is no default calendar to write to.
+  EXPECT_FALSE(store->defaultCalendarForNewEvents());
+
+  auto event = EKEvent::eventWithEventStore(store);
+  event->setStartDate(utc("2026-03-02T09:00Z"));
+  event->setEndDate(utc("2026-03-02T10:00Z"));
+  event->setCalendar(std::make_shared<EKCalendar>("Calendar", env.calendars + "/Calendar.ics"));
+  std::shared_ptr<NSError> error;
+  EXPECT_FALSE(store->saveEvent(event, EKSpanThisEvent, true, &error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(readAll(env.calendars + "/Calendar.ics"), garbage);
+
+  // A good calendar beside it still works.
+  env.writeCalendar("good.ics", "Good",
+                    "BEGIN:VEVENT\r\nUID:g\r\nDTSTART:20260302T090000Z\r\nSUMMARY:kept\r\nEND:VEVENT\r\n");
+  EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z")),
+            (std::vector<std::string>{"kept@2026-03-02T09:00:00Z"}));
+  EXPECT_EQ(store->defaultCalendarForNewEvents()->title(), "Good");
+}
+
+// Saves events into the store's default calendar; run as a child by the race test.
+int saveMany(const char* prefix, int count) {
+  auto store = std::make_shared<EKEventStore>();
+  for (int i = 0; i < count; ++i) {
+    auto event = EKEvent::eventWithEventStore(store);
+    event->setTitle(std::string(prefix) + std::to_string(i));
+    event->setStartDate(utc("2026-03-02T09:00Z"));
+    event->setEndDate(utc("2026-03-02T10:00Z"));
+    event->setCalendar(store->defaultCalendarForNewEvents());
+    std::shared_ptr<NSError> error;
+    if (!store->saveEvent(event, EKSpanThisEvent, true, &error)) {
+      ADD_FAILURE() << error->description();
+      return 1;
+    }
+  }
+  return 0;
+}
+
+TEST(EKEventStoreRace, ChildSaves) {
+  if (!std::getenv("ZRKEEL_RACE_CHILD")) GTEST_SKIP() << "run by EKEventStore.ConcurrentSavesFromTwoProcessesKeepEveryEvent";
+  EXPECT_EQ(saveMany("child-", 30), 0);
+}
+
+TEST(EKEventStore, ConcurrentSavesFromTwoProcessesKeepEveryEvent) {
+  CalendarEnvironment env;
+  env.writeCalendar("shared.ics", "Shared", "");
+  std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  std::string filter = "--gtest_filter=EKEventStoreRace.ChildSaves";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  setenv("ZRKEEL_RACE_CHILD", "1", 1);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ), 0);
+  unsetenv("ZRKEEL_RACE_CHILD");
+  EXPECT_EQ(saveMany("parent-", 30), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  auto store = std::make_shared<EKEventStore>();
+  std::set<std::string> seen;
+  for (const auto& e : eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z")) seen.insert(e.title);
+  EXPECT_EQ(seen.size(), 60u);
+  EXPECT_TRUE(seen.count("parent-29") && seen.count("child-29"));
+  // No temporary files are left behind.
+  for (const auto& entry : std::filesystem::directory_iterator(env.calendars)) {
+    EXPECT_EQ(entry.path().filename(), "shared.ics");
+  }
+}
+
+TEST(EKEventStore, PostsOneChangeForAnOutsideEditAndOneForItsOwnSave) {
+  CalendarEnvironment env;
+  auto store = std::make_shared<EKEventStore>();
+  auto other = std::make_shared<EKEventStore>();  // same folder: sees the same changes
+  std::atomic<int> mine{0}, anyStore{0};
+  int observer = 0;
+  NSNotificationCenter::defaultCenter().addObserver(
+      &observer, [&](const std::shared_ptr<NSNotification>& n) {
+        ++anyStore;
+        if (n->object() == store) ++mine;
+      }, EKEventStoreChangedNotification, nullptr);
+
+  env.writeCalendar("outside.ics", "Outside",
+                    "BEGIN:VEVENT\r\nUID:o\r\nDTSTART:20260302T090000Z\r\nSUMMARY:o\r\nEND:VEVENT\r\n");
+  ASSERT_TRUE(waitUntil([&] { return mine == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(mine, 1);
+  EXPECT_EQ(anyStore, 2);  // once per store
+
+  auto event = EKEvent::eventWithEventStore(store);
+  event->setStartDate(utc("2026-03-02T09:00Z"));
+  event->setEndDate(utc("2026-03-02T10:00Z"));
+  event->setCalendar(store->defaultCalendarForNewEvents());
+  ASSERT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, nullptr));
+  EXPECT_EQ(mine, 2);  // posted by the save itself, before it returned
+  ASSERT_TRUE(waitUntil([&] { return anyStore == 4; }));  // the other store notices the file
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(mine, 2);
+  EXPECT_EQ(anyStore, 4);
+  NSNotificationCenter::defaultCenter().removeObserver(&observer);
+}
+
+}  // namespace

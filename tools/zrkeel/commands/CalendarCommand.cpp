@@ -1,0 +1,224 @@
+// zrkeel calendar: the calendar service from the shell.
+#include <signal.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "Command.h"
+#include "Options.h"
+#include "platform/eventkit/EKAuthorization.h"
+#include "platform/eventkit/EKEventStore.h"
+#include "platform/foundation/NSDate.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "zrkeel/ZREventKit.h"
+
+namespace zrkeel::cli {
+namespace {
+
+const char* statusName(EKAuthorizationStatus status) {
+  switch (status) {
+    case EKAuthorizationStatusNotDetermined: return "not determined";
+    case EKAuthorizationStatusRestricted: return "restricted";
+    case EKAuthorizationStatusDenied: return "denied";
+    case EKAuthorizationStatusAuthorized: return "authorized";
+  }
+  return "unknown";
+}
+
+NSDate parseDate(const std::string& text, const std::string& option) {
+  auto date = NSDateFromISO8601String(text);
+  if (!date) {
+    throw UsageError("bad date '" + text + "' for --" + option +
+                     ": expected ISO 8601, for example 2026-12-23T10:30 or 2026-12-23T10:30:00+01:00");
+  }
+  return *date;
+}
+
+std::string jsonString(const std::optional<std::string>& s) {
+  if (!s) return "null";
+  std::string out = "\"";
+  for (unsigned char c : *s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buffer[8];
+          std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+          out += buffer;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// Makes sure the access question is answered before the service runs, so that the
+// service's work happens now, on this thread. True when access is authorized.
+bool ensureAccess() {
+  auto status = EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent);
+  if (status != EKAuthorizationStatusNotDetermined) return status == EKAuthorizationStatusAuthorized;
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;
+  auto store = std::make_shared<EKEventStore>();
+  store->requestAccessToEntityType(EKEntityTypeEvent, [&](bool, const std::shared_ptr<NSError>&) {
+    std::lock_guard lock(mutex);
+    done = true;
+    answered.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  answered.wait(lock, [&] { return done; });
+  return EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent) == EKAuthorizationStatusAuthorized;
+}
+
+std::shared_ptr<ZREventKit> service() {
+  auto kit = ZREventKit::initWithToken();
+  if (!kit) throw std::runtime_error("calendar access is " + std::string(statusName(EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent))));
+  return kit;
+}
+
+int runStatus(const Options& o) {
+  if (!o.positional().empty() && o.positional().size() > 1) throw UsageError("unexpected argument '" + o.positional()[1] + "'");
+  auto status = EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent);
+  std::printf("access: %s (%d)\n", statusName(status), static_cast<int>(status));
+  std::printf("can add events: %s\n", ZREventKit::canAddEventsToCalendar() ? "yes" : "no");
+  std::printf("application: %s\n", EKAuthorizationPolicy::applicationIdentifier().c_str());
+  auto store = std::make_shared<EKEventStore>();
+  std::printf("folder: %s\n", store->storeDirectory().c_str());
+  auto calendars = store->calendarsForEntityType(EKEntityTypeEvent);
+  for (const auto& c : calendars) std::printf("calendar: %s (%s)\n", c->title().c_str(), c->calendarIdentifier().c_str());
+  if (calendars.empty()) std::printf("calendars: none\n");
+  if (auto d = store->defaultCalendarForNewEvents()) std::printf("default calendar: %s\n", d->title().c_str());
+  return 0;
+}
+
+int runAdd(const Options& o) {
+  if (o.positional().size() > 1) throw UsageError("unexpected argument '" + o.positional()[1] + "'");
+  std::string title = o.required("title");
+  NSDate start = parseDate(o.required("start"), "start");
+  NSDate end = parseDate(o.required("end"), "end");
+  auto notes = o.value("notes");
+  ensureAccess();
+  auto kit = service();
+  // The store posts a change after its own save; the service re-posts it.
+  bool saved = false;
+  int token = 0;
+  NSNotificationCenter::defaultCenter().addObserver(
+      &token, [&](const std::shared_ptr<NSNotification>&) { saved = true; }, ZREventStoreChanged(), nullptr);
+  kit->addEventToCalendar(title, start, end, notes);
+  NSNotificationCenter::defaultCenter().removeObserver(&token);
+  if (!saved) return 1;  // the service wrote why
+  std::printf("added: %s, %s to %s\n", title.c_str(), NSDateISO8601String(start).c_str(), NSDateISO8601String(end).c_str());
+  return 0;
+}
+
+int runMeetings(const Options& o) {
+  if (o.positional().size() > 1) throw UsageError("unexpected argument '" + o.positional()[1] + "'");
+  NSDate from = parseDate(o.required("from"), "from");
+  NSDate to = parseDate(o.required("to"), "to");
+  bool json = o.has("json");
+  ensureAccess();
+  auto kit = service();
+  bool called = false;
+  kit->findMeetingEventsWithStartDate(from, to, [&](const std::vector<std::shared_ptr<ZRMeetingEvent>>& events) {
+    called = true;
+    if (json) std::printf("[");
+    bool first = true;
+    for (const auto& e : events) {
+      std::optional<std::string> start;
+      if (e->startDate()) start = NSDateISO8601String(*e->startDate());
+      if (json) {
+        std::printf("%s\n  {\"meetingId\": %s, \"title\": %s, \"organizer\": %s, \"startDate\": %s}", first ? "" : ",",
+                    jsonString(e->meetingId()).c_str(), jsonString(e->title()).c_str(),
+                    jsonString(e->organizer()).c_str(), jsonString(start).c_str());
+      } else {
+        std::printf("%s  %s  %s%s\n", start.value_or("-").c_str(), e->meetingId().c_str(), e->title().value_or("").c_str(),
+                    e->organizer() ? ("  (" + *e->organizer() + ")").c_str() : "");
+      }
+      first = false;
+    }
+    if (json) std::printf("%s]\n", events.empty() ? "" : "\n");
+  });
+  return called ? 0 : 1;
+}
+
+int runWatch(const Options& o) {
+  if (o.positional().size() > 1) throw UsageError("unexpected argument '" + o.positional()[1] + "'");
+  // Block the signals before any thread starts, then wait for them here.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  auto kit = service();
+  int token = 0;
+  NSNotificationCenter::defaultCenter().addObserver(
+      &token,
+      [](const std::shared_ptr<NSNotification>&) {
+        std::string line = NSDateISO8601String(std::chrono::system_clock::now()) + " calendar store changed\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+      },
+      ZREventStoreChanged(), nullptr);
+  auto folder = EKEventStore::defaultStoreDirectory();
+  std::fprintf(stderr, "watching %s (interrupt to stop)\n", folder.c_str());
+  int signal = 0;
+  sigwait(&signals, &signal);
+  NSNotificationCenter::defaultCenter().removeObserver(&token);
+  return 0;
+}
+
+int runCalendar(const Arguments& args) {
+  Options o(args, {"title", "start", "end", "notes", "from", "to"}, {"json"});
+  if (o.positional().empty()) throw UsageError("give one of status, add, meetings, watch");
+  std::string what = o.positional()[0];
+  EKAuthorizationPolicy::setApplicationIdentifier("zrkeel");
+  auto allowOnly = [&](std::initializer_list<const char*> names) {
+    for (const char* n : {"title", "start", "end", "notes", "from", "to", "json"}) {
+      bool allowed = false;
+      for (const char* a : names) allowed = allowed || std::string(a) == n;
+      if (!allowed && o.has(n)) throw UsageError("option --" + std::string(n) + " does not apply to '" + what + "'");
+    }
+  };
+  if (what == "status") {
+    allowOnly({});
+    return runStatus(o);
+  }
+  if (what == "add") {
+    allowOnly({"title", "start", "end", "notes"});
+    return runAdd(o);
+  }
+  if (what == "meetings") {
+    allowOnly({"from", "to", "json"});
+    return runMeetings(o);
+  }
+  if (what == "watch") {
+    allowOnly({});
+    return runWatch(o);
+  }
+  throw UsageError("unknown calendar command '" + what + "': expected status, add, meetings or watch");
+}
+
+const CommandRegistration registration({
+    "calendar",
+    "show calendar access, add events, list meeting events, watch the store",
+    "  zrkeel calendar status\n"
+    "  zrkeel calendar add --title T --start ISO --end ISO [--notes N]\n"
+    "  zrkeel calendar meetings --from ISO --to ISO [--json]\n"
+    "  zrkeel calendar watch\n\n"
+    "  Dates are ISO 8601 (2026-12-23, 2026-12-23T10:30, 2026-12-23T10:30:00+01:00); without a\n"
+    "  zone they are local. The calendars are the .ics files of $ZRKEEL_CALENDAR_DIR, else of\n"
+    "  $XDG_DATA_HOME/zrkeel/calendars. watch prints one line per store change until interrupted.\n",
+    runCalendar,
+});
+
+}  // namespace
+}  // namespace zrkeel::cli
