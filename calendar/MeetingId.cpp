@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/foundation/NSRegularExpression.h"
+#include "platform/foundation/NSString.h"
 
 namespace {
 
@@ -22,9 +23,9 @@ const std::shared_ptr<NSRegularExpression>& meetingIdExpression() {
 std::optional<std::string> extractMeetingId(const std::string& text) {
   const auto& expression = meetingIdExpression();
   if (!expression) return std::nullopt;
-  NSUInteger length = NSRegularExpression::lengthOfString(text);
+  const NSString string(text);
   // The first of all matches over the whole text is the leftmost one.
-  auto match = expression->firstMatchInString(text, 0, NSMakeRange(0, length));
+  auto match = expression->firstMatchInString(string, 0, NSMakeRange(0, string.length()));
   if (!match) return std::nullopt;
-  return NSRegularExpression::substringWithRange(text, match->range());
+  return string.substringWithRange(match->range()).UTF8String();
 }

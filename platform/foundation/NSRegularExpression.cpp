@@ -2,13 +2,10 @@
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
-#include <unicode/ustring.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 
 struct NSRegularExpression::Impl {
   std::unique_ptr<icu::RegexPattern> pattern;
@@ -36,18 +33,14 @@ icu::UnicodeString toUnicode(const std::string& text) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
 
-std::string toUTF8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
-
 // Runs the matcher over the range of the text, stopping after `limit` matches.
-std::vector<NSTextCheckingResult> search(NSRegularExpression::Impl& impl, const std::string& utf8,
+std::vector<NSTextCheckingResult> search(NSRegularExpression::Impl& impl, const NSString& string,
                                          NSRange range, std::size_t limit) {
   std::vector<NSTextCheckingResult> results;
-  if (utf8.size() > static_cast<std::size_t>(INT32_MAX / 2)) return results;
-  icu::UnicodeString text = toUnicode(utf8);
+  const std::u16string& units = string.characters();
+  if (units.size() > static_cast<std::size_t>(INT32_MAX)) return results;
+  // A read-only alias of the string's code units: no copy.
+  const icu::UnicodeString text(false, units.data(), static_cast<int32_t>(units.size()));
   auto length = static_cast<NSUInteger>(text.length());
   if (range.location > length || range.length > length - range.location) return results;
   UErrorCode status = U_ZERO_ERROR;
@@ -93,68 +86,14 @@ std::shared_ptr<NSRegularExpression> NSRegularExpression::initWithPattern(const 
   return std::make_shared<NSRegularExpression>(std::move(impl));
 }
 
-std::vector<NSTextCheckingResult> NSRegularExpression::matchesInString(const std::string& text, NSMatchingOptions,
+std::vector<NSTextCheckingResult> NSRegularExpression::matchesInString(const NSString& text, NSMatchingOptions,
                                                                        NSRange range) const {
   return search(*impl_, text, range, SIZE_MAX);
 }
 
-std::optional<NSTextCheckingResult> NSRegularExpression::firstMatchInString(const std::string& text,
+std::optional<NSTextCheckingResult> NSRegularExpression::firstMatchInString(const NSString& text,
                                                                             NSMatchingOptions, NSRange range) const {
   auto results = search(*impl_, text, range, 1);
   if (results.empty()) return std::nullopt;
   return results.front();
-}
-
-NSUInteger NSRegularExpression::lengthOfString(const std::string& text) {
-  if (text.size() > static_cast<std::size_t>(INT32_MAX / 2)) return 0;
-  // ASCII runs count a code unit a byte, eight bytes at a time.
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if (word & 0x8080808080808080ull) break;
-  }
-  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-  if (i == text.size()) return static_cast<NSUInteger>(i);
-  // The rest measured without converting, with the conversion's substitution (U+FFFD).
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(nullptr, 0, &length, text.data() + i, static_cast<int32_t>(text.size() - i), 0xFFFD, nullptr,
-                       &status);
-  return static_cast<NSUInteger>(i) + static_cast<NSUInteger>(length);
-}
-
-std::optional<std::string> NSRegularExpression::substringWithRange(const std::string& text, NSRange range) {
-  if (text.size() > static_cast<std::size_t>(INT32_MAX / 2)) return std::nullopt;
-  // Walks the UTF-8 text counting UTF-16 code units, and converts only the range.
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  auto length = static_cast<int32_t>(text.size());
-  int32_t i = 0;
-  NSUInteger units = 0;
-  auto advanceTo = [&](NSUInteger target) {
-    while (units < target && i < length) {
-      if (target - units >= 8 && length - i >= 8) {  // eight ASCII bytes at a time
-        std::uint64_t word;
-        std::memcpy(&word, s + i, 8);
-        if (!(word & 0x8080808080808080ull)) {
-          i += 8;
-          units += 8;
-          continue;
-        }
-      }
-      if (s[i] < 0x80) {  // ASCII: one byte, one code unit
-        ++i;
-        ++units;
-        continue;
-      }
-      UChar32 c;
-      U8_NEXT(s, i, length, c);
-      units += (c >= 0x10000) ? 2 : 1;
-    }
-    return units == target;
-  };
-  if (!advanceTo(range.location)) return std::nullopt;
-  int32_t begin = i;
-  if (!advanceTo(range.location + range.length)) return std::nullopt;
-  return toUTF8(toUnicode(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(i - begin))));
 }

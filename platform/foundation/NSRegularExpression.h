@@ -8,6 +8,7 @@
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSRange.h"
+#include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTypes.h"
 #include "zrkeel/Export.h"
 
@@ -28,9 +29,7 @@ class ZR_EXPORT NSTextCheckingResult {
 // A compiled regular expression in ICU syntax (\d is any decimal digit, general category
 // Nd; quantifiers are greedy). Immutable once built, so one expression may be shared and
 // used from several threads at once.
-//
-// Texts are UTF-8; ranges count UTF-16 code units of the same text. Invalid UTF-8
-// sequences count as U+FFFD, one code unit each.
+// Ranges count UTF-16 code units of the searched text.
 class ZR_EXPORT NSRegularExpression : public NSObject {
  public:
   struct Impl;
@@ -44,16 +43,11 @@ class ZR_EXPORT NSRegularExpression : public NSObject {
                                                               std::shared_ptr<NSError>* error);
 
   // Every match inside range, leftmost first, in the order they occur.
-  std::vector<NSTextCheckingResult> matchesInString(const std::string& text, NSMatchingOptions options,
+  std::vector<NSTextCheckingResult> matchesInString(const NSString& text, NSMatchingOptions options,
                                                     NSRange range) const;
   // The leftmost match inside range (the first of matchesInString), or absent.
-  std::optional<NSTextCheckingResult> firstMatchInString(const std::string& text, NSMatchingOptions options,
+  std::optional<NSTextCheckingResult> firstMatchInString(const NSString& text, NSMatchingOptions options,
                                                          NSRange range) const;
-
-  // The text's length in UTF-16 code units.
-  static NSUInteger lengthOfString(const std::string& text);
-  // The UTF-8 text of a UTF-16 range of the text; absent when the range lies outside it.
-  static std::optional<std::string> substringWithRange(const std::string& text, NSRange range);
 
  private:
   std::unique_ptr<Impl> impl_;
