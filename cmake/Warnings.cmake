@@ -1,6 +1,11 @@
 # Warning flags shared by every target of the project.
 add_library(zrkeel_warnings INTERFACE)
 target_compile_options(zrkeel_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
+# GCC 12 reports -Wrestrict on ordinary std::string concatenation at -O3 (GCC bug
+# 105651); the warning says nothing about our code there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(zrkeel_warnings INTERFACE -Wno-restrict)
+endif()
 if(ZRKEEL_WERROR)
   target_compile_options(zrkeel_warnings INTERFACE -Werror)
 endif()

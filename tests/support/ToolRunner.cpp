@@ -15,21 +15,30 @@ extern char** environ;
 
 namespace zrkeel::testing {
 namespace {
+
 std::string slurp(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
-}  // namespace
 
-ToolResult runTool(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
-  const char* tool = std::getenv("ZRKEEL_TOOL");
-  ToolResult result;
-  if (!tool) {
-    result.err = "ZRKEEL_TOOL is not set";
-    return result;
+// The test's environment with the given settings put over it.
+std::vector<std::string> environmentWith(const std::vector<std::string>& settings) {
+  std::vector<std::string> all = settings;
+  for (char** e = environ; *e; ++e) {
+    std::string entry(*e);
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    bool overridden = false;
+    for (const auto& s : settings) overridden = overridden || s.rfind(name, 0) == 0;
+    if (!overridden) all.push_back(entry);
   }
+  return all;
+}
+
+ToolResult spawnAndCollect(const std::string& program, std::vector<std::string> arguments,
+                           std::vector<std::string> environment) {
+  ToolResult result;
   TemporaryDirectory dir;
   std::string outPath = dir.file("out"), errPath = dir.file("err");
   posix_spawn_file_actions_t actions;
@@ -38,25 +47,16 @@ ToolResult runTool(const std::vector<std::string>& arguments, const std::vector<
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(tool));
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  for (auto& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> settings = environment;
-  for (char** e = environ; *e; ++e) {
-    std::string entry(*e);
-    std::string name = entry.substr(0, entry.find('='));
-    bool overridden = false;
-    for (const auto& s : environment) overridden = overridden || s.rfind(name + "=", 0) == 0;
-    if (!overridden) settings.push_back(entry);
-  }
   std::vector<char*> envp;
-  for (auto& s : settings) envp.push_back(s.data());
+  for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, tool, &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
-    result.err = "cannot start the tool";
+    result.err = "cannot start " + program;
     return result;
   }
   int status = 0;
@@ -65,6 +65,28 @@ ToolResult runTool(const std::vector<std::string>& arguments, const std::vector<
   result.out = slurp(outPath);
   result.err = slurp(errPath);
   return result;
+}
+
+}  // namespace
+
+std::string toolPath() {
+  const char* tool = std::getenv("ZRKEEL_TOOL");
+  return tool ? tool : "";
+}
+
+ToolResult runTool(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+  std::string tool = toolPath();
+  if (tool.empty()) return {-1, "", "ZRKEEL_TOOL is not set"};
+  std::vector<std::string> argv{tool};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return spawnAndCollect(tool, std::move(argv), environmentWith(environment));
+}
+
+ToolResult runToolCommandLine(const std::string& arguments) {
+  std::string tool = toolPath();
+  if (tool.empty()) return {-1, "", "ZRKEEL_TOOL is not set"};
+  // The tool's path travels as $0, so it needs no quoting.
+  return spawnAndCollect("/bin/sh", {"sh", "-c", "exec \"$0\" " + arguments, tool}, environmentWith({}));
 }
 
 }  // namespace zrkeel::testing

@@ -13,8 +13,14 @@ struct ToolResult {
   std::string err;
 };
 
+// The path of the tool, or empty when the test runner did not set it.
+std::string toolPath();
+
 // environment holds NAME=VALUE settings for the tool alone, over the test's own.
 ToolResult runTool(const std::vector<std::string>& arguments,
                    const std::vector<std::string>& environment = {});
+
+// The same with the arguments written as a shell user types them (quotes and all).
+ToolResult runToolCommandLine(const std::string& arguments);
 
 }  // namespace zrkeel::testing

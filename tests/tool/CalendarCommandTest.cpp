@@ -15,17 +15,13 @@
 #include <string>
 
 #include "support/ImageTesting.h"
+#include "support/ToolRunner.h"
 
 extern char** environ;
 
 namespace {
 
 using zrkeel::testing::TemporaryDirectory;
-
-struct Result {
-  int status;
-  std::string out, err;
-};
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path);
@@ -44,10 +40,8 @@ class CalendarCommand : public ::testing::Test {
     setenv("XDG_CONFIG_DIRS", dir_.file("system").c_str(), 1);
     setenv("TZ", "UTC", 1);
   }
-  Result run(const std::string& args) {
-    std::string command = "'" + tool_ + "' calendar " + args + " >'" + dir_.file("out") + "' 2>'" + dir_.file("err") + "'";
-    int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir_.file("out")), slurp(dir_.file("err"))};
+  zrkeel::testing::ToolResult run(const std::string& args) {
+    return zrkeel::testing::runToolCommandLine("calendar " + args);
   }
   TemporaryDirectory dir_;
   std::string tool_;

@@ -1,16 +1,12 @@
 // The flip, resize, stack and screens subcommands, run as a shell user runs them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/appkit/NSColor.h"
 #include "platform/appkit/NSGraphics.h"
 #include "support/ImageTesting.h"
+#include "support/ToolRunner.h"
 
 namespace {
 
@@ -18,17 +14,10 @@ using zrkeel::testing::pixelIs;
 using zrkeel::testing::solidImage;
 using zrkeel::testing::TemporaryDirectory;
 
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
-
 class GeometryCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tool = std::getenv("ZRKEEL_TOOL");
-    if (!tool) GTEST_SKIP() << "ZRKEEL_TOOL is not set";
-    tool_ = tool;
+    if (zrkeel::testing::toolPath().empty()) GTEST_SKIP() << "ZRKEEL_TOOL is not set";
     // A 4 x 2 picture: red left half, blue right half.
     auto image = solidImage({4, 2}, {255, 0, 0, 255});
     image->lockFocus();
@@ -41,28 +30,17 @@ class GeometryCommands : public ::testing::Test {
   std::string input() const { return folder_.file("in.png"); }
   std::string output() const { return folder_.file("out.png"); }
 
-  ToolRun run(const std::string& arguments) const {
-    std::string command = "'" + tool_ + "' " + arguments + " >'" + folder_.file("stdout") + "' 2>'" +
-                          folder_.file("stderr") + "'";
-    int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read("stdout"), read("stderr")};
-  }
-
-  std::string read(const std::string& name) const {
-    std::ifstream in(folder_.file(name));
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+  zrkeel::testing::ToolResult run(const std::string& arguments) const {
+    return zrkeel::testing::runToolCommandLine(arguments);
   }
 
   std::shared_ptr<NSImage> result() const { return NSImage::initWithContentsOfFile(output()); }
 
   TemporaryDirectory folder_;
-  std::string tool_;
 };
 
 TEST_F(GeometryCommands, FlipWritesTheMirroredPicture) {
-  ToolRun r = run("flip '" + input() + "' -o '" + output() + "' --vertically");
+  zrkeel::testing::ToolResult r = run("flip '" + input() + "' -o '" + output() + "' --vertically");
   ASSERT_EQ(r.status, 0) << r.err;
   auto image = result();
   ASSERT_NE(image, nullptr);
@@ -85,7 +63,7 @@ TEST_F(GeometryCommands, ResizeFormsGiveTheirPixelCounts) {
       {"--factor 0.5", {2, 1}},
   };
   for (const Case& c : cases) {
-    ToolRun r = run("resize '" + input() + "' -o '" + output() + "' " + c.arguments);
+    zrkeel::testing::ToolResult r = run("resize '" + input() + "' -o '" + output() + "' " + c.arguments);
     ASSERT_EQ(r.status, 0) << c.arguments << ": " << r.err;
     auto image = result();
     ASSERT_NE(image, nullptr) << c.arguments;
@@ -96,12 +74,12 @@ TEST_F(GeometryCommands, ResizeFormsGiveTheirPixelCounts) {
 }
 
 TEST_F(GeometryCommands, StackAndScreensWriteTheirPictures) {
-  ToolRun stack = run("stack '" + input() + "' -o '" + output() + "' --count 3 --offset 1");
+  zrkeel::testing::ToolResult stack = run("stack '" + input() + "' -o '" + output() + "' --count 3 --offset 1");
   ASSERT_EQ(stack.status, 0) << stack.err;
   EXPECT_EQ(result()->size(), (CGSize{7, 5}));
   EXPECT_TRUE(pixelIs(*result(), {0.5, 0.5}, {0, 0, 0, 0}, 0));
 
-  ToolRun screens = run("screens 0,0,1920,1080 -1280,0,1280,1024 --mark 2 -o '" + output() + "'");
+  zrkeel::testing::ToolResult screens = run("screens 0,0,1920,1080 -1280,0,1280,1024 --mark 2 -o '" + output() + "'");
   ASSERT_EQ(screens.status, 0) << screens.err;
   EXPECT_EQ(result()->size(), (CGSize{320, 108}));
   EXPECT_NE(screens.out.find("screen 1: 128,0,192,108"), std::string::npos) << screens.out;
@@ -127,7 +105,7 @@ TEST_F(GeometryCommands, BadArgumentsPrintOneLineAndFail) {
       "screens -o '" + output() + "'",
   };
   for (const std::string& arguments : cases) {
-    ToolRun r = run(arguments);
+    zrkeel::testing::ToolResult r = run(arguments);
     EXPECT_NE(r.status, 0) << arguments;
     ASSERT_FALSE(r.err.empty()) << arguments;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << arguments << ": " << r.err;
