@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 namespace zrkeel::cli {
 
@@ -61,6 +62,31 @@ std::uint64_t parseUnsigned(const std::string& text, const std::string& what) {
     throw UsageError("bad " + what + " '" + text + "': expected a whole number");
   }
   return v;
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+  std::vector<std::string> parts;
+  std::stringstream in(text);
+  std::string part;
+  while (std::getline(in, part, ',')) parts.push_back(part);
+  if (!text.empty() && text.back() == ',') parts.emplace_back();
+  return parts;
+}
+
+std::vector<double> parseNumbers(const std::string& text, std::size_t count, const std::string& what,
+                                 const std::string& example) {
+  std::vector<double> values;
+  for (const auto& part : splitList(text)) values.push_back(parseNumber(part, what + " value"));
+  if (values.size() != count) {
+    throw UsageError("bad " + what + " '" + text + "': expected " + std::to_string(count) +
+                     " numbers, for example " + example);
+  }
+  return values;
+}
+
+CGRect parseRect(const std::string& text, const std::string& what, const std::string& example) {
+  auto v = parseNumbers(text, 4, what, example);
+  return {{v[0], v[1]}, {v[2], v[3]}};
 }
 
 CGSize parseSize(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Command.h"
 #include "platform/geometry/CGGeometry.h"
@@ -32,6 +33,13 @@ class Options {
 // Parsers that throw UsageError with a message naming the bad text.
 double parseNumber(const std::string& text, const std::string& what);
 std::uint64_t parseUnsigned(const std::string& text, const std::string& what);
+// The comma-separated parts of a text ("a,b,c"); empty parts are kept.
+std::vector<std::string> splitList(const std::string& text);
+// Exactly count comma-separated numbers, for example "X,Y,W,H"; example shows the form.
+std::vector<double> parseNumbers(const std::string& text, std::size_t count, const std::string& what,
+                                 const std::string& example);
+// "X,Y,W,H".
+CGRect parseRect(const std::string& text, const std::string& what, const std::string& example);
 // "WxH", for example 64x64 or 128x102.4.
 CGSize parseSize(const std::string& text);
 // A packed colour written 0xRRGGBB, #RRGGBB or RRGGBB (six hexadecimal digits).

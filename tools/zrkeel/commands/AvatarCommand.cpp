@@ -1,6 +1,5 @@
 // zrkeel avatar: an initials avatar as a PNG.
 #include <cstdio>
-#include <sstream>
 
 #include "Command.h"
 #include "Options.h"
@@ -13,9 +12,7 @@ namespace {
 
 std::shared_ptr<NSGradient> parseGradient(const std::string& text) {
   std::vector<std::shared_ptr<NSColor>> colors;
-  std::stringstream in(text);
-  std::string part;
-  while (std::getline(in, part, ',')) colors.push_back(ColorRef::colorWithHexBGR(parseHexColor(part)));
+  for (const auto& part : splitList(text)) colors.push_back(ColorRef::colorWithHexBGR(parseHexColor(part)));
   auto gradient = colors.size() >= 2 ? NSGradient::initWithColors(colors) : nullptr;
   if (!gradient) throw UsageError("bad gradient '" + text + "': expected two or more colours, for example 3366CC,CC6633");
   return gradient;

@@ -1,7 +1,6 @@
 // zrkeel color: a colour from a hex value, bytes or a hex text, optionally shaded.
 #include <cstdio>
 #include <iostream>
-#include <sstream>
 
 #include "Command.h"
 #include "Options.h"
@@ -14,9 +13,7 @@ namespace {
 
 std::vector<std::uint64_t> parseBytes(const std::string& text) {
   std::vector<std::uint64_t> bytes;
-  std::stringstream in(text);
-  std::string part;
-  while (std::getline(in, part, ',')) bytes.push_back(parseUnsigned(part, "byte"));
+  for (const auto& part : splitList(text)) bytes.push_back(parseUnsigned(part, "byte"));
   if (bytes.size() != 3) throw UsageError("bad bytes '" + text + "': expected R,G,B, for example 255,128,0");
   return bytes;
 }

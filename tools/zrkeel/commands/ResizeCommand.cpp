@@ -1,7 +1,6 @@
 // zrkeel resize: a resized copy of a PNG.
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -11,16 +10,6 @@
 
 namespace zrkeel::cli {
 namespace {
-
-// "X,Y,W,H", for example 50,0,200,200.
-CGRect parseRect(const std::string& text) {
-  std::vector<double> v;
-  std::stringstream in(text);
-  std::string part;
-  while (std::getline(in, part, ',')) v.push_back(parseNumber(part, "rectangle value"));
-  if (v.size() != 4) throw UsageError("bad rectangle '" + text + "': expected X,Y,W,H, for example 50,0,200,200");
-  return {{v[0], v[1]}, {v[2], v[3]}};
-}
 
 double positive(const std::string& text, const std::string& what) {
   double v = parseNumber(text, what);
@@ -45,7 +34,7 @@ int runResize(const Arguments& args) {
   if (auto size = o.value("size")) {
     CGSize target = parseSize(*size);
     if (auto scale = o.value("scale")) {
-      CGRect rect = o.has("rect") ? parseRect(*o.value("rect")) : NSZeroRect;
+      CGRect rect = o.has("rect") ? parseRect(*o.value("rect"), "rectangle", "50,0,200,200") : NSZeroRect;
       resized = ImageResizing::imageResizedToSize(image, target, rect, positive(*scale, "scale"));
     } else {
       resized = ImageResizing::imageResizedToSize(image, target);

@@ -2,7 +2,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -15,14 +14,7 @@ namespace zrkeel::cli {
 namespace {
 
 // "X,Y,W,H", for example -1280,0,1280,1024.
-CGRect parseFrame(const std::string& text) {
-  std::vector<double> v;
-  std::stringstream in(text);
-  std::string part;
-  while (std::getline(in, part, ',')) v.push_back(parseNumber(part, "frame value"));
-  if (v.size() != 4) throw UsageError("bad frame '" + text + "': expected X,Y,W,H, for example 0,0,1920,1080");
-  return {{v[0], v[1]}, {v[2], v[3]}};
-}
+CGRect parseFrame(const std::string& text) { return parseRect(text, "frame", "0,0,1920,1080"); }
 
 // RRGGBB or RRGGBBAA, with an optional # or 0x in front.
 std::shared_ptr<NSColor> parseColor(const std::string& text) {

@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -26,11 +25,7 @@ NSInteger parseCount(const std::string& text) {
 
 // "A,B", for example 6,3.
 std::pair<double, double> parsePair(const std::string& text, const std::string& what) {
-  std::vector<double> v;
-  std::stringstream in(text);
-  std::string part;
-  while (std::getline(in, part, ',')) v.push_back(parseNumber(part, what));
-  if (v.size() != 2) throw UsageError("bad " + what + " '" + text + "': expected two numbers, for example 6,3");
+  auto v = parseNumbers(text, 2, what, "6,3");
   return {v[0], v[1]};
 }
 
