@@ -4,6 +4,20 @@
 
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 
+namespace {
+
+// Paints the current fill colour with the operation through the clip set up by the
+// caller, so that even unbounded operations change only what the clip lets through.
+void paintFillThroughClip(cairo_t* cr, const zrkeel::platform::DrawingState& state,
+                          NSCompositingOperation operation) {
+  cairo_set_operator(cr, zrkeel::platform::cairoOperator(operation));
+  const auto& c = state.fill;
+  cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+  cairo_paint(cr);
+}
+
+}  // namespace
+
 void NSRectFillUsingOperation(CGRect rect, NSCompositingOperation operation) {
   using namespace zrkeel::platform;
   cairo_t* cr = currentCairo();
@@ -12,10 +26,7 @@ void NSRectFillUsingOperation(CGRect rect, NSCompositingOperation operation) {
   cairo_save(cr);
   cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
   cairo_clip(cr);
-  cairo_set_operator(cr, cairoOperator(operation));
-  const auto& c = state->fill;
-  cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
-  cairo_paint(cr);
+  paintFillThroughClip(cr, *state, operation);
   cairo_restore(cr);
 }
 
@@ -44,9 +55,6 @@ void NSFrameRectWithWidthUsingOperation(CGRect rect, CGFloat frameWidth, NSCompo
     cairo_rectangle(cr, inner.origin.x, inner.origin.y, inner.size.width, inner.size.height);
   }
   cairo_clip(cr);
-  cairo_set_operator(cr, cairoOperator(operation));
-  const auto& c = state->fill;
-  cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
-  cairo_paint(cr);
+  paintFillThroughClip(cr, *state, operation);
   cairo_restore(cr);
 }
