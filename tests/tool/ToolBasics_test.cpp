@@ -42,6 +42,7 @@ TEST(ToolTest, BadArgumentsGiveOneLineAndAFailingStatus) {
       {"color", "--hex", "1", "--frobnicate"},
       {"color", "--hex", "1", "-o", "/tmp/x.png", "--size", "0x5"},
       {"color", "--hex", "1", "-o", "/no/such/folder/x.png"},
+      {"color", "--hex", "1", "-o", "/tmp/never-written.png", "--size", "100000x100000"},
       {"gallery", "extra"},
   };
   for (const auto& args : cases) {
@@ -51,6 +52,7 @@ TEST(ToolTest, BadArgumentsGiveOneLineAndAFailingStatus) {
     EXPECT_NE(r.status, 0) << joined;
     if (!args.empty()) {
       EXPECT_TRUE(isOneLine(r.err)) << joined << ": " << r.err;
+      EXPECT_EQ(r.out, "") << joined;
     }
   }
 }

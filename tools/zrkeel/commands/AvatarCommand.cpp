@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "Command.h"
+#include "ImageFiles.h"
 #include "Options.h"
 #include "zrkeel/ColorRef.h"
 #include "zrkeel/Initials.h"
@@ -26,24 +27,29 @@ int runAvatar(const Arguments& args) {
   std::string output = o.required("output");
 
   std::shared_ptr<NSImage> avatar;
+  std::string report;  // printed once the file is written
   if (auto given = o.value("initials")) {
     if (o.has("gradient")) throw UsageError("--gradient goes with --text; --initials takes --color");
     auto color = ColorRef::colorWithHexBGR(parseHexColor(o.required("color")));
     avatar = InitialsAvatar::imageWithInitials(*given, size, color);
-    std::printf("initials: %s\n", given->c_str());
+    report = "initials: " + *given + "\n";
   } else {
     if (o.has("color")) throw UsageError("--color goes with --initials; --text takes --gradient or nothing");
     std::string text = *o.value("text");
     std::string initials = Initials::initials(text);
     if (auto gradient = o.value("gradient")) {
       avatar = InitialsAvatar::imageWithInitialsFromText(text, parseGradient(*gradient), size);
-      std::printf("gradient location: %.2f\n", InitialsAvatar::gradientLocationForInitials(initials));
+      char location[64];
+      std::snprintf(location, sizeof location, "gradient location: %.2f\n",
+                    InitialsAvatar::gradientLocationForInitials(initials));
+      report = location;
     } else {
       avatar = InitialsAvatar::imageWithInitialsFromText(text, size);
     }
-    std::printf("initials: %s\n", initials.c_str());
+    report += "initials: " + initials + "\n";
   }
-  if (!avatar->writeToPNGFile(output)) throw std::runtime_error("cannot write " + output);
+  writePNG(*avatar, output);
+  std::fputs(report.c_str(), stdout);
   std::printf("name: %s\navatar: %s\n", avatar->name().value_or("").c_str(), output.c_str());
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "Command.h"
+#include "ImageFiles.h"
 #include "Options.h"
 #include "zrkeel/ColorRef.h"
 #include "zrkeel/ColorShading.h"
@@ -52,9 +53,19 @@ int runColor(const Arguments& args) {
             {"lighter", "darker"});
   if (!o.positional().empty()) throw UsageError("unexpected argument '" + o.positional()[0] + "'");
   if (o.has("lighter") && o.has("darker")) throw UsageError("give at most one of --lighter and --darker");
+  // Every argument is checked before anything is printed.
+  auto output = o.value("output");
+  if (o.has("size") && !output) throw UsageError("--size needs -o FILE.png");
+  CGSize size = o.has("size") ? parseSize(*o.value("size")) : CGSize{64, 64};
   auto color = colorFromOptions(o);
   if (o.has("lighter")) color = ColorShading::lighterColorForColor(color);
   if (o.has("darker")) color = ColorShading::darkerColorForColor(color);
+
+  std::shared_ptr<NSImage> swatch;
+  if (output) {
+    swatch = ImageCompositing::imageWithColor(color, size);
+    writePNG(*swatch, *output);
+  }
 
   CGFloat h = 0, s = 0, b = 0, a = 0;
   color->getHue(&h, &s, &b, &a);
@@ -63,15 +74,10 @@ int runColor(const Arguments& args) {
               color->greenComponent(), color->blueComponent(), color->alphaComponent());
   std::printf("hue: %.6g\nsaturation: %.6g\nbrightness: %.6g\n", h, s, b);
 
-  if (auto output = o.value("output")) {
-    CGSize size = o.has("size") ? parseSize(*o.value("size")) : CGSize{64, 64};
-    auto swatch = ImageCompositing::imageWithColor(color, size);
-    if (!swatch->writeToPNGFile(*output)) throw std::runtime_error("cannot write " + *output);
+  if (swatch) {
     auto pixel = swatch->pixelAtPoint({0, 0});
     if (pixel) std::printf("drawn: #%02X%02X%02X alpha %u\n", pixel->red, pixel->green, pixel->blue, pixel->alpha);
     std::printf("swatch: %s\n", output->c_str());
-  } else if (o.has("size")) {
-    throw UsageError("--size needs -o FILE.png");
   }
   return 0;
 }

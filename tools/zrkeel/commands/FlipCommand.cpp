@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "Command.h"
+#include "ImageFiles.h"
 #include "Options.h"
 #include "zrkeel/ImageResizing.h"
 
@@ -16,10 +17,9 @@ int runFlip(const Arguments& args) {
   bool horizontally = o.has("horizontally"), vertically = o.has("vertically");
   if (!horizontally && !vertically) throw UsageError("give --horizontally, --vertically or both");
   const std::string& input = o.positional()[0];
-  auto image = NSImage::initWithContentsOfFile(input);
-  if (!image) throw std::runtime_error("cannot read PNG " + input);
+  auto image = readPNG(input);
   auto flipped = ImageResizing::imageByFlippingWithHorizontally(image, horizontally, vertically);
-  if (!flipped->writeToPNGFile(output)) throw std::runtime_error("cannot write " + output);
+  writePNG(*flipped, output);
   std::printf("flipped: %s\n", output.c_str());
   return 0;
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "Command.h"
+#include "ImageFiles.h"
 #include "Options.h"
 #include "platform/appkit/NSFont.h"
 #include "zrkeel/FontNameImage.h"
@@ -18,7 +19,7 @@ int runFontName(const Arguments& args) {
   CGSize size = parseSize(o.required("size"));
   std::string output = o.required("output");
   auto image = FontNameImage::imageWithFontName(name, size);
-  if (!image->writeToPNGFile(output)) throw std::runtime_error("cannot write " + output);
+  writePNG(*image, output);
   auto font = NSFont::fontWithName(name, 12.0);
   if (font) {
     std::printf("font: %s (%s)\n", font->familyName().c_str(), font->fontName().c_str());

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Command.h"
+#include "ImageFiles.h"
 #include "Options.h"
 #include "gallery/Gallery.h"
 #include "platform/appkit/NSGraphics.h"
@@ -59,7 +60,7 @@ int runGallery(const Arguments& args) {
     drawGalleryLabel(tiles[i].label, label);
   }
   canvas->unlockFocus();
-  if (!canvas->writeToPNGFile(output)) throw std::runtime_error("cannot write " + output);
+  writePNG(*canvas, output);
   std::printf("%s\n", std::filesystem::absolute(output).c_str());
   return 0;
 }

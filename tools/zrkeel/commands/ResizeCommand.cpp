@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "ImageFiles.h"
 #include "Options.h"
 #include "zrkeel/ImageResizing.h"
 
@@ -27,8 +28,7 @@ int runResize(const Arguments& args) {
   if (o.has("rect") && !o.has("scale")) throw UsageError("--rect needs --scale");
 
   const std::string& input = o.positional()[0];
-  auto image = NSImage::initWithContentsOfFile(input);
-  if (!image) throw std::runtime_error("cannot read PNG " + input);
+  auto image = readPNG(input);
 
   std::shared_ptr<NSImage> resized;
   if (auto size = o.value("size")) {
@@ -48,7 +48,7 @@ int runResize(const Arguments& args) {
   }
   if (!resized) throw std::runtime_error("no image: the size gives no pixels or more than can be made");
   if (!resized->hasBacking()) throw std::runtime_error("no image: the size is too large for pixels");
-  if (!resized->writeToPNGFile(output)) throw std::runtime_error("cannot write " + output);
+  writePNG(*resized, output);
   CGSize s = resized->size();
   std::printf("size: %gx%g points\npixels: %lldx%lld\nresized: %s\n", s.width, s.height,
               static_cast<long long>(resized->pixelsWide()), static_cast<long long>(resized->pixelsHigh()),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "ImageFiles.h"
 #include "Options.h"
 #include "zrkeel/ColorRef.h"
 #include "zrkeel/ScreenConfigurationImage.h"
@@ -67,7 +68,7 @@ int runScreens(const Arguments& args) {
                              number(size.height) + " points");
   }
   if (!image->hasBacking()) throw std::runtime_error("the arrangement is too large to draw");
-  if (!image->writeToPNGFile(output)) throw std::runtime_error("cannot write " + output);
+  writePNG(*image, output);
 
   CGRect all = CGRectZero;
   for (CGRect f : frames) all = CGRectUnion(all, f);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "ImageFiles.h"
 #include "Options.h"
 #include "zrkeel/StackedImage.h"
 
@@ -38,8 +39,7 @@ int runStack(const Arguments& args) {
   if (forms != 1) throw UsageError("give exactly one of --offset, --offset-factor, --offsets and --offset-factors");
 
   const std::string& input = o.positional()[0];
-  auto image = NSImage::initWithContentsOfFile(input);
-  if (!image) throw std::runtime_error("cannot read PNG " + input);
+  auto image = readPNG(input);
 
   std::shared_ptr<NSImage> stacked;
   if (auto offset = o.value("offset")) {
@@ -59,7 +59,7 @@ int runStack(const Arguments& args) {
     std::snprintf(text, sizeof text, "no image: the stack would be %g x %g points", s.width, s.height);
     throw std::runtime_error(text);
   }
-  if (!stacked->writeToPNGFile(output)) throw std::runtime_error("cannot write " + output);
+  writePNG(*stacked, output);
   std::printf("size: %gx%g\nstacked: %s\n", s.width, s.height, output.c_str());
   return 0;
 }
