@@ -11,7 +11,9 @@ if(ZRKEEL_WERROR)
 endif()
 
 if(ZRKEEL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # GCC leaves the conversion of an out-of-range floating-point value to an integer out
+  # of "undefined"; it is undefined behaviour all the same.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow
+                      -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()

@@ -35,11 +35,15 @@ std::shared_ptr<NSColor> colorWithRedByte(std::uint64_t red, std::uint64_t green
   const CGFloat r = static_cast<double>(red) / 255.0;
   const CGFloat g = static_cast<double>(green) / 255.0;
   const CGFloat b = static_cast<double>(blue) / 255.0;
-  if (colorSpace) {
+  if (colorSpace && colorSpace->colorSpaceModel() == NSColorSpaceModel::RGB) {
     const CGFloat components[4] = {r, g, b, alpha};
     return NSColor::colorWithColorSpace(colorSpace, components, 4);
   }
-  return NSColor::colorWithCalibratedRed(r, g, b, alpha);
+  auto calibrated = NSColor::colorWithCalibratedRed(r, g, b, alpha);
+  // A space without red, green and blue components (grey) cannot hold the three as
+  // they are: the colour is converted into it rather than lost.
+  if (colorSpace) return calibrated->colorUsingColorSpace(colorSpace);
+  return calibrated;
 }
 
 std::shared_ptr<NSColor> colorWithCalibratedRedByte(std::uint64_t red, std::uint64_t green,

@@ -68,10 +68,11 @@ std::shared_ptr<NSImage> imageWithBorderImage(const std::shared_ptr<NSImage>& re
 std::shared_ptr<NSImage> imageWithBorderImage(const std::shared_ptr<NSImage>& receiver,
                                               const std::shared_ptr<NSImage>& borderImage,
                                               CGPoint point) {
+  auto image = orEmpty(receiver);
   auto border = orEmpty(borderImage);
-  if (CGSizeEqualToSize(border->size(), CGSizeZero)) return receiver;
+  if (CGSizeEqualToSize(border->size(), CGSizeZero)) return image;
   FocusedImage canvas(border->size());
-  drawWholeImageAtPoint(*orEmpty(receiver), point, NSCompositingOperationSourceOver);
+  drawWholeImageAtPoint(*image, point, NSCompositingOperationSourceOver);
   drawWholeImageInRect(*border, {CGPointZero, border->size()}, NSCompositingOperationSourceOver);
   return canvas.finish();
 }

@@ -15,10 +15,22 @@ NSString firstLetterOfText(const NSString& text) {
 }
 
 NSString initialsOfText(const NSString& text) {
-  auto components = text.componentsSeparatedByCharactersInSet(*NSCharacterSet::whitespaceCharacterSet());
-  // Components are taken by position: an empty first or last one gives no letter.
-  NSString letters = firstLetterOfText(components.front());
-  if (components.size() >= 2) letters = letters.stringByAppendingString(firstLetterOfText(components.back()));
+  // Of the components between separators only the first and the last count, so only
+  // they are cut out: a text of many separators needs no memory for each of them.
+  const NSCharacterSet& separators = *NSCharacterSet::whitespaceCharacterSet();
+  const NSRange whole{0, text.length()};
+  const NSRange firstSeparator = text.rangeOfCharacterFromSet(separators, 0, whole);
+  NSString letters;
+  if (firstSeparator.location == NSNotFound) {
+    letters = firstLetterOfText(text);  // one component
+  } else {
+    // Components are taken by position: an empty first or last one gives no letter.
+    const NSRange lastSeparator = text.rangeOfCharacterFromSet(separators, NSBackwardsSearch, whole);
+    const NSUInteger lastStart = lastSeparator.location + lastSeparator.length;
+    NSString first = text.substringWithRange({0, firstSeparator.location});
+    NSString last = text.substringWithRange({lastStart, text.length() - lastStart});
+    letters = firstLetterOfText(first).stringByAppendingString(firstLetterOfText(last));
+  }
   if (letters.length() == 0) letters = NSString("#");
   return letters.uppercaseString();
 }

@@ -40,6 +40,7 @@ ZR_EXPORT std::shared_ptr<NSColor> colorWithAdobeRedByte(std::uint64_t red, std:
                                                          std::uint64_t blue, CGFloat alpha);
 
 // The base operation: components in colorSpace, or in calibrated RGB when it is absent.
+// A space without RGB components (grey) gets the calibrated colour converted into it.
 ZR_EXPORT std::shared_ptr<NSColor> colorWithRedByte(std::uint64_t red, std::uint64_t green,
                                                     std::uint64_t blue, CGFloat alpha,
                                                     const std::shared_ptr<NSColorSpace>& colorSpace);

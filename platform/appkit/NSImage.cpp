@@ -301,16 +301,19 @@ std::optional<NSImagePixel> NSImage::pixelAtPoint(CGPoint point) const {
   cairo_surface_t* surface = impl_->backing->surface();
   int wide = impl_->backing->pixelsWide();
   int high = impl_->backing->pixelsHigh();
-  // A point on a pixel edge belongs to the pixel above and to the right of it.
-  auto column = static_cast<std::int64_t>(std::floor(point.x * m.xx));
-  auto rowFromBottom = static_cast<std::int64_t>(std::floor(point.y * -m.yy));
-  std::int64_t row = high - 1 - rowFromBottom;
-  if (column < 0 || column >= wide || row < 0 || row >= high) return std::nullopt;
+  // A point on a pixel edge belongs to the pixel above and to the right of it. The
+  // pixel is found in floating point first: a point far beyond the pixels (of an image
+  // whose size has grown endless) has no integer column.
+  const double column = std::floor(point.x * m.xx);
+  const double rowFromBottom = std::floor(point.y * -m.yy);
+  if (!(column >= 0.0 && column < wide && rowFromBottom >= 0.0 && rowFromBottom < high)) return std::nullopt;
+  const auto x = static_cast<std::int64_t>(column);
+  const auto row = std::int64_t{high} - 1 - static_cast<std::int64_t>(rowFromBottom);
   cairo_surface_flush(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   if (!data) return NSImagePixel{};
   std::uint32_t argb;
-  std::memcpy(&argb, data + row * cairo_image_surface_get_stride(surface) + column * 4, 4);
+  std::memcpy(&argb, data + row * cairo_image_surface_get_stride(surface) + x * 4, 4);
   std::uint32_t a = argb >> 24;
   auto unpremultiply = [a](std::uint32_t c) -> std::uint8_t {
     return a == 0 ? 0 : static_cast<std::uint8_t>((c * 255 + a / 2) / a);

@@ -92,4 +92,21 @@ TEST(ColorRefTest, TextsGiveTheirLeadingNumberAndAreAlwaysOpaque) {
   }
 }
 
+TEST(ColorRefTest, ASpaceWithoutRGBComponentsGetsTheColourConvertedIntoIt) {
+  // Grey has one component, so the bytes cannot be its components: the colour comes
+  // in that space all the same, converted, never absent.
+  const auto grey = NSColorSpace::genericGrayColorSpace();
+  struct Case {
+    std::uint64_t byte;
+    CGFloat white;
+  };
+  for (const Case& c : {Case{255, 1.0}, Case{0, 0.0}}) {
+    auto color = ColorRef::colorWithRedByte(c.byte, c.byte, c.byte, 0.5, grey);
+    ASSERT_NE(color, nullptr) << c.byte;
+    EXPECT_EQ(color->colorSpace(), grey);
+    EXPECT_NEAR(color->whiteComponent(), c.white, 1e-3) << c.byte;
+    EXPECT_EQ(color->alphaComponent(), 0.5);
+  }
+}
+
 }  // namespace

@@ -178,6 +178,12 @@ TEST(ImageCompositingTest, NullArgumentsNeverCrash) {
   EXPECT_NE(imageWithImage(nullptr, image), nullptr);
   EXPECT_NE(imageWithColoredCircle(image, nullptr, {{0, 0}, {2, 2}}), nullptr);
   EXPECT_NE(imageWithOverlayImage(nullptr, nullptr), nullptr);
+  // A null receiver is an empty image, also where the receiver itself is the answer.
+  for (const auto& border : {std::shared_ptr<NSImage>(), std::make_shared<NSImage>(CGSizeZero)}) {
+    auto answer = imageWithBorderImage(nullptr, border, {1, 1});
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(CGSizeEqualToSize(answer->size(), CGSizeZero));
+  }
 }
 
 }  // namespace

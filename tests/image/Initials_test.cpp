@@ -1,7 +1,11 @@
 #include "zrkeel/Initials.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -86,6 +90,34 @@ TEST(InitialsTest, LongAndHostileTextsDoNotFail) {
   for (int i = 0; i < 4096; ++i) garbage.push_back(static_cast<char>(i % 256));
   EXPECT_FALSE(Initials::initials(garbage).empty());
   EXPECT_EQ(Initials::initials(std::string("a\0b c", 5)), "AC");
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Exits with 0 when the initials of the text are AZ with no more than 256 MB of address
+// space beyond what the process has mapped now.
+[[noreturn]] void exitWithInitialsInABudget(const std::string& text) {
+  unsigned long pages = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  const rlim_t budget = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+  const rlimit limit{budget, budget};
+  if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  std::_Exit(Initials::initials(text) == "AZ" ? 0 : 1);
+}
+#endif
+
+TEST(InitialsTest, ManySeparatorsCostNoMemoryEach) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot hold with the sanitizer's shadow memory";
+#else
+  // Sixteen million spaces between two words: only the first and the last word count,
+  // so the answer needs memory for the text, not for every empty word between.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string text = "anna" + std::string(std::size_t{16} << 20, ' ') + "zed";
+  EXPECT_EXIT(exitWithInitialsInABudget(text), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace

@@ -230,6 +230,16 @@ TEST(DrawingLayerTest, UndrawableSizesHaveNoBackingAndNeverCrash) {
   EXPECT_TRUE(largest.hasBacking());
 }
 
+TEST(DrawingLayerTest, PixelsUnderFarPointsOfAnEndlessImageAreAbsent) {
+  // Pixels made for 4 x 4 points, then an endless size: a far point lies inside the
+  // size but on no pixel.
+  auto image = solidImage({4, 4}, kRed);
+  image->setSize({std::numeric_limits<double>::infinity(), 4});
+  EXPECT_EQ(image->pixelAtPoint({1e300, 1}), std::nullopt);
+  EXPECT_EQ(image->pixelAtPoint({std::numeric_limits<double>::max(), 1}), std::nullopt);
+  EXPECT_TRUE(pixelIs(*image, {1, 1}, kRed));
+}
+
 TEST(DrawingLayerTest, FractionalSizesRoundThePixelsUp) {
   NSImage image({0.5, 2.25});
   image.lockFocus();
