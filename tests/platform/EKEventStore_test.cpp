@@ -84,8 +84,10 @@ TEST(EKEventStore, ExpandsRecurrenceWithExceptionsExtraDatesAndOverrides) {
             (std::vector<std::string>{"Weekly@2026-03-02T10:00:00Z"}));
 }
 
-// The store's expansion against libical's own, rule by rule, for a period long after
-// DTSTART (where the store starts open-ended rules late and skips finished ones).
+// The store's expansion against libical's own, rule by rule, for periods long after
+// DTSTART (where the store starts open-ended rules late and skips finished ones). The
+// same store searches a later period first, then an earlier one twice, so that what a
+// search learns about a rule never hides occurrences from the next.
 TEST(EKEventStore, ExpandsRulesAsLibicalDoes) {
   const char* rules[] = {
       "FREQ=DAILY",
@@ -104,25 +106,32 @@ TEST(EKEventStore, ExpandsRulesAsLibicalDoes) {
                        "SUMMARY:r\r\nRRULE:" + rule + "\r\nEND:VEVENT\r\n";
     env.writeCalendar("rule.ics", "", body);
     auto store = std::make_shared<EKEventStore>();
-    std::vector<std::string> ours;
-    for (int pass = 0; pass < 2; ++pass) {  // the second search runs with what the first learnt
-      ours.clear();
-      for (const auto& e : eventsBetween(store, "2026-03-01T00:00Z", "2026-05-01T00:00Z")) ours.push_back(e.start);
-    }
+    struct Period {
+      const char *from, *to, *icalFrom, *icalTo;
+    };
+    const Period periods[] = {
+        {"2026-06-01T00:00Z", "2026-08-01T00:00Z", "20260601T000000Z", "20260801T000000Z"},
+        {"2026-03-01T00:00Z", "2026-05-01T00:00Z", "20260301T000000Z", "20260501T000000Z"},
+        {"2026-03-01T00:00Z", "2026-05-01T00:00Z", "20260301T000000Z", "20260501T000000Z"},
+    };
+    for (const Period& period : periods) {
+      std::vector<std::string> ours;
+      for (const auto& e : eventsBetween(store, period.from, period.to)) ours.push_back(e.start);
 
-    std::vector<std::string> theirs;
-    icalcomponent* calendar = icalparser_parse_string(zrkeel::testing::calendarText("", body).c_str());
-    ASSERT_TRUE(calendar);
-    icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
-    icalcomponent_foreach_recurrence(
-        event, icaltime_from_string("20260301T000000Z"), icaltime_from_string("20260501T000000Z"),
-        [](icalcomponent*, icaltime_span* span, void* data) {
-          static_cast<std::vector<std::string>*>(data)->push_back(
-              NSDateISO8601String(NSDateWithTimeIntervalSince1970(static_cast<double>(span->start)), true));
-        },
-        &theirs);
-    icalcomponent_free(calendar);
-    EXPECT_EQ(ours, theirs) << rule;
+      std::vector<std::string> theirs;
+      icalcomponent* calendar = icalparser_parse_string(zrkeel::testing::calendarText("", body).c_str());
+      ASSERT_TRUE(calendar);
+      icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
+      icalcomponent_foreach_recurrence(
+          event, icaltime_from_string(period.icalFrom), icaltime_from_string(period.icalTo),
+          [](icalcomponent*, icaltime_span* span, void* data) {
+            static_cast<std::vector<std::string>*>(data)->push_back(
+                NSDateISO8601String(NSDateWithTimeIntervalSince1970(static_cast<double>(span->start)), true));
+          },
+          &theirs);
+      icalcomponent_free(calendar);
+      EXPECT_EQ(ours, theirs) << rule << " from " << period.from;
+    }
   }
 }
 

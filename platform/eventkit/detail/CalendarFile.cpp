@@ -349,15 +349,21 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to,
     if (e.ruleEnds[r] && *e.ruleEnds[r] + reach < from) continue;  // the rule ended before the period
     icalrecur_iterator* it = icalrecur_iterator_new(rule, e.dtstart);
     if (!it) continue;
+    // The latest start the rule is known to reach; once the iterator runs out, no
+    // occurrence starts after it.
+    std::int64_t last = e.start;
     if (canStartLate(rule) && from - reach > e.start) {
       icaltimetype late = sameKindAs(e.dtstart, from - reach);
-      if (!icalrecur_iterator_set_start(it, late)) {
+      if (icalrecur_iterator_set_start(it, late)) {
+        // Occurrences before the late start were not seen: an iterator that runs out
+        // at once says only that the rule ended before it.
+        last = from - reach;
+      } else {
         icalrecur_iterator_free(it);
         it = icalrecur_iterator_new(rule, e.dtstart);
         if (!it) continue;
       }
     }
-    std::int64_t last = e.start;
     for (long steps = 0; steps < kMaximumRuleSteps; ++steps) {
       icaltimetype t = icalrecur_iterator_next(it);
       if (icaltime_is_null_time(t)) {
