@@ -47,7 +47,8 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // first by file name; an empty folder gets Calendar.ics on the first save.
 //
 // Files are parsed on first use and again only when they change. A file that cannot be
-// parsed is left out (and never rewritten); the rest of the store still works.
+// parsed is left out (and never rewritten); the rest of the store still works. A file
+// parsed only in part (lines libical had to drop) is searched but never written to.
 // Searches expand recurring events (RRULE, RDATE, EXDATE, RECURRENCE-ID overrides) and
 // honour time zones (TZID with or without VTIMEZONE, UTC, floating times in the local
 // zone, all-day dates at local midnight). A rule is followed for at most two million

@@ -320,6 +320,41 @@ TEST(EKEventStore, SkipsAnUnparseableFileAndNeverRewritesIt) {
   EXPECT_EQ(store->defaultCalendarForNewEvents()->title(), "Good");
 }
 
+// libical reads these in part: it drops or replaces what it cannot parse, so writing the
+// calendar back would lose those lines.
+TEST(EKEventStore, NeverRewritesAFileLibicalReadsOnlyInPart) {
+  const std::string head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
+  const std::string event = "BEGIN:VEVENT\r\nUID:p\r\nDTSTART:20260302T090000Z\r\nSUMMARY:partly\r\n";
+  const std::string files[] = {
+      head + event + "DTEND:2026-03-02 10:00\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",  // a bad value
+      head + event + "A LINE WITHOUT A COLON\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+      head + event + "END:VEVENT\r\nEND:VCALENDAR\r\nnotes after the calendar\r\n",
+      "notes before the calendar\r\n" + head + event + "END:VEVENT\r\nEND:VCALENDAR\r\n",
+  };
+  for (const std::string& text : files) {
+    CalendarEnvironment env;
+    const std::string path = env.calendars + "/Partly.ics";
+    std::ofstream(path, std::ios::binary) << text;
+    auto store = std::make_shared<EKEventStore>();
+    // What could be read is still found.
+    EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z")),
+              (std::vector<std::string>{"partly@2026-03-02T09:00:00Z"}))
+        << text;
+    // New events go elsewhere.
+    auto calendar = store->defaultCalendarForNewEvents();
+    ASSERT_TRUE(calendar);
+    EXPECT_NE(calendar->calendarIdentifier(), path) << text;
+
+    auto added = EKEvent::eventWithEventStore(store);
+    added->setStartDate(utc("2026-03-03T09:00Z"));
+    added->setEndDate(utc("2026-03-03T10:00Z"));
+    added->setCalendar(store->calendarsForEntityType(EKEntityTypeEvent).at(0));
+    std::shared_ptr<NSError> error;
+    EXPECT_FALSE(store->saveEvent(added, EKSpanThisEvent, true, &error)) << text;
+    EXPECT_EQ(readAll(path), text);
+  }
+}
+
 // Saves events into the store's default calendar; run as a child by the race test.
 int saveMany(const char* prefix, int count) {
   auto store = std::make_shared<EKEventStore>();

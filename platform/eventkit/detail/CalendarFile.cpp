@@ -129,6 +129,22 @@ bool canStartLate(const icalrecurrencetype& rule) {
          rule.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX;
 }
 
+// Whether libical took in the whole text: no line it had to drop or stand in for with an
+// X-LIC-ERROR property, and nothing but blank lines around the calendar (which it skips
+// without a word). Writing back a file read only in part would lose what was left out.
+// Requires libicalMutex.
+bool readWhole(const std::string& data, icalcomponent* root) {
+  if (icalcomponent_count_errors(root) != 0) return false;
+  constexpr const char* kBlank = " \t\r\n";
+  std::size_t first = data.find_first_not_of(kBlank);
+  std::size_t last = data.find_last_not_of(kBlank);
+  if (first == std::string::npos) return false;
+  std::size_t lastLine = data.find_last_of("\r\n", last);
+  lastLine = lastLine == std::string::npos ? 0 : lastLine + 1;
+  return g_ascii_strncasecmp(data.c_str() + first, "BEGIN:", 6) == 0 &&
+         g_ascii_strncasecmp(data.c_str() + lastLine, "END:", 4) == 0;
+}
+
 bool overlaps(std::int64_t start, std::int64_t end, std::int64_t from, std::int64_t to) {
   if (start == end) return start >= from && start < to;
   return start < to && end > from;
@@ -292,7 +308,7 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
 
   auto file = std::make_shared<CalendarFile>();
   file->path = path;
-  file->writable = calendars.size() == 1 && calendars[0] == root.get();
+  file->writable = calendars.size() == 1 && calendars[0] == root.get() && readWhole(data, root.get());
   file->zones = std::make_unique<ZoneTable>();
   file->calendar = std::make_shared<EKCalendar>(calendarName(calendars[0]).value_or(titleFromFileName(path)), path);
 
@@ -408,6 +424,10 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
     if (!root || icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) {
       root.reset();
       return "The calendar file " + path + " is not a single iCalendar calendar; it was left unchanged";
+    }
+    if (!readWhole(data, root.get())) {
+      root.reset();
+      return "The calendar file " + path + " holds text that could not be read as iCalendar; it was left unchanged";
     }
   } else if (errno != ENOENT) {
     return "The calendar file " + path + " could not be read: " + std::strerror(errno);

@@ -72,7 +72,8 @@ struct CalendarFile {
   std::shared_ptr<EKCalendar> calendar;
   std::vector<StoredEvent> events;
   std::unique_ptr<ZoneTable> zones;  // what the events' times point into
-  bool writable = true;              // false for files holding several calendars
+  // false for files holding several calendars and for those libical read only in part
+  bool writable = true;
 };
 
 // Reads and parses a file; absent when it cannot be read or parsed as a calendar.
