@@ -139,6 +139,10 @@ TEST(EKEventStore, HonoursTimeZonesFloatingTimesAndAllDayDates) {
   CalendarEnvironment env;
   useZone("Asia/Tokyo");  // floating times and dates are local: UTC+9, no daylight saving
   env.writeCalendar("zones.ics", "",
+                    // A zone without a TZID is of no use, and costs nothing (the sanitized
+                    // build checks that it is freed).
+                    "BEGIN:VTIMEZONE\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                    "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
                     "BEGIN:VTIMEZONE\r\nTZID:Custom Plus Three\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
                     "TZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
                     "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;TZID=Custom Plus Three:20260302T120000\r\n"

@@ -257,7 +257,9 @@ ZoneTable::~ZoneTable() {
 void ZoneTable::add(icalcomponent* vtimezone) {
   icaltimezone* zone = icaltimezone_new();
   if (!zone) return;
-  if (!icaltimezone_set_component(zone, icalcomponent_new_clone(vtimezone))) {
+  icalcomponent* copy = icalcomponent_new_clone(vtimezone);
+  if (!icaltimezone_set_component(zone, copy)) {
+    icalcomponent_free(copy);  // refused (no TZID): the zone did not take it
     icaltimezone_free(zone, 1);
     return;
   }
