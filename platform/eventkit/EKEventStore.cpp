@@ -322,9 +322,13 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool
 
   {
     g_mkdir_with_parents(impl_->directory.c_str(), 0700);
-    FolderLock folder(impl_->directory);
+    // Every writer of the file locks the folder the file really is in, also when this
+    // store reaches it through a symbolic link from its own folder.
+    std::string target = calendarFileTarget(path);
+    std::string folderPath = target.substr(0, target.find_last_of('/'));
+    FolderLock folder(folderPath.empty() ? std::string("/") : folderPath);
     if (!folder.locked()) {
-      return fail(EKErrorCalendarNotWritten, "The calendar folder " + impl_->directory + " could not be locked: " + folder.error());
+      return fail(EKErrorCalendarNotWritten, "The calendar folder " + folderPath + " could not be locked: " + folder.error());
     }
     std::lock_guard lock(impl_->mutex);
     if (auto failure = addEventToCalendarFile(path, event->calendar()->title(), written)) {

@@ -55,7 +55,8 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // steps per search, so a runaway rule (FREQ=SECONDLY for decades) costs seconds, not
 // forever; its occurrences beyond that point are not found.
 //
-// Saving never loses data: under an advisory lock on the folder it re-reads the file,
+// Saving never loses data: under an advisory lock on the folder the file is in (where a
+// symbolic link points, for a calendar that is one) it re-reads the file,
 // adds the event, writes a temporary file and renames it over the old one, so a crash
 // or a concurrent writer (in this process or another) leaves either the old calendar or
 // the new one, whole.

@@ -382,29 +382,43 @@ TEST(EKEventStoreRace, ChildSaves) {
   EXPECT_EQ(saveMany("child-", 30), 0);
 }
 
+// Also when this process reaches the calendar through a symbolic link from a folder of
+// its own, and the other writes the file in its folder.
 TEST(EKEventStore, ConcurrentSavesFromTwoProcessesKeepEveryEvent) {
-  CalendarEnvironment env;
-  env.writeCalendar("shared.ics", "Shared", "");
-  std::string self = std::filesystem::read_symlink("/proc/self/exe");
-  std::string filter = "--gtest_filter=EKEventStoreRace.ChildSaves";
-  char* argv[] = {self.data(), filter.data(), nullptr};
-  setenv("ZRKEEL_RACE_CHILD", "1", 1);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ), 0);
-  unsetenv("ZRKEEL_RACE_CHILD");
-  EXPECT_EQ(saveMany("parent-", 30), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (bool throughLink : {false, true}) {
+    CalendarEnvironment env;
+    env.writeCalendar("shared.ics", "Shared", "");
+    const std::string linked = env.file("linked");
+    if (throughLink) {
+      std::filesystem::create_directories(linked);
+      std::filesystem::create_symlink(env.calendars + "/shared.ics", linked + "/shared.ics");
+    }
+    std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    std::string filter = "--gtest_filter=EKEventStoreRace.ChildSaves";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    setenv("ZRKEEL_RACE_CHILD", "1", 1);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ), 0);
+    unsetenv("ZRKEEL_RACE_CHILD");
+    if (throughLink) setenv("ZRKEEL_CALENDAR_DIR", linked.c_str(), 1);
+    EXPECT_EQ(saveMany("parent-", 30), 0);
+    setenv("ZRKEEL_CALENDAR_DIR", env.calendars.c_str(), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-  auto store = std::make_shared<EKEventStore>();
-  std::set<std::string> seen;
-  for (const auto& e : eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z")) seen.insert(e.title);
-  EXPECT_EQ(seen.size(), 60u);
-  EXPECT_TRUE(seen.count("parent-29") && seen.count("child-29"));
-  // No temporary files are left behind.
-  for (const auto& entry : std::filesystem::directory_iterator(env.calendars)) {
-    EXPECT_EQ(entry.path().filename(), "shared.ics");
+    auto store = std::make_shared<EKEventStore>();
+    std::set<std::string> seen;
+    for (const auto& e : eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z")) seen.insert(e.title);
+    EXPECT_EQ(seen.size(), 60u) << (throughLink ? "through a link" : "");
+    EXPECT_TRUE(seen.count("parent-29") && seen.count("child-29"));
+    // No temporary files are left behind.
+    for (const auto& entry : std::filesystem::directory_iterator(env.calendars)) {
+      EXPECT_EQ(entry.path().filename(), "shared.ics");
+    }
+    if (throughLink) {
+      EXPECT_TRUE(std::filesystem::is_symlink(linked + "/shared.ics"));
+    }
   }
 }
 

@@ -398,14 +398,19 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to,
   for (const auto& [start, end] : e.extraDates) consider(start, end);
 }
 
+std::string calendarFileTarget(const std::string& path) {
+  std::string target = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  return target;
+}
+
 std::optional<std::string> addEventToCalendarFile(const std::string& calendarPath, const std::string& newCalendarTitle,
                                                   const NewEvent& event) {
   // A calendar that is a symbolic link is written where the link points, and stays a link.
-  std::string path = calendarPath;
-  if (char* real = ::realpath(calendarPath.c_str(), nullptr)) {
-    path = real;
-    std::free(real);
-  }
+  std::string path = calendarFileTarget(calendarPath);
   ComponentPtr root;
   mode_t mode = 0600;
   struct stat st {};
