@@ -357,6 +357,23 @@ TEST(EKEventStore, NeverRewritesAFileLibicalReadsOnlyInPart) {
     EXPECT_FALSE(store->saveEvent(added, EKSpanThisEvent, true, &error)) << text;
     EXPECT_EQ(readAll(path), text);
   }
+
+  // A byte-order mark is read and carries nothing: such a file is written to.
+  CalendarEnvironment env;
+  std::ofstream(env.calendars + "/Marked.ics", std::ios::binary) << "\xEF\xBB\xBF" + head + event +
+                                                                       "END:VEVENT\r\nEND:VCALENDAR\r\n";
+  auto store = std::make_shared<EKEventStore>();
+  auto calendar = store->defaultCalendarForNewEvents();
+  ASSERT_TRUE(calendar);
+  EXPECT_EQ(calendar->title(), "Marked");
+  auto added = EKEvent::eventWithEventStore(store);
+  added->setTitle("added");
+  added->setStartDate(utc("2026-03-02T11:00Z"));
+  added->setEndDate(utc("2026-03-02T12:00Z"));
+  added->setCalendar(calendar);
+  ASSERT_TRUE(store->saveEvent(added, EKSpanThisEvent, true, nullptr));
+  EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z")),
+            (std::vector<std::string>{"partly@2026-03-02T09:00:00Z", "added@2026-03-02T11:00:00Z"}));
 }
 
 // Saves events into the store's default calendar; run as a child by the race test.

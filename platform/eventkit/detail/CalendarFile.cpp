@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <set>
+#include <string_view>
 
 namespace zrkeel_eventkit {
 namespace {
@@ -136,7 +137,8 @@ bool canStartLate(const icalrecurrencetype& rule) {
 bool readWhole(const std::string& data, icalcomponent* root) {
   if (icalcomponent_count_errors(root) != 0) return false;
   constexpr const char* kBlank = " \t\r\n";
-  std::size_t first = data.find_first_not_of(kBlank);
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // read, and carries nothing
+  std::size_t first = data.find_first_not_of(kBlank, data.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0);
   std::size_t last = data.find_last_not_of(kBlank);
   if (first == std::string::npos) return false;
   std::size_t lastLine = data.find_last_of("\r\n", last);
