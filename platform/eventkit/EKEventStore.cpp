@@ -192,8 +192,11 @@ void EKEventStore::requestAccessToEntityType(EKEntityType type, AccessCompletion
       }
       granted = answer.granted;
       error = answer.error;
+      // A prompt that failed without a grant gave no answer: nothing is recorded, so the
+      // next request asks again rather than refusing for good.
       std::shared_ptr<NSError> recordError;
-      if (!policy->recordStatus(type, granted ? EKAuthorizationStatusAuthorized : EKAuthorizationStatusDenied,
+      if ((granted || !error) &&
+          !policy->recordStatus(type, granted ? EKAuthorizationStatusAuthorized : EKAuthorizationStatusDenied,
                                 &recordError) &&
           !error) {
         error = recordError ? recordError : makeError(EKErrorAccessNotRecorded, "The answer could not be recorded");

@@ -72,7 +72,8 @@ class ZR_EXPORT EKEventStore : public NSObject {
 
   static EKAuthorizationStatus authorizationStatusForEntityType(EKEntityType type);
   // Asks for access: at once from the policy when it already has an answer, else from
-  // the installed prompt (granted without one), whose answer is recorded. The completion
+  // the installed prompt (granted without one), whose answer is recorded (not when the
+  // prompt failed without granting: the next request asks again). The completion
   // is called exactly once, later, on a thread of the platform's, never inside this call.
   // An error is present when the prompt reports one or the answer cannot be recorded.
   using AccessCompletion = std::function<void(bool granted, const std::shared_ptr<NSError>& error)>;

@@ -82,6 +82,25 @@ TEST(EKAuthorization, TheFilePolicyRecordsAnswersPerApplication) {
   EKAuthorizationPolicy::setApplicationIdentifier("");
 }
 
+// A prompt that fails gave no answer: nothing is recorded, and the next request asks again.
+TEST(EKAuthorization, AFailedPromptRecordsNothing) {
+  CalendarEnvironment env;
+  auto store = std::make_shared<EKEventStore>();
+  auto failing = std::make_shared<FakePrompt>(false, NSError::errorWithDomain("TestDomain", 1, "no display"));
+  EKAccessPrompt::setCurrentPrompt(failing);
+  Answer answer = request(*store);
+  EXPECT_FALSE(answer.granted);
+  ASSERT_TRUE(answer.error);
+  EXPECT_EQ(answer.error->domain(), "TestDomain");
+  EXPECT_EQ(EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent), EKAuthorizationStatusNotDetermined);
+
+  auto granting = std::make_shared<FakePrompt>(true);
+  EKAccessPrompt::setCurrentPrompt(granting);
+  EXPECT_TRUE(request(*store).granted);
+  EXPECT_EQ(granting->asked, 1);
+  EXPECT_EQ(EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent), EKAuthorizationStatusAuthorized);
+}
+
 TEST(EKAuthorization, AnAnswerThatCannotBeRecordedComesWithAnError) {
   CalendarEnvironment env;
   // A file where the configuration folder should be: even root cannot write there.
