@@ -56,10 +56,10 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // forever; its occurrences beyond that point are not found.
 //
 // Saving never loses data: under an advisory lock on the folder the file is in (where a
-// symbolic link points, for a calendar that is one) it re-reads the file,
-// adds the event, writes a temporary file and renames it over the old one, so a crash
-// or a concurrent writer (in this process or another) leaves either the old calendar or
-// the new one, whole.
+// symbolic link points, for a calendar that is one) it re-reads the file, adds the
+// event, writes a temporary file and renames it over the old one, so a crash or a
+// concurrent writer (in this process or another) leaves either the old calendar or the
+// new one, whole.
 //
 // The store watches its folder (GIO file monitoring on a thread of the platform's own,
 // so no main loop is needed). Thread-safe. Make stores with std::make_shared.
