@@ -15,6 +15,7 @@
 #include "platform/eventkit/EKAuthorization.h"
 #include "platform/eventkit/detail/Environment.h"
 #include "platform/eventkit/detail/EventStoreImpl.h"
+#include "platform/eventkit/detail/FolderLock.h"
 #include "platform/foundation/NSNotificationCenter.h"
 
 using namespace zrkeel_eventkit;
@@ -51,35 +52,6 @@ std::optional<std::string> defaultCalendarSetting() {
   return title;
 }
 
-// An exclusive advisory lock on the folder, held while a save reads and replaces a file.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& directory) {
-    fd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) {
-      error_ = std::strerror(errno);
-      return;
-    }
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      error_ = std::strerror(errno);
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  bool locked() const { return fd_ >= 0; }
-  const std::string& error() const { return error_; }
-
- private:
-  int fd_ = -1;
-  std::string error_;
-};
 
 }  // namespace
 

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "calendar/CalendarTesting.h"
 #include "platform/eventkit/EKAuthorization.h"
 #include "platform/eventkit/EKEventStore.h"
+
+extern char** environ;
 
 namespace {
 
@@ -99,6 +104,48 @@ TEST(EKAuthorization, AFailedPromptRecordsNothing) {
   EXPECT_TRUE(request(*store).granted);
   EXPECT_EQ(granting->asked, 1);
   EXPECT_EQ(EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent), EKAuthorizationStatusAuthorized);
+}
+
+// Records answers for many applications; run as a child by the race test.
+void recordMany(const std::string& prefix) {
+  auto policy = EKAuthorizationPolicy::filePolicy();
+  for (int i = 0; i < 100; ++i) {
+    EKAuthorizationPolicy::setApplicationIdentifier(prefix + std::to_string(i));
+    std::shared_ptr<NSError> error;
+    ASSERT_TRUE(policy->recordStatus(EKEntityTypeEvent, EKAuthorizationStatusAuthorized, &error))
+        << error->description();
+  }
+  EKAuthorizationPolicy::setApplicationIdentifier("");
+}
+
+TEST(EKAuthorizationRace, ChildRecords) {
+  if (!std::getenv("ZRKEEL_RACE_CHILD")) GTEST_SKIP() << "run by EKAuthorization.ConcurrentRecordsFromTwoProcessesKeepEveryAnswer";
+  recordMany("child-");
+}
+
+TEST(EKAuthorization, ConcurrentRecordsFromTwoProcessesKeepEveryAnswer) {
+  CalendarEnvironment env;
+  std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  std::string filter = "--gtest_filter=EKAuthorizationRace.ChildRecords";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  setenv("ZRKEEL_RACE_CHILD", "1", 1);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ), 0);
+  unsetenv("ZRKEEL_RACE_CHILD");
+  recordMany("parent-");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  int lost = 0;
+  for (const char* prefix : {"parent-", "child-"}) {
+    for (int i = 0; i < 100; ++i) {
+      EKAuthorizationPolicy::setApplicationIdentifier(prefix + std::to_string(i));
+      if (EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent) != EKAuthorizationStatusAuthorized) ++lost;
+    }
+  }
+  EKAuthorizationPolicy::setApplicationIdentifier("");
+  EXPECT_EQ(lost, 0);
 }
 
 TEST(EKAuthorization, AnAnswerThatCannotBeRecordedComesWithAnError) {
