@@ -110,7 +110,7 @@ void ZREventKit::findMeetingEventsWithStartDate(NSDate startDate, NSDate endDate
       if (!id) return;
       std::optional<std::string> organizer;
       if (event->organizer()) organizer = event->organizer()->name();
-      events.push_back(std::make_shared<ZRMeetingEvent>(std::move(*id), event->title(), organizer, event->startDate()));
+      events.push_back(makeMeetingEvent(std::move(*id), event->title(), organizer, event->startDate()));
     });
     if (handler) handler(events);
   });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,9 +11,17 @@
 // A calendar event that carries a meeting identifier (the letter m, one or two digits, a
 // hyphen, one to three digits, a hyphen, one to three digits: m12-345-678), as the
 // meeting search hands it out. Immutable: every field is set when the record is made.
+// Applications receive records from the meeting search; only the library makes them.
 class ZR_EXPORT ZRMeetingEvent : public NSObject {
  public:
-  ZRMeetingEvent(std::string meetingId, std::optional<std::string> title, std::optional<std::string> organizer,
+  // What the constructor asks for; only the library can make one.
+  class Key {
+    explicit Key() = default;
+    friend std::shared_ptr<ZRMeetingEvent> makeMeetingEvent(std::string, std::optional<std::string>,
+                                                            std::optional<std::string>, std::optional<NSDate>);
+  };
+
+  ZRMeetingEvent(Key, std::string meetingId, std::optional<std::string> title, std::optional<std::string> organizer,
                  std::optional<NSDate> startDate);
   ZRMeetingEvent() = delete;
 

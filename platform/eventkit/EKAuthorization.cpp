@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/eventkit/detail/Environment.h"
+#include "platform/eventkit/detail/FolderLock.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct KeyFileDeleter {
   void operator()(GKeyFile* k) const noexcept { g_key_file_unref(k); }
 };
 using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
+
 
 std::string groupFor(const std::string& identifier) {
   // Group names may not hold [ ] or control characters: escape them as in URIs.
@@ -85,6 +87,9 @@ class FilePolicy final : public EKAuthorizationPolicy {
       return false;
     };
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return fail(g_strerror(errno));
+    // Answers recorded by other programs at the same time are kept.
+    zrkeel_eventkit::FolderLock folder(dir);
+    if (!folder.locked()) return fail(folder.error());
     KeyFilePtr user(g_key_file_new());
     GError* loadError = nullptr;
     if (!g_key_file_load_from_file(user.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &loadError)) {

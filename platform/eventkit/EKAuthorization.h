@@ -48,7 +48,8 @@ class ZR_EXPORT EKAccessPrompt {
  public:
   struct Answer {
     bool granted = false;
-    std::shared_ptr<NSError> error;  // absent unless something went wrong
+    std::shared_ptr<NSError> error;  // absent unless something went wrong (a refusal with an
+                                     // error is no answer and is not recorded)
   };
   virtual ~EKAccessPrompt();
   virtual Answer askForAccessToEntityType(EKEntityType type) = 0;

@@ -15,6 +15,7 @@
 #include "platform/eventkit/EKAuthorization.h"
 #include "platform/eventkit/detail/Environment.h"
 #include "platform/eventkit/detail/EventStoreImpl.h"
+#include "platform/eventkit/detail/FolderLock.h"
 #include "platform/foundation/NSNotificationCenter.h"
 
 using namespace zrkeel_eventkit;
@@ -51,35 +52,6 @@ std::optional<std::string> defaultCalendarSetting() {
   return title;
 }
 
-// An exclusive advisory lock on the folder, held while a save reads and replaces a file.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& directory) {
-    fd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) {
-      error_ = std::strerror(errno);
-      return;
-    }
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      error_ = std::strerror(errno);
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  bool locked() const { return fd_ >= 0; }
-  const std::string& error() const { return error_; }
-
- private:
-  int fd_ = -1;
-  std::string error_;
-};
 
 }  // namespace
 
@@ -192,8 +164,11 @@ void EKEventStore::requestAccessToEntityType(EKEntityType type, AccessCompletion
       }
       granted = answer.granted;
       error = answer.error;
+      // A prompt that failed without a grant gave no answer: nothing is recorded, so the
+      // next request asks again rather than refusing for good.
       std::shared_ptr<NSError> recordError;
-      if (!policy->recordStatus(type, granted ? EKAuthorizationStatusAuthorized : EKAuthorizationStatusDenied,
+      if ((granted || !error) &&
+          !policy->recordStatus(type, granted ? EKAuthorizationStatusAuthorized : EKAuthorizationStatusDenied,
                                 &recordError) &&
           !error) {
         error = recordError ? recordError : makeError(EKErrorAccessNotRecorded, "The answer could not be recorded");
@@ -322,9 +297,13 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool
 
   {
     g_mkdir_with_parents(impl_->directory.c_str(), 0700);
-    FolderLock folder(impl_->directory);
+    // Every writer of the file locks the folder the file really is in, also when this
+    // store reaches it through a symbolic link from its own folder.
+    std::string target = calendarFileTarget(path);
+    std::string folderPath = target.substr(0, target.find_last_of('/'));
+    FolderLock folder(folderPath.empty() ? std::string("/") : folderPath);
     if (!folder.locked()) {
-      return fail(EKErrorCalendarNotWritten, "The calendar folder " + impl_->directory + " could not be locked: " + folder.error());
+      return fail(EKErrorCalendarNotWritten, "The calendar folder " + folderPath + " could not be locked: " + folder.error());
     }
     std::lock_guard lock(impl_->mutex);
     if (auto failure = addEventToCalendarFile(path, event->calendar()->title(), written)) {

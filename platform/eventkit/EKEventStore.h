@@ -47,17 +47,19 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // first by file name; an empty folder gets Calendar.ics on the first save.
 //
 // Files are parsed on first use and again only when they change. A file that cannot be
-// parsed is left out (and never rewritten); the rest of the store still works.
+// parsed is left out (and never rewritten); the rest of the store still works. A file
+// parsed only in part (lines libical had to drop) is searched but never written to.
 // Searches expand recurring events (RRULE, RDATE, EXDATE, RECURRENCE-ID overrides) and
 // honour time zones (TZID with or without VTIMEZONE, UTC, floating times in the local
 // zone, all-day dates at local midnight). A rule is followed for at most two million
 // steps per search, so a runaway rule (FREQ=SECONDLY for decades) costs seconds, not
 // forever; its occurrences beyond that point are not found.
 //
-// Saving never loses data: under an advisory lock on the folder it re-reads the file,
-// adds the event, writes a temporary file and renames it over the old one, so a crash
-// or a concurrent writer (in this process or another) leaves either the old calendar or
-// the new one, whole.
+// Saving never loses data: under an advisory lock on the folder the file is in (where a
+// symbolic link points, for a calendar that is one) it re-reads the file, adds the
+// event, writes a temporary file and renames it over the old one, so a crash or a
+// concurrent writer (in this process or another) leaves either the old calendar or the
+// new one, whole.
 //
 // The store watches its folder (GIO file monitoring on a thread of the platform's own,
 // so no main loop is needed). Thread-safe. Make stores with std::make_shared.
@@ -70,7 +72,8 @@ class ZR_EXPORT EKEventStore : public NSObject {
 
   static EKAuthorizationStatus authorizationStatusForEntityType(EKEntityType type);
   // Asks for access: at once from the policy when it already has an answer, else from
-  // the installed prompt (granted without one), whose answer is recorded. The completion
+  // the installed prompt (granted without one), whose answer is recorded (not when the
+  // prompt failed without granting: the next request asks again). The completion
   // is called exactly once, later, on a thread of the platform's, never inside this call.
   // An error is present when the prompt reports one or the answer cannot be recorded.
   using AccessCompletion = std::function<void(bool granted, const std::shared_ptr<NSError>& error)>;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "calendar/MeetingId.h"
@@ -54,18 +55,25 @@ TEST(ExtractMeetingId, FindsAnIdentifierDeepInLongNotesAndIsSafeAcrossThreads) {
   for (const auto& f : found) EXPECT_EQ(f, "m42-1-999");
 }
 
+// Applications only receive records: they cannot make one, nor the key the library makes
+// them with.
+static_assert(!std::is_default_constructible_v<ZRMeetingEvent>);
+static_assert(!std::is_constructible_v<ZRMeetingEvent, std::string, std::optional<std::string>,
+                                       std::optional<std::string>, std::optional<NSDate>>);
+static_assert(!std::is_default_constructible_v<ZRMeetingEvent::Key>);
+
 TEST(ZRMeetingEvent, KeepsItsFieldsAndMayLackAllButTheIdentifier) {
-  ZRMeetingEvent bare("m1-2-3", std::nullopt, std::nullopt, std::nullopt);
-  EXPECT_EQ(bare.meetingId(), "m1-2-3");
-  EXPECT_FALSE(bare.title());
-  EXPECT_FALSE(bare.organizer());
-  EXPECT_FALSE(bare.startDate());
+  auto bare = makeMeetingEvent("m1-2-3", std::nullopt, std::nullopt, std::nullopt);
+  EXPECT_EQ(bare->meetingId(), "m1-2-3");
+  EXPECT_FALSE(bare->title());
+  EXPECT_FALSE(bare->organizer());
+  EXPECT_FALSE(bare->startDate());
 
   NSDate start = NSDateWithTimeIntervalSince1970(1'800'000'000);
-  ZRMeetingEvent full("m12-345-678", "Weekly", "Ada", start);
-  EXPECT_EQ(full.title(), "Weekly");
-  EXPECT_EQ(full.organizer(), "Ada");
-  EXPECT_EQ(full.startDate(), start);
+  auto full = makeMeetingEvent("m12-345-678", "Weekly", "Ada", start);
+  EXPECT_EQ(full->title(), "Weekly");
+  EXPECT_EQ(full->organizer(), "Ada");
+  EXPECT_EQ(full->startDate(), start);
 }
 
 }  // namespace

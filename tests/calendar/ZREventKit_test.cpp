@@ -184,20 +184,28 @@ TEST_F(EventKitTest, AFailedSaveWritesOneLineWithTheError) {
 TEST_F(EventKitTest, APendingRequestOutlivesItsService) {
   auto held = std::make_shared<FakePrompt>(true, nullptr, /*holdUntilReleased=*/true);
   install(EKAuthorizationStatusNotDetermined, held);
-  std::atomic<bool> searched{false};
+  // A pending add holds the store and the event's values, not the service.
   {
     auto kit = ZREventKit::initWithToken();
     std::weak_ptr<ZREventKit> weak = kit;
     add(*kit, "After m1-2-3");
+    kit.reset();
+    EXPECT_TRUE(weak.expired());
+  }
+  // A pending search holds the service until it is answered.
+  std::atomic<bool> searched{false};
+  {
+    auto kit = ZREventKit::initWithToken();
+    std::weak_ptr<ZREventKit> weak = kit;
     kit->findMeetingEventsWithStartDate(utc("2026-01-01T00:00Z"), utc("2027-01-01T00:00Z"),
                                         [&](const Records& r) { searched = r.size() == 1; });
     kit.reset();
-    EXPECT_FALSE(weak.expired());  // the pending search holds the service
+    EXPECT_FALSE(weak.expired());
     held->release();
     drainAccessThread();
     EXPECT_TRUE(weak.expired());  // and lets it go once answered
   }
-  EXPECT_TRUE(searched);
+  EXPECT_TRUE(searched);  // it found what the add of the service that was gone saved
   auto events = stored();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]->title(), "After m1-2-3");

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "calendar/CalendarTesting.h"
 #include "platform/eventkit/EKAuthorization.h"
 #include "platform/eventkit/EKEventStore.h"
+
+extern char** environ;
 
 namespace {
 
@@ -80,6 +85,67 @@ TEST(EKAuthorization, TheFilePolicyRecordsAnswersPerApplication) {
   EXPECT_EQ(EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent), EKAuthorizationStatusRestricted);
   EXPECT_FALSE(request(*store).granted);
   EKAuthorizationPolicy::setApplicationIdentifier("");
+}
+
+// A prompt that fails gave no answer: nothing is recorded, and the next request asks again.
+TEST(EKAuthorization, AFailedPromptRecordsNothing) {
+  CalendarEnvironment env;
+  auto store = std::make_shared<EKEventStore>();
+  auto failing = std::make_shared<FakePrompt>(false, NSError::errorWithDomain("TestDomain", 1, "no display"));
+  EKAccessPrompt::setCurrentPrompt(failing);
+  Answer answer = request(*store);
+  EXPECT_FALSE(answer.granted);
+  ASSERT_TRUE(answer.error);
+  EXPECT_EQ(answer.error->domain(), "TestDomain");
+  EXPECT_EQ(EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent), EKAuthorizationStatusNotDetermined);
+
+  auto granting = std::make_shared<FakePrompt>(true);
+  EKAccessPrompt::setCurrentPrompt(granting);
+  EXPECT_TRUE(request(*store).granted);
+  EXPECT_EQ(granting->asked, 1);
+  EXPECT_EQ(EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent), EKAuthorizationStatusAuthorized);
+}
+
+// Records answers for many applications; run as a child by the race test.
+void recordMany(const std::string& prefix) {
+  auto policy = EKAuthorizationPolicy::filePolicy();
+  for (int i = 0; i < 100; ++i) {
+    EKAuthorizationPolicy::setApplicationIdentifier(prefix + std::to_string(i));
+    std::shared_ptr<NSError> error;
+    ASSERT_TRUE(policy->recordStatus(EKEntityTypeEvent, EKAuthorizationStatusAuthorized, &error))
+        << error->description();
+  }
+  EKAuthorizationPolicy::setApplicationIdentifier("");
+}
+
+TEST(EKAuthorizationRace, ChildRecords) {
+  if (!std::getenv("ZRKEEL_RACE_CHILD")) GTEST_SKIP() << "run by EKAuthorization.ConcurrentRecordsFromTwoProcessesKeepEveryAnswer";
+  recordMany("child-");
+}
+
+TEST(EKAuthorization, ConcurrentRecordsFromTwoProcessesKeepEveryAnswer) {
+  CalendarEnvironment env;
+  std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  std::string filter = "--gtest_filter=EKAuthorizationRace.ChildRecords";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  setenv("ZRKEEL_RACE_CHILD", "1", 1);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ), 0);
+  unsetenv("ZRKEEL_RACE_CHILD");
+  recordMany("parent-");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  int lost = 0;
+  for (const char* prefix : {"parent-", "child-"}) {
+    for (int i = 0; i < 100; ++i) {
+      EKAuthorizationPolicy::setApplicationIdentifier(prefix + std::to_string(i));
+      if (EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent) != EKAuthorizationStatusAuthorized) ++lost;
+    }
+  }
+  EKAuthorizationPolicy::setApplicationIdentifier("");
+  EXPECT_EQ(lost, 0);
 }
 
 TEST(EKAuthorization, AnAnswerThatCannotBeRecordedComesWithAnError) {

@@ -84,8 +84,10 @@ TEST(EKEventStore, ExpandsRecurrenceWithExceptionsExtraDatesAndOverrides) {
             (std::vector<std::string>{"Weekly@2026-03-02T10:00:00Z"}));
 }
 
-// The store's expansion against libical's own, rule by rule, for a period long after
-// DTSTART (where the store starts open-ended rules late and skips finished ones).
+// The store's expansion against libical's own, rule by rule, for periods long after
+// DTSTART (where the store starts open-ended rules late and skips finished ones). The
+// same store searches a later period first, then an earlier one twice, so that what a
+// search learns about a rule never hides occurrences from the next.
 TEST(EKEventStore, ExpandsRulesAsLibicalDoes) {
   const char* rules[] = {
       "FREQ=DAILY",
@@ -104,25 +106,32 @@ TEST(EKEventStore, ExpandsRulesAsLibicalDoes) {
                        "SUMMARY:r\r\nRRULE:" + rule + "\r\nEND:VEVENT\r\n";
     env.writeCalendar("rule.ics", "", body);
     auto store = std::make_shared<EKEventStore>();
-    std::vector<std::string> ours;
-    for (int pass = 0; pass < 2; ++pass) {  // the second search runs with what the first learnt
-      ours.clear();
-      for (const auto& e : eventsBetween(store, "2026-03-01T00:00Z", "2026-05-01T00:00Z")) ours.push_back(e.start);
-    }
+    struct Period {
+      const char *from, *to, *icalFrom, *icalTo;
+    };
+    const Period periods[] = {
+        {"2026-06-01T00:00Z", "2026-08-01T00:00Z", "20260601T000000Z", "20260801T000000Z"},
+        {"2026-03-01T00:00Z", "2026-05-01T00:00Z", "20260301T000000Z", "20260501T000000Z"},
+        {"2026-03-01T00:00Z", "2026-05-01T00:00Z", "20260301T000000Z", "20260501T000000Z"},
+    };
+    for (const Period& period : periods) {
+      std::vector<std::string> ours;
+      for (const auto& e : eventsBetween(store, period.from, period.to)) ours.push_back(e.start);
 
-    std::vector<std::string> theirs;
-    icalcomponent* calendar = icalparser_parse_string(zrkeel::testing::calendarText("", body).c_str());
-    ASSERT_TRUE(calendar);
-    icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
-    icalcomponent_foreach_recurrence(
-        event, icaltime_from_string("20260301T000000Z"), icaltime_from_string("20260501T000000Z"),
-        [](icalcomponent*, icaltime_span* span, void* data) {
-          static_cast<std::vector<std::string>*>(data)->push_back(
-              NSDateISO8601String(NSDateWithTimeIntervalSince1970(static_cast<double>(span->start)), true));
-        },
-        &theirs);
-    icalcomponent_free(calendar);
-    EXPECT_EQ(ours, theirs) << rule;
+      std::vector<std::string> theirs;
+      icalcomponent* calendar = icalparser_parse_string(zrkeel::testing::calendarText("", body).c_str());
+      ASSERT_TRUE(calendar);
+      icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
+      icalcomponent_foreach_recurrence(
+          event, icaltime_from_string(period.icalFrom), icaltime_from_string(period.icalTo),
+          [](icalcomponent*, icaltime_span* span, void* data) {
+            static_cast<std::vector<std::string>*>(data)->push_back(
+                NSDateISO8601String(NSDateWithTimeIntervalSince1970(static_cast<double>(span->start)), true));
+          },
+          &theirs);
+      icalcomponent_free(calendar);
+      EXPECT_EQ(ours, theirs) << rule << " from " << period.from;
+    }
   }
 }
 
@@ -130,6 +139,10 @@ TEST(EKEventStore, HonoursTimeZonesFloatingTimesAndAllDayDates) {
   CalendarEnvironment env;
   useZone("Asia/Tokyo");  // floating times and dates are local: UTC+9, no daylight saving
   env.writeCalendar("zones.ics", "",
+                    // A zone without a TZID is of no use, and costs nothing (the sanitized
+                    // build checks that it is freed).
+                    "BEGIN:VTIMEZONE\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                    "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
                     "BEGIN:VTIMEZONE\r\nTZID:Custom Plus Three\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
                     "TZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
                     "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;TZID=Custom Plus Three:20260302T120000\r\n"
@@ -311,6 +324,58 @@ TEST(EKEventStore, SkipsAnUnparseableFileAndNeverRewritesIt) {
   EXPECT_EQ(store->defaultCalendarForNewEvents()->title(), "Good");
 }
 
+// libical reads these in part: it drops or replaces what it cannot parse, so writing the
+// calendar back would lose those lines.
+TEST(EKEventStore, NeverRewritesAFileLibicalReadsOnlyInPart) {
+  const std::string head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
+  const std::string event = "BEGIN:VEVENT\r\nUID:p\r\nDTSTART:20260302T090000Z\r\nSUMMARY:partly\r\n";
+  const std::string files[] = {
+      head + event + "DTEND:2026-03-02 10:00\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",  // a bad value
+      head + event + "A LINE WITHOUT A COLON\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+      head + event + "END:VEVENT\r\nEND:VCALENDAR\r\nnotes after the calendar\r\n",
+      "notes before the calendar\r\n" + head + event + "END:VEVENT\r\nEND:VCALENDAR\r\n",
+  };
+  for (const std::string& text : files) {
+    CalendarEnvironment env;
+    const std::string path = env.calendars + "/Partly.ics";
+    std::ofstream(path, std::ios::binary) << text;
+    auto store = std::make_shared<EKEventStore>();
+    // What could be read is still found.
+    EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z")),
+              (std::vector<std::string>{"partly@2026-03-02T09:00:00Z"}))
+        << text;
+    // New events go elsewhere.
+    auto calendar = store->defaultCalendarForNewEvents();
+    ASSERT_TRUE(calendar);
+    EXPECT_NE(calendar->calendarIdentifier(), path) << text;
+
+    auto added = EKEvent::eventWithEventStore(store);
+    added->setStartDate(utc("2026-03-03T09:00Z"));
+    added->setEndDate(utc("2026-03-03T10:00Z"));
+    added->setCalendar(store->calendarsForEntityType(EKEntityTypeEvent).at(0));
+    std::shared_ptr<NSError> error;
+    EXPECT_FALSE(store->saveEvent(added, EKSpanThisEvent, true, &error)) << text;
+    EXPECT_EQ(readAll(path), text);
+  }
+
+  // A byte-order mark is read and carries nothing: such a file is written to.
+  CalendarEnvironment env;
+  std::ofstream(env.calendars + "/Marked.ics", std::ios::binary) << "\xEF\xBB\xBF" + head + event +
+                                                                       "END:VEVENT\r\nEND:VCALENDAR\r\n";
+  auto store = std::make_shared<EKEventStore>();
+  auto calendar = store->defaultCalendarForNewEvents();
+  ASSERT_TRUE(calendar);
+  EXPECT_EQ(calendar->title(), "Marked");
+  auto added = EKEvent::eventWithEventStore(store);
+  added->setTitle("added");
+  added->setStartDate(utc("2026-03-02T11:00Z"));
+  added->setEndDate(utc("2026-03-02T12:00Z"));
+  added->setCalendar(calendar);
+  ASSERT_TRUE(store->saveEvent(added, EKSpanThisEvent, true, nullptr));
+  EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z")),
+            (std::vector<std::string>{"partly@2026-03-02T09:00:00Z", "added@2026-03-02T11:00:00Z"}));
+}
+
 // Saves events into the store's default calendar; run as a child by the race test.
 int saveMany(const char* prefix, int count) {
   auto store = std::make_shared<EKEventStore>();
@@ -334,29 +399,43 @@ TEST(EKEventStoreRace, ChildSaves) {
   EXPECT_EQ(saveMany("child-", 30), 0);
 }
 
+// Also when this process reaches the calendar through a symbolic link from a folder of
+// its own, and the other writes the file in its folder.
 TEST(EKEventStore, ConcurrentSavesFromTwoProcessesKeepEveryEvent) {
-  CalendarEnvironment env;
-  env.writeCalendar("shared.ics", "Shared", "");
-  std::string self = std::filesystem::read_symlink("/proc/self/exe");
-  std::string filter = "--gtest_filter=EKEventStoreRace.ChildSaves";
-  char* argv[] = {self.data(), filter.data(), nullptr};
-  setenv("ZRKEEL_RACE_CHILD", "1", 1);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ), 0);
-  unsetenv("ZRKEEL_RACE_CHILD");
-  EXPECT_EQ(saveMany("parent-", 30), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (bool throughLink : {false, true}) {
+    CalendarEnvironment env;
+    env.writeCalendar("shared.ics", "Shared", "");
+    const std::string linked = env.file("linked");
+    if (throughLink) {
+      std::filesystem::create_directories(linked);
+      std::filesystem::create_symlink(env.calendars + "/shared.ics", linked + "/shared.ics");
+    }
+    std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    std::string filter = "--gtest_filter=EKEventStoreRace.ChildSaves";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    setenv("ZRKEEL_RACE_CHILD", "1", 1);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ), 0);
+    unsetenv("ZRKEEL_RACE_CHILD");
+    if (throughLink) setenv("ZRKEEL_CALENDAR_DIR", linked.c_str(), 1);
+    EXPECT_EQ(saveMany("parent-", 30), 0);
+    setenv("ZRKEEL_CALENDAR_DIR", env.calendars.c_str(), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-  auto store = std::make_shared<EKEventStore>();
-  std::set<std::string> seen;
-  for (const auto& e : eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z")) seen.insert(e.title);
-  EXPECT_EQ(seen.size(), 60u);
-  EXPECT_TRUE(seen.count("parent-29") && seen.count("child-29"));
-  // No temporary files are left behind.
-  for (const auto& entry : std::filesystem::directory_iterator(env.calendars)) {
-    EXPECT_EQ(entry.path().filename(), "shared.ics");
+    auto store = std::make_shared<EKEventStore>();
+    std::set<std::string> seen;
+    for (const auto& e : eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z")) seen.insert(e.title);
+    EXPECT_EQ(seen.size(), 60u) << (throughLink ? "through a link" : "");
+    EXPECT_TRUE(seen.count("parent-29") && seen.count("child-29"));
+    // No temporary files are left behind.
+    for (const auto& entry : std::filesystem::directory_iterator(env.calendars)) {
+      EXPECT_EQ(entry.path().filename(), "shared.ics");
+    }
+    if (throughLink) {
+      EXPECT_TRUE(std::filesystem::is_symlink(linked + "/shared.ics"));
+    }
   }
 }
 

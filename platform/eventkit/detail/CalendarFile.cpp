@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <set>
+#include <string_view>
 
 namespace zrkeel_eventkit {
 namespace {
@@ -129,6 +130,23 @@ bool canStartLate(const icalrecurrencetype& rule) {
          rule.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX;
 }
 
+// Whether libical took in the whole text: no line it had to drop or stand in for with an
+// X-LIC-ERROR property, and nothing but blank lines around the calendar (which it skips
+// without a word). Writing back a file read only in part would lose what was left out.
+// Requires libicalMutex.
+bool readWhole(const std::string& data, icalcomponent* root) {
+  if (icalcomponent_count_errors(root) != 0) return false;
+  constexpr const char* kBlank = " \t\r\n";
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // read, and carries nothing
+  std::size_t first = data.find_first_not_of(kBlank, data.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0);
+  std::size_t last = data.find_last_not_of(kBlank);
+  if (first == std::string::npos) return false;
+  std::size_t lastLine = data.find_last_of("\r\n", last);
+  lastLine = lastLine == std::string::npos ? 0 : lastLine + 1;
+  return g_ascii_strncasecmp(data.c_str() + first, "BEGIN:", 6) == 0 &&
+         g_ascii_strncasecmp(data.c_str() + lastLine, "END:", 4) == 0;
+}
+
 bool overlaps(std::int64_t start, std::int64_t end, std::int64_t from, std::int64_t to) {
   if (start == end) return start >= from && start < to;
   return start < to && end > from;
@@ -241,7 +259,9 @@ ZoneTable::~ZoneTable() {
 void ZoneTable::add(icalcomponent* vtimezone) {
   icaltimezone* zone = icaltimezone_new();
   if (!zone) return;
-  if (!icaltimezone_set_component(zone, icalcomponent_new_clone(vtimezone))) {
+  icalcomponent* copy = icalcomponent_new_clone(vtimezone);
+  if (!icaltimezone_set_component(zone, copy)) {
+    icalcomponent_free(copy);  // refused (no TZID): the zone did not take it
     icaltimezone_free(zone, 1);
     return;
   }
@@ -292,7 +312,7 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
 
   auto file = std::make_shared<CalendarFile>();
   file->path = path;
-  file->writable = calendars.size() == 1 && calendars[0] == root.get();
+  file->writable = calendars.size() == 1 && calendars[0] == root.get() && readWhole(data, root.get());
   file->zones = std::make_unique<ZoneTable>();
   file->calendar = std::make_shared<EKCalendar>(calendarName(calendars[0]).value_or(titleFromFileName(path)), path);
 
@@ -349,15 +369,21 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to,
     if (e.ruleEnds[r] && *e.ruleEnds[r] + reach < from) continue;  // the rule ended before the period
     icalrecur_iterator* it = icalrecur_iterator_new(rule, e.dtstart);
     if (!it) continue;
+    // The latest start the rule is known to reach; once the iterator runs out, no
+    // occurrence starts after it.
+    std::int64_t last = e.start;
     if (canStartLate(rule) && from - reach > e.start) {
       icaltimetype late = sameKindAs(e.dtstart, from - reach);
-      if (!icalrecur_iterator_set_start(it, late)) {
+      if (icalrecur_iterator_set_start(it, late)) {
+        // Occurrences before the late start were not seen: an iterator that runs out
+        // at once says only that the rule ended before it.
+        last = from - reach;
+      } else {
         icalrecur_iterator_free(it);
         it = icalrecur_iterator_new(rule, e.dtstart);
         if (!it) continue;
       }
     }
-    std::int64_t last = e.start;
     for (long steps = 0; steps < kMaximumRuleSteps; ++steps) {
       icaltimetype t = icalrecur_iterator_next(it);
       if (icaltime_is_null_time(t)) {
@@ -374,14 +400,19 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to,
   for (const auto& [start, end] : e.extraDates) consider(start, end);
 }
 
+std::string calendarFileTarget(const std::string& path) {
+  std::string target = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  return target;
+}
+
 std::optional<std::string> addEventToCalendarFile(const std::string& calendarPath, const std::string& newCalendarTitle,
                                                   const NewEvent& event) {
   // A calendar that is a symbolic link is written where the link points, and stays a link.
-  std::string path = calendarPath;
-  if (char* real = ::realpath(calendarPath.c_str(), nullptr)) {
-    path = real;
-    std::free(real);
-  }
+  std::string path = calendarFileTarget(calendarPath);
   ComponentPtr root;
   mode_t mode = 0600;
   struct stat st {};
@@ -402,6 +433,10 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
     if (!root || icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) {
       root.reset();
       return "The calendar file " + path + " is not a single iCalendar calendar; it was left unchanged";
+    }
+    if (!readWhole(data, root.get())) {
+      root.reset();
+      return "The calendar file " + path + " holds text that could not be read as iCalendar; it was left unchanged";
     }
   } else if (errno != ENOENT) {
     return "The calendar file " + path + " could not be read: " + std::strerror(errno);

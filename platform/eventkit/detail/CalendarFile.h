@@ -72,7 +72,8 @@ struct CalendarFile {
   std::shared_ptr<EKCalendar> calendar;
   std::vector<StoredEvent> events;
   std::unique_ptr<ZoneTable> zones;  // what the events' times point into
-  bool writable = true;              // false for files holding several calendars
+  // false for files holding several calendars and for those libical read only in part
+  bool writable = true;
 };
 
 // Reads and parses a file; absent when it cannot be read or parsed as a calendar.
@@ -92,9 +93,14 @@ struct NewEvent {
   bool allDay = false;
 };
 
+// Where saving into the calendar file writes: the file a symbolic link points to (which
+// may be in another folder), else the path itself.
+std::string calendarFileTarget(const std::string& path);
+
 // Adds the event to the file (creating it, titled newCalendarTitle, when it does not
-// exist) by writing a temporary file beside it and renaming it over the old one. The
-// caller holds the folder's lock. An error text when it fails; nothing then changed.
+// exist) by writing a temporary file beside its target and renaming it over the old one.
+// The caller holds the lock of the target's folder, the one every writer of that file
+// takes. An error text when it fails; nothing then changed.
 std::optional<std::string> addEventToCalendarFile(const std::string& path, const std::string& newCalendarTitle,
                                                   const NewEvent& event);
 

@@ -1,11 +1,13 @@
 // zrkeel calendar: the calendar service from the shell.
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "Command.h"
 #include "Options.h"
@@ -108,11 +110,17 @@ int runAdd(const Options& o) {
   auto notes = o.value("notes");
   ensureAccess();
   auto kit = service();
-  // The store posts a change after its own save; the service re-posts it.
-  bool saved = false;
+  // The store posts a change after its own save, on the saving thread, and the service
+  // re-posts it there; changes by other programs arrive on the platform's thread.
+  std::atomic<bool> saved{false};
+  const auto thisThread = std::this_thread::get_id();
   int token = 0;
   NSNotificationCenter::defaultCenter().addObserver(
-      &token, [&](const std::shared_ptr<NSNotification>&) { saved = true; }, ZREventStoreChanged(), nullptr);
+      &token,
+      [&](const std::shared_ptr<NSNotification>&) {
+        if (std::this_thread::get_id() == thisThread) saved = true;
+      },
+      ZREventStoreChanged(), nullptr);
   kit->addEventToCalendar(title, start, end, notes);
   NSNotificationCenter::defaultCenter().removeObserver(&token);
   if (!saved) return 1;  // the service wrote why
