@@ -16,14 +16,14 @@ namespace {
 
 using namespace ImageCompositing;
 using zrkeel::testing::RGBA;
+using zrkeel::testing::kClear;
+using zrkeel::testing::kBlue;
+using zrkeel::testing::kGreen;
+using zrkeel::testing::kRed;
 using zrkeel::testing::pixelAt;
 using zrkeel::testing::pixelIs;
 using zrkeel::testing::solidImage;
 
-const RGBA kRed{255, 0, 0, 255};
-const RGBA kGreen{0, 255, 0, 255};
-const RGBA kBlue{0, 0, 255, 255};
-const RGBA kClear{0, 0, 0, 0};
 
 TEST(ImageCompositingTest, ColorSwatchIsTheColourEverywhereWithItsTransparency) {
   auto swatch = imageWithColor(ColorRef::colorWithHexBGR(0xFF0000, 0.5), {10, 4});

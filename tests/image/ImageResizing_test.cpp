@@ -14,13 +14,13 @@ namespace {
 using namespace ImageResizing;
 using zrkeel::testing::pixelIs;
 using zrkeel::testing::RGBA;
+using zrkeel::testing::kClear;
+using zrkeel::testing::kWhite;
+using zrkeel::testing::kBlue;
+using zrkeel::testing::kGreen;
+using zrkeel::testing::kRed;
 using zrkeel::testing::solidImage;
 
-constexpr RGBA kRed{255, 0, 0, 255};
-constexpr RGBA kGreen{0, 255, 0, 255};
-constexpr RGBA kBlue{0, 0, 255, 255};
-constexpr RGBA kWhite{255, 255, 255, 255};
-constexpr RGBA kClear{0, 0, 0, 0};
 
 void fill(CGRect rect, RGBA c) {
   NSColor::colorWithSRGBRed(c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0)->set();

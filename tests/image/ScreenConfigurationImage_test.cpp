@@ -10,11 +10,11 @@ namespace {
 using namespace ScreenConfigurationImage;
 using zrkeel::testing::pixelIs;
 using zrkeel::testing::RGBA;
+using zrkeel::testing::kClear;
 
 constexpr RGBA kFill{255, 255, 255, 255};
 constexpr RGBA kBorder{0, 0, 0, 255};
 constexpr RGBA kHighlight{255, 0, 0, 255};
-constexpr RGBA kClear{0, 0, 0, 0};
 
 std::shared_ptr<NSColor> color(RGBA c) {
   return NSColor::colorWithSRGBRed(c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);

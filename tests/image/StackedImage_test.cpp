@@ -13,9 +13,9 @@ namespace {
 using namespace StackedImage;
 using zrkeel::testing::pixelIs;
 using zrkeel::testing::RGBA;
+using zrkeel::testing::kClear;
 using zrkeel::testing::solidImage;
 
-constexpr RGBA kClear{0, 0, 0, 0};
 
 // A 100 x 50 picture, opaque, whose colour says which copy lies on top: each copy is
 // a red picture with a blue right column, so where copies overlap the top one's left

@@ -14,12 +14,12 @@
 
 namespace {
 
+using zrkeel::testing::kBlue;
+using zrkeel::testing::kClear;
+using zrkeel::testing::kRed;
 using zrkeel::testing::pixelIs;
 using zrkeel::testing::solidImage;
 
-const zrkeel::testing::RGBA kRed{255, 0, 0, 255};
-const zrkeel::testing::RGBA kBlue{0, 0, 255, 255};
-const zrkeel::testing::RGBA kClear{0, 0, 0, 0};
 
 TEST(DrawingLayerTest, NewImageIsTransparentAndCurrentContextFollowsFocus) {
   NSImage image({4, 3});

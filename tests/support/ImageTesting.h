@@ -22,6 +22,12 @@ struct RGBA {
   int red, green, blue, alpha;
 };
 
+inline constexpr RGBA kRed{255, 0, 0, 255};
+inline constexpr RGBA kGreen{0, 255, 0, 255};
+inline constexpr RGBA kBlue{0, 0, 255, 255};
+inline constexpr RGBA kWhite{255, 255, 255, 255};
+inline constexpr RGBA kClear{0, 0, 0, 0};
+
 // Whether the pixel under the point matches, each component within the tolerance.
 ::testing::AssertionResult pixelIs(const NSImage& image, CGPoint point, RGBA expected,
                                    int tolerance = 1);
