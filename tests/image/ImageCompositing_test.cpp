@@ -24,7 +24,6 @@ using zrkeel::testing::pixelAt;
 using zrkeel::testing::pixelIs;
 using zrkeel::testing::solidImage;
 
-
 TEST(ImageCompositingTest, ColorSwatchIsTheColourEverywhereWithItsTransparency) {
   auto swatch = imageWithColor(ColorRef::colorWithHexBGR(0xFF0000, 0.5), {10, 4});
   EXPECT_TRUE(CGSizeEqualToSize(swatch->size(), {10, 4}));

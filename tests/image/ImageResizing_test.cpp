@@ -21,7 +21,6 @@ using zrkeel::testing::kGreen;
 using zrkeel::testing::kRed;
 using zrkeel::testing::solidImage;
 
-
 void fill(CGRect rect, RGBA c) {
   NSColor::colorWithSRGBRed(c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0)->set();
   NSRectFillUsingOperation(rect, NSCompositingOperationCopy);

@@ -16,7 +16,6 @@ using zrkeel::testing::RGBA;
 using zrkeel::testing::kClear;
 using zrkeel::testing::solidImage;
 
-
 // A 100 x 50 picture, opaque, whose colour says which copy lies on top: each copy is
 // a red picture with a blue right column, so where copies overlap the top one's left
 // edge is visible as red next to an earlier copy's blue.

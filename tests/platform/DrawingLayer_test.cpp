@@ -20,7 +20,6 @@ using zrkeel::testing::kRed;
 using zrkeel::testing::pixelIs;
 using zrkeel::testing::solidImage;
 
-
 TEST(DrawingLayerTest, NewImageIsTransparentAndCurrentContextFollowsFocus) {
   NSImage image({4, 3});
   EXPECT_EQ(NSGraphicsContext::currentContext(), nullptr);
