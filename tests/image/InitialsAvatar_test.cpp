@@ -51,13 +51,14 @@ TEST(InitialsAvatarTest, WhiteInitialsCentredOnDarkGrey) {
   }
   auto ink = inkOf(*avatar, isWhitish);
   ASSERT_GT(ink.count, 50);
-  // Centred by the measured line: the white lands within a pixel of the centre, its
-  // bounding box within two.
+  // Centred by the measured line, not by the ink: the white lands within a pixel and a
+  // half of the centre (fonts with tall line metrics, such as Noto Sans, sit that far
+  // off), its bounding box within two.
   CGPoint centroid = zrkeel::testing::centroidOf(*avatar, [](const NSImagePixel& p) {
     return p.red > 85 ? (p.red - 85) / 170.0 : 0.0;  // how far from the grey towards white
   });
-  EXPECT_NEAR(centroid.x, 32, 1.0);
-  EXPECT_NEAR(centroid.y, 32, 1.0);
+  EXPECT_NEAR(centroid.x, 32, 1.5);
+  EXPECT_NEAR(centroid.y, 32, 1.5);
   EXPECT_NEAR(ink.centreX(), 32, 2.0);
   EXPECT_NEAR(ink.centreY(), 32, 2.0);
   // A 32-point font: capitals about 0.73 em tall.
