@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "platform/eventkit/detail/Environment.h"
 #include "platform/eventkit/detail/EventStoreImpl.h"
 #include "platform/eventkit/detail/FolderLock.h"
+#include "platform/eventkit/detail/VdirCalendar.h"
 #include "platform/foundation/NSNotificationCenter.h"
 
 using namespace zrkeel_eventkit;
@@ -57,43 +59,6 @@ std::optional<std::string> defaultCalendarSetting() {
 
 // ---------------------------------------------------------------------------------------
 
-EKEventStore::Impl::FolderState EKEventStore::Impl::scanFolder() const {
-  FolderState state;
-  DIR* dir = ::opendir(directory.c_str());
-  if (!dir) return state;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name.empty() || name[0] == '.' || name.size() <= 4) continue;
-    if (g_ascii_strcasecmp(name.c_str() + name.size() - 4, ".ics") != 0) continue;
-    if (auto signature = signatureOf(directory + "/" + name)) state.emplace(name, *signature);
-  }
-  ::closedir(dir);
-  return state;
-}
-
-std::vector<std::shared_ptr<const CalendarFile>> EKEventStore::Impl::refresh() {
-  FolderState now = scanFolder();
-  for (auto it = files.begin(); it != files.end();) {
-    it = now.count(it->first) ? std::next(it) : files.erase(it);
-  }
-  std::vector<std::shared_ptr<const CalendarFile>> calendars;
-  for (const auto& [name, signature] : now) {
-    auto it = files.find(name);
-    if (it == files.end() || !(it->second.signature == signature)) {
-      CachedFile cached;
-      cached.signature = signature;
-      cached.parsed = readCalendarFile(directory + "/" + name);
-      // A file that changed while it was read is read again next time.
-      if (auto after = signatureOf(directory + "/" + name); !after || !(*after == signature)) {
-        cached.signature = FileSignature{};
-      }
-      it = files.insert_or_assign(name, std::move(cached)).first;
-    }
-    if (it->second.parsed) calendars.push_back(it->second.parsed);
-  }
-  return calendars;
-}
-
 void EKEventStore::Impl::postChanged() {
   std::shared_ptr<NSObject> store;
   {
@@ -101,16 +66,6 @@ void EKEventStore::Impl::postChanged() {
     if (owner) store = owner->weak_from_this().lock();
   }
   if (store) NSNotificationCenter::defaultCenter().postNotificationName(EKEventStoreChangedNotification, store);
-}
-
-void EKEventStore::Impl::folderMayHaveChanged() {
-  {
-    std::lock_guard lock(mutex);
-    FolderState now = scanFolder();
-    if (now == known) return;
-    known = std::move(now);
-  }
-  postChanged();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -125,12 +80,14 @@ EKEventStore::EKEventStore() : impl_(std::make_shared<Impl>()) {
   impl_->directory = defaultStoreDirectory();
   while (impl_->directory.size() > 1 && impl_->directory.back() == '/') impl_->directory.pop_back();
   impl_->owner = this;
+  impl_->self = impl_;
   g_mkdir_with_parents(impl_->directory.c_str(), 0700);
   impl_->known = impl_->scanFolder();
   std::weak_ptr<Impl> weak = impl_;
   impl_->watch = watchDirectory(impl_->directory, [weak] {
     if (auto impl = weak.lock()) impl->folderMayHaveChanged();
   });
+  runOnWatchThread([impl = impl_.get()] { impl->watchFolders(listStoreEntries(impl->directory)); });
 }
 
 EKEventStore::~EKEventStore() {
@@ -139,6 +96,7 @@ EKEventStore::~EKEventStore() {
     impl_->owner = nullptr;
   }
   cancelWatch(impl_->watch);
+  runOnWatchThread([impl = impl_.get()] { impl->watchFolders({}); });
 }
 
 const std::string& EKEventStore::storeDirectory() const noexcept { return impl_->directory; }
@@ -182,19 +140,18 @@ std::vector<std::shared_ptr<EKCalendar>> EKEventStore::calendarsForEntityType(EK
   std::vector<std::shared_ptr<EKCalendar>> out;
   if (type != EKEntityTypeEvent) return out;
   std::lock_guard lock(impl_->mutex);
-  for (const auto& file : impl_->refresh()) out.push_back(file->calendar);
-  return out;
+  return impl_->refresh().calendars;
 }
 
 std::shared_ptr<EKCalendar> EKEventStore::defaultCalendarForNewEvents() const {
   std::optional<std::string> wanted = defaultCalendarSetting();
   std::lock_guard lock(impl_->mutex);
-  auto calendars = impl_->refresh();
-  for (const auto& file : calendars) {
-    if (file->writable && wanted && file->calendar->title() == *wanted) return file->calendar;
+  auto calendars = impl_->refresh().calendars;
+  for (const auto& calendar : calendars) {
+    if (calendar->allowsContentModifications() && wanted && calendar->title() == *wanted) return calendar;
   }
-  for (const auto& file : calendars) {
-    if (file->writable) return file->calendar;
+  for (const auto& calendar : calendars) {
+    if (calendar->allowsContentModifications()) return calendar;
   }
   // Nothing to write to: the file the first save makes.
   std::string path = impl_->directory + "/" + kDefaultCalendarFile;
@@ -214,12 +171,12 @@ std::vector<std::shared_ptr<EKEvent>> EKEventStore::eventsMatchingPredicate(
   std::vector<std::shared_ptr<const CalendarFile>> calendars;
   {
     std::lock_guard lock(impl_->mutex);
-    calendars = impl_->refresh();
+    calendars = impl_->refresh().files;
   }
   if (const auto& wanted = predicate->calendars()) {
     std::erase_if(calendars, [&](const std::shared_ptr<const CalendarFile>& file) {
       return std::none_of(wanted->begin(), wanted->end(), [&](const std::shared_ptr<EKCalendar>& c) {
-        return c && c->calendarIdentifier() == file->path;
+        return c && c->calendarIdentifier() == file->calendar->calendarIdentifier();
       });
     });
   }
@@ -295,7 +252,16 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool
   written.end = toUnix(*event->endDate());
   written.allDay = event->isAllDay();
 
-  {
+  struct stat onDisk {};
+  if (::stat(path.c_str(), &onDisk) == 0 && S_ISDIR(onDisk.st_mode)) {
+    // A new item of its own: created whole, never over another, so no lock is needed.
+    ItemCreated created = addEventToVdirCalendar(path, written);
+    if (created.error) return fail(EKErrorCalendarNotWritten, *created.error);
+    std::string item = path.substr(impl_->directory.size() + 1) + "/" + created.fileName;
+    std::lock_guard lock(impl_->mutex);
+    // The watch sees this change too; it was reported here.
+    if (auto signature = signatureOf(path + "/" + created.fileName)) impl_->known.insert_or_assign(item, *signature);
+  } else {
     g_mkdir_with_parents(impl_->directory.c_str(), 0700);
     // Every writer of the file locks the folder the file really is in, also when this
     // store reaches it through a symbolic link from its own folder.

@@ -286,7 +286,7 @@ std::string titleFromFileName(const std::string& path) {
   return name;
 }
 
-std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
+std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path, const std::shared_ptr<EKCalendar>& owner) {
   gchar* contents = nullptr;
   gsize length = 0;
   struct stat st {};
@@ -314,7 +314,9 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
   file->path = path;
   file->writable = calendars.size() == 1 && calendars[0] == root.get() && readWhole(data, root.get());
   file->zones = std::make_unique<ZoneTable>();
-  file->calendar = std::make_shared<EKCalendar>(calendarName(calendars[0]).value_or(titleFromFileName(path)), path);
+  file->calendar = owner ? owner
+                            : std::make_shared<EKCalendar>(calendarName(calendars[0]).value_or(titleFromFileName(path)),
+                                                           path, EKCalendarLayoutFile, file->writable);
 
   std::map<std::string, std::vector<std::int64_t>> overridden;  // UID -> RECURRENCE-ID starts
   std::size_t position = 0;
@@ -409,6 +411,42 @@ std::string calendarFileTarget(const std::string& path) {
   return target;
 }
 
+icalcomponent* newCalendarComponent(const std::optional<std::string>& title) {
+  icalcomponent* root = icalcomponent_new_vcalendar();
+  icalcomponent_add_property(root, icalproperty_new_version("2.0"));
+  icalcomponent_add_property(root, icalproperty_new_prodid("-//ZRKeel//Calendar//EN"));
+  if (title) {
+    icalproperty* name = icalproperty_new_x(title->c_str());
+    icalproperty_set_x_name(name, "X-WR-CALNAME");
+    icalcomponent_add_property(root, name);
+  }
+  return root;
+}
+
+icalcomponent* newEventComponent(const NewEvent& event) {
+  icaltimezone* utc = icaltimezone_get_utc_timezone();
+  icalcomponent* vevent = icalcomponent_new_vevent();
+  icalcomponent_add_property(vevent, icalproperty_new_uid(event.identifier.c_str()));
+  icalcomponent_add_property(vevent, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(std::time(nullptr), 0, utc)));
+  auto timeOf = [&](std::int64_t unix) {
+    if (!event.allDay) return icaltime_from_timet_with_zone(static_cast<time_t>(unix), 0, utc);
+    std::time_t t = static_cast<std::time_t>(unix);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    icaltimetype d = icaltime_null_date();
+    d.year = tm.tm_year + 1900;
+    d.month = tm.tm_mon + 1;
+    d.day = tm.tm_mday;
+    return d;
+  };
+  icalcomponent_add_property(vevent, icalproperty_new_dtstart(timeOf(event.start)));
+  icalcomponent_add_property(vevent, icalproperty_new_dtend(timeOf(event.end)));
+  if (event.title) icalcomponent_add_property(vevent, icalproperty_new_summary(event.title->c_str()));
+  if (event.location) icalcomponent_add_property(vevent, icalproperty_new_location(event.location->c_str()));
+  if (event.notes) icalcomponent_add_property(vevent, icalproperty_new_description(event.notes->c_str()));
+  return vevent;
+}
+
 std::optional<std::string> addEventToCalendarFile(const std::string& calendarPath, const std::string& newCalendarTitle,
                                                   const NewEvent& event) {
   // A calendar that is a symbolic link is written where the link points, and stays a link.
@@ -446,34 +484,9 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
   {
     std::lock_guard lock(libicalMutex());
     if (!root) {
-      root.reset(icalcomponent_new_vcalendar());
-      icalcomponent_add_property(root.get(), icalproperty_new_version("2.0"));
-      icalcomponent_add_property(root.get(), icalproperty_new_prodid("-//ZRKeel//Calendar//EN"));
-      icalproperty* name = icalproperty_new_x(newCalendarTitle.c_str());
-      icalproperty_set_x_name(name, "X-WR-CALNAME");
-      icalcomponent_add_property(root.get(), name);
+      root.reset(newCalendarComponent(newCalendarTitle));
     }
-    icaltimezone* utc = icaltimezone_get_utc_timezone();
-    icalcomponent* vevent = icalcomponent_new_vevent();
-    icalcomponent_add_property(vevent, icalproperty_new_uid(event.identifier.c_str()));
-    icalcomponent_add_property(vevent, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(std::time(nullptr), 0, utc)));
-    auto timeOf = [&](std::int64_t unix) {
-      if (!event.allDay) return icaltime_from_timet_with_zone(static_cast<time_t>(unix), 0, utc);
-      std::time_t t = static_cast<std::time_t>(unix);
-      std::tm tm{};
-      localtime_r(&t, &tm);
-      icaltimetype d = icaltime_null_date();
-      d.year = tm.tm_year + 1900;
-      d.month = tm.tm_mon + 1;
-      d.day = tm.tm_mday;
-      return d;
-    };
-    icalcomponent_add_property(vevent, icalproperty_new_dtstart(timeOf(event.start)));
-    icalcomponent_add_property(vevent, icalproperty_new_dtend(timeOf(event.end)));
-    if (event.title) icalcomponent_add_property(vevent, icalproperty_new_summary(event.title->c_str()));
-    if (event.location) icalcomponent_add_property(vevent, icalproperty_new_location(event.location->c_str()));
-    if (event.notes) icalcomponent_add_property(vevent, icalproperty_new_description(event.notes->c_str()));
-    icalcomponent_add_component(root.get(), vevent);
+    icalcomponent_add_component(root.get(), newEventComponent(event));
     char* s = icalcomponent_as_ical_string_r(root.get());
     root.reset();
     if (!s) return std::string("The calendar could not be written as iCalendar text");

@@ -64,7 +64,8 @@ class WatchThread {
 bool relevant(GFile* file) {
   if (!file) return false;
   char* name = g_file_get_basename(file);
-  bool yes = name && name[0] != '.' && g_str_has_suffix(name, ".ics");
+  // Any visible name: calendar files, vdir folders and their displayname files.
+  bool yes = name && name[0] && name[0] != '.';
   g_free(name);
   return yes;
 }
@@ -142,6 +143,8 @@ void cancelWatch(const std::shared_ptr<DirectoryWatch>& watch) {
     thread.runAndWait(release);
   }
 }
+
+void runOnWatchThread(std::function<void()> work) { WatchThread::shared().runAndWait(std::move(work)); }
 
 namespace {
 
