@@ -257,10 +257,9 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool
     // A new item of its own: created whole, never over another, so no lock is needed.
     ItemCreated created = addEventToVdirCalendar(path, written);
     if (created.error) return fail(EKErrorCalendarNotWritten, *created.error);
-    std::string item = path.substr(impl_->directory.size() + 1) + "/" + created.fileName;
     std::lock_guard lock(impl_->mutex);
     // The watch sees this change too; it was reported here.
-    if (auto signature = signatureOf(path + "/" + created.fileName)) impl_->known.insert_or_assign(item, *signature);
+    impl_->known = impl_->scanFolder();
   } else {
     g_mkdir_with_parents(impl_->directory.c_str(), 0700);
     // Every writer of the file locks the folder the file really is in, also when this

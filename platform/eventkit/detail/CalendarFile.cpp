@@ -286,7 +286,7 @@ std::string titleFromFileName(const std::string& path) {
   return name;
 }
 
-std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path, const std::shared_ptr<EKCalendar>& owner) {
+std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
   gchar* contents = nullptr;
   gsize length = 0;
   struct stat st {};
@@ -294,6 +294,11 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path, const st
   if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return nullptr;
   std::string data(contents, length);
   g_free(contents);
+  return parseCalendarText(path, data);
+}
+
+std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const std::string& data,
+                                                const std::shared_ptr<EKCalendar>& owner) {
   if (data.find('\0') != std::string::npos) return nullptr;  // not a text file
 
   std::lock_guard lock(libicalMutex());

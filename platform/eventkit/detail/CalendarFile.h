@@ -77,10 +77,12 @@ struct CalendarFile {
 };
 
 // Reads and parses a file; absent when it cannot be read or parsed as a calendar.
-// The events belong to the owner given (an item file's vdir calendar), else to a
-// calendar of the file's own. Takes libicalMutex itself.
-std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path,
-                                               const std::shared_ptr<EKCalendar>& owner = nullptr);
+// Takes libicalMutex itself.
+std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path);
+// The same for a file's text already read. Its events belong to the owner given (an
+// item file's vdir calendar), else to a calendar of the file's own.
+std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const std::string& data,
+                                                const std::shared_ptr<EKCalendar>& owner = nullptr);
 
 // Calls emit(start, end) for each occurrence of the event overlapping [from, to).
 // Requires libicalMutex.

@@ -9,6 +9,7 @@
 
 #include "platform/eventkit/EKEventStore.h"
 #include "platform/eventkit/detail/CalendarFile.h"
+#include "platform/eventkit/detail/ItemFolders.h"
 #include "platform/eventkit/detail/PlatformThreads.h"
 #include "platform/eventkit/detail/StoreLayout.h"
 
@@ -42,6 +43,7 @@ struct EKEventStore::Impl {
   std::map<std::string, CachedFile> files;      // calendar files by name
   std::map<std::string, CachedFolder> folders;  // vdir calendars by folder name
   FolderState known;  // the state last reported
+  zrkeel_eventkit::ItemFolders itemFolders;
   std::vector<std::shared_ptr<EKEvent>> uncommitted;
   std::shared_ptr<zrkeel_eventkit::DirectoryWatch> watch;
 
@@ -50,7 +52,8 @@ struct EKEventStore::Impl {
   // How many files and items have been parsed: a change to one item reads that one.
   std::atomic<std::size_t> filesRead{0};
 
-  FolderState scanFolder() const;
+  // The state now. Requires mutex.
+  FolderState scanFolder();
   // The parsed calendars, parsing what changed. Requires mutex.
   Snapshot refresh();
   // Called by the watches: posts the change notification when the folder differs from

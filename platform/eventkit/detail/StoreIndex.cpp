@@ -1,7 +1,9 @@
 // The store's parsed index: what refresh reads again, and the watches that tell when.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 
 #include "platform/eventkit/detail/EventStoreImpl.h"
 #include "platform/eventkit/detail/VdirCalendar.h"
@@ -14,13 +16,12 @@ namespace {
 const EKEventStore::Impl::CachedFile& refreshed(std::map<std::string, EKEventStore::Impl::CachedFile>& cache,
                                                 const std::string& name, const std::string& path,
                                                 const FileSignature& signature,
-                                                const std::shared_ptr<EKCalendar>& calendar,
                                                 std::atomic<std::size_t>& filesRead) {
   auto it = cache.find(name);
   if (it != cache.end() && it->second.signature == signature) return it->second;
   EKEventStore::Impl::CachedFile cached;
   cached.signature = signature;
-  cached.parsed = readCalendarFile(path, calendar);
+  cached.parsed = readCalendarFile(path);
   ++filesRead;
   // A file that changed while it was read is read again next time.
   if (auto after = signatureOf(path); !after || !(*after == signature)) cached.signature = FileSignature{};
@@ -34,8 +35,8 @@ void eraseUnless(Map& map, const Keep& keep) {
 
 }  // namespace
 
-EKEventStore::Impl::FolderState EKEventStore::Impl::scanFolder() const {
-  return scanStore(listStoreEntries(directory));
+EKEventStore::Impl::FolderState EKEventStore::Impl::scanFolder() {
+  return scanStore(listStoreEntries(directory), itemFolders);
 }
 
 EKEventStore::Impl::Snapshot EKEventStore::Impl::refresh() {
@@ -54,7 +55,7 @@ EKEventStore::Impl::Snapshot EKEventStore::Impl::refresh() {
     if (entry.layout == EKCalendarLayoutFile) {
       auto signature = signatureOf(entry.path);
       if (!signature) continue;
-      const CachedFile& cached = refreshed(files, entry.name, entry.path, *signature, nullptr, filesRead);
+      const CachedFile& cached = refreshed(files, entry.name, entry.path, *signature, filesRead);
       if (cached.parsed) {
         snapshot.files.push_back(cached.parsed);
         snapshot.calendars.push_back(cached.parsed->calendar);
@@ -69,14 +70,41 @@ EKEventStore::Impl::Snapshot EKEventStore::Impl::refresh() {
       folder.items.clear();  // their events name the old calendar
     }
     snapshot.calendars.push_back(folder.calendar);
-    auto items = listItemFiles(entry.path);
-    eraseUnless(folder.items, [&](const std::string& name) { return items.count(name) != 0; });
+    const ItemFolders::Items& items = itemFolders.items(entry.path);
+    // Both maps are in name order: one walk finds what is new, changed and gone.
+    int dirfd = -1;
+    auto cached = folder.items.begin();
     for (const auto& [name, signature] : items) {
-      const CachedFile& cached =
-          refreshed(folder.items, name, entry.path + "/" + name, signature, folder.calendar, filesRead);
-      if (cached.parsed) snapshot.files.push_back(cached.parsed);
+      while (cached != folder.items.end() && cached->first < name) cached = folder.items.erase(cached);
+      bool current = cached != folder.items.end() && cached->first == name && signature &&
+                     cached->second.signature == *signature;
+      if (!current) {
+        if (dirfd < 0) dirfd = ::open(entry.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::optional<FileSignature> read;
+        CachedFile item;
+        item.parsed = readItemFile(dirfd, name, entry.path + "/" + name, folder.calendar, &read);
+        ++filesRead;
+        if (read) {
+          item.signature = *read;
+          itemFolders.learned(entry.path, name, *read);
+        }
+        if (cached != folder.items.end() && cached->first == name) {
+          cached->second = std::move(item);
+        } else {
+          cached = folder.items.emplace_hint(cached, name, std::move(item));
+        }
+      }
+      if (cached->second.parsed) snapshot.files.push_back(cached->second.parsed);
+      ++cached;
     }
+    folder.items.erase(cached, folder.items.end());
+    if (dirfd >= 0) ::close(dirfd);
   }
+  std::set<std::string> vdirs;
+  for (const StoreEntry& entry : entries) {
+    if (entry.layout == EKCalendarLayoutVdir) vdirs.insert(entry.path);
+  }
+  itemFolders.keepOnly(vdirs);
   return snapshot;
 }
 
@@ -85,7 +113,7 @@ void EKEventStore::Impl::folderMayHaveChanged() {
   watchFolders(entries);
   {
     std::lock_guard lock(mutex);
-    FolderState now = scanStore(entries);
+    FolderState now = scanStore(entries, itemFolders);
     if (now == known) return;
     known = std::move(now);
   }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 
 #include "platform/eventkit/detail/VdirCalendar.h"
 
@@ -30,17 +31,19 @@ std::vector<StoreEntry> listStoreEntries(const std::string& directory) {
   return entries;
 }
 
-StoreState scanStore(const std::vector<StoreEntry>& entries) {
+StoreState scanStore(const std::vector<StoreEntry>& entries, ItemFolders& items) {
   StoreState state;
+  std::set<std::string> folders;
   for (const StoreEntry& entry : entries) {
     if (entry.layout == EKCalendarLayoutFile) {
-      if (auto signature = signatureOf(entry.path)) state.emplace(entry.name, *signature);
+      if (auto signature = signatureOf(entry.path)) state.files.emplace(entry.name, *signature);
       continue;
     }
-    state.emplace(entry.name + "/", FileSignature{});
-    if (auto signature = signatureOf(entry.path + "/displayname")) state.emplace(entry.name + "/displayname", *signature);
-    for (auto& [item, signature] : listItemFiles(entry.path)) state.emplace(entry.name + "/" + item, signature);
+    folders.insert(entry.path);
+    items.items(entry.path);
+    state.folders.emplace(entry.name, std::make_pair(signatureOf(entry.path + "/displayname"), items.generation(entry.path)));
   }
+  items.keepOnly(folders);
   return state;
 }
 

@@ -4,12 +4,15 @@
 // file directly in the folder is one calendar; a visible subfolder in the vdir layout
 // is another. Private to the platform layer.
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/eventkit/EKCalendar.h"
 #include "platform/eventkit/detail/CalendarFile.h"
+#include "platform/eventkit/detail/ItemFolders.h"
 
 namespace zrkeel_eventkit {
 
@@ -22,10 +25,14 @@ struct StoreEntry {
 // The calendars in the folder, by name.
 std::vector<StoreEntry> listStoreEntries(const std::string& directory);
 
-// What identifies the state of every calendar on disk, by path under the folder: each
-// calendar file, and for each vdir calendar the folder itself ("name/"), its displayname
-// and each item ("name/item.ics"). Two equal states hold the same calendars.
-using StoreState = std::map<std::string, FileSignature>;
-StoreState scanStore(const std::vector<StoreEntry>& entries);
+// What identifies the state of every calendar on disk: each calendar file's signature,
+// and for each vdir calendar its displayname's and how often its items changed. Two
+// equal states hold the same calendars.
+struct StoreState {
+  std::map<std::string, FileSignature> files;
+  std::map<std::string, std::pair<std::optional<FileSignature>, std::uint64_t>> folders;
+  friend bool operator==(const StoreState&, const StoreState&) = default;
+};
+StoreState scanStore(const std::vector<StoreEntry>& entries, ItemFolders& items);
 
 }  // namespace zrkeel_eventkit

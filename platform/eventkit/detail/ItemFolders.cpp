@@ -1,0 +1,198 @@
+#include "platform/eventkit/detail/ItemFolders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/eventkit/detail/VdirCalendar.h"
+
+namespace zrkeel_eventkit {
+namespace {
+
+// Larger items are not read (an item is one event with its overrides).
+constexpr off_t kLargestItem = off_t{64} << 20;
+
+constexpr std::uint32_t kItemEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                      IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+FileSignature signatureFrom(const struct stat& st) {
+  FileSignature s;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.size = static_cast<std::uint64_t>(st.st_size);
+  s.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  return s;
+}
+
+// The visible .ics names of the folder, without looking at each file.
+ItemFolders::Items namesIn(const std::string& folder) {
+  ItemFolders::Items items;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return items;
+  while (dirent* entry = ::readdir(dir)) {
+    if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+    if (isCalendarFileName(entry->d_name)) items.emplace(entry->d_name, std::nullopt);
+  }
+  ::closedir(dir);
+  return items;
+}
+
+}  // namespace
+
+ItemFolders::ItemFolders() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+ItemFolders::~ItemFolders() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void ItemFolders::unwatch(Folder& folder) {
+  if (folder.watch >= 0) {
+    byWatch_.erase(folder.watch);
+    if (fd_ >= 0) ::inotify_rm_watch(fd_, folder.watch);
+  }
+  folder.watch = -1;
+  folder.listed = false;
+}
+
+void ItemFolders::readReports() {
+  if (fd_ < 0) return;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // EAGAIN: nothing more
+    for (char* p = buffer; p < buffer + n;) {
+      auto* event = reinterpret_cast<inotify_event*>(p);
+      p += sizeof(inotify_event) + event->len;
+      if (event->mask & IN_Q_OVERFLOW) {
+        for (auto& [path, folder] : folders_) folder.listed = false;  // reports were lost: list again
+        continue;
+      }
+      auto it = byWatch_.find(event->wd);
+      if (it == byWatch_.end()) continue;
+      Folder& folder = folders_[it->second];
+      if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+        // The folder went or was replaced: watch whatever has its path next time.
+        if (event->mask & IN_IGNORED) byWatch_.erase(it);
+        else unwatch(folder);
+        folder.watch = -1;
+        folder.listed = false;
+        continue;
+      }
+      if (event->len > 0 && isCalendarFileName(event->name)) folder.changed.insert(event->name);
+    }
+  }
+}
+
+const ItemFolders::Items& ItemFolders::items(const std::string& path) {
+  readReports();
+  Folder& folder = folders_[path];
+  if (folder.watch < 0 && fd_ >= 0) {
+    // Watched before it is listed, so that nothing changed between the two goes unseen.
+    int watch = ::inotify_add_watch(fd_, path.c_str(), kItemEvents);
+    if (watch >= 0) {
+      folder.watch = watch;
+      byWatch_[watch] = path;
+      folder.listed = false;
+    }
+  }
+  if (folder.watch < 0) {
+    // Not watched: every item is looked at each time.
+    Items now;
+    for (auto& [name, signature] : listItemFiles(path)) now.emplace(name, signature);
+    if (now != folder.items) ++folder.generation;
+    folder.items = std::move(now);
+    folder.changed.clear();
+    return folder.items;
+  }
+  if (!folder.listed) {
+    Items now = namesIn(path);
+    // Names alone: kept signatures of names still there stay, so nothing is read twice.
+    for (auto& [name, signature] : now) {
+      if (auto it = folder.items.find(name); it != folder.items.end()) signature = it->second;
+    }
+    if (now.size() != folder.items.size() ||
+        !std::equal(now.begin(), now.end(), folder.items.begin(),
+                    [](const auto& a, const auto& b) { return a.first == b.first; })) {
+      ++folder.generation;
+    }
+    folder.items = std::move(now);
+    folder.changed.clear();
+    folder.listed = true;
+    return folder.items;
+  }
+  bool differs = false;
+  for (const std::string& name : folder.changed) {
+    struct stat st {};
+    auto it = folder.items.find(name);
+    if (::stat((path + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      FileSignature now = signatureFrom(st);
+      if (it == folder.items.end() || it->second != now) {
+        folder.items.insert_or_assign(name, now);
+        differs = true;
+      }
+    } else if (it != folder.items.end()) {
+      folder.items.erase(it);
+      differs = true;
+    }
+  }
+  folder.changed.clear();
+  if (differs) ++folder.generation;
+  return folder.items;
+}
+
+std::uint64_t ItemFolders::generation(const std::string& path) const {
+  auto it = folders_.find(path);
+  return it == folders_.end() ? 0 : it->second.generation;
+}
+
+void ItemFolders::learned(const std::string& path, const std::string& name, const FileSignature& signature) {
+  auto folder = folders_.find(path);
+  if (folder == folders_.end()) return;
+  auto it = folder->second.items.find(name);
+  if (it != folder->second.items.end() && !it->second) it->second = signature;
+}
+
+void ItemFolders::keepOnly(const std::set<std::string>& paths) {
+  for (auto it = folders_.begin(); it != folders_.end();) {
+    if (paths.count(it->first)) {
+      ++it;
+      continue;
+    }
+    unwatch(it->second);
+    it = folders_.erase(it);
+  }
+}
+
+std::shared_ptr<CalendarFile> readItemFile(int folder, const std::string& name, const std::string& path,
+                                           const std::shared_ptr<EKCalendar>& owner,
+                                           std::optional<FileSignature>* signature) {
+  *signature = std::nullopt;
+  int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestItem) {
+    ::close(fd);
+    return nullptr;
+  }
+  // The signature is the one from before the read: a write during the read changes the
+  // file's, and the item is read again once that change is reported.
+  *signature = signatureFrom(st);
+  std::string data(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t have = 0;
+  while (have < data.size()) {
+    ssize_t n = ::read(fd, data.data() + have, data.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // shrank meanwhile
+    have += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  data.resize(have);
+  return parseCalendarText(path, data, owner);
+}
+
+}  // namespace zrkeel_eventkit
