@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "platform/eventkit/detail/VdirCalendar.h"
 
@@ -15,6 +19,9 @@ namespace {
 
 // Larger items are not read (an item is one event with its overrides).
 constexpr off_t kLargestItem = off_t{64} << 20;
+// From this many items on, they are read ahead of the parsing, at most this many ahead.
+constexpr std::size_t kReadAheadFrom = 256;
+constexpr std::size_t kReadAhead = 512;
 
 constexpr std::uint32_t kItemEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
                                       IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
@@ -168,16 +175,14 @@ void ItemFolders::keepOnly(const std::set<std::string>& paths) {
   }
 }
 
-std::shared_ptr<CalendarFile> readItemFile(int folder, const std::string& name, const std::string& path,
-                                           const std::shared_ptr<EKCalendar>& owner,
-                                           std::optional<FileSignature>* signature) {
+std::optional<std::string> readItemText(int folder, const std::string& name, std::optional<FileSignature>* signature) {
   *signature = std::nullopt;
   int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestItem) {
     ::close(fd);
-    return nullptr;
+    return std::nullopt;
   }
   // The signature is the one from before the read: a write during the read changes the
   // file's, and the item is read again once that change is reported.
@@ -192,7 +197,67 @@ std::shared_ptr<CalendarFile> readItemFile(int folder, const std::string& name, 
   }
   ::close(fd);
   data.resize(have);
-  return parseCalendarText(path, data, owner);
+  return data;
+}
+
+void readItemFiles(const std::string& path, const std::vector<std::string>& names,
+                   const std::shared_ptr<EKCalendar>& owner, const ItemRead& done) {
+  if (names.empty()) return;
+  int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  auto parse = [&](const std::string& name, const std::optional<std::string>& text,
+                   const std::optional<FileSignature>& signature) {
+    std::shared_ptr<CalendarFile> parsed;
+    if (text) parsed = parseCalendarText(path + "/" + name, *text, owner);
+    done(name, std::move(parsed), signature);
+  };
+  if (names.size() < kReadAheadFrom || folder < 0) {
+    for (const std::string& name : names) {
+      std::optional<FileSignature> signature;
+      auto text = readItemText(folder, name, &signature);
+      parse(name, text, signature);
+    }
+    if (folder >= 0) ::close(folder);
+    return;
+  }
+  // Many items: a reader thread of this call's own reads ahead while this thread parses
+  // (parsing holds libical's lock, so it cannot spread over threads; the reading can).
+  struct Read {
+    std::optional<std::string> text;
+    std::optional<FileSignature> signature;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Read> ready;
+  bool stop = false;
+  std::thread reader([&] {
+    for (const std::string& name : names) {
+      Read r;
+      r.text = readItemText(folder, name, &r.signature);
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return stop || ready.size() < kReadAhead; });
+      if (stop) return;
+      ready.push_back(std::move(r));
+      changed.notify_all();
+    }
+  });
+  for (const std::string& name : names) {
+    Read r;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return !ready.empty(); });
+      r = std::move(ready.front());
+      ready.pop_front();
+      changed.notify_all();
+    }
+    parse(name, r.text, r.signature);
+  }
+  {
+    std::lock_guard lock(mutex);
+    stop = true;
+    changed.notify_all();
+  }
+  reader.join();
+  ::close(folder);
 }
 
 }  // namespace zrkeel_eventkit

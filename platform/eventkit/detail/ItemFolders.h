@@ -8,10 +8,13 @@
 // Private to the platform layer. Not thread-safe: the store calls it under its lock.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/eventkit/detail/CalendarFile.h"
 
@@ -54,11 +57,13 @@ class ItemFolders {
   std::map<int, std::string> byWatch_;
 };
 
-// Reads and parses the item file of that name in the open folder (at that path), whose
-// events belong to the owner. The signature is that of the file read, absent when it
-// could not be read. Absent when it cannot be read or parsed.
-std::shared_ptr<CalendarFile> readItemFile(int folder, const std::string& name, const std::string& path,
-                                           const std::shared_ptr<EKCalendar>& owner,
-                                           std::optional<FileSignature>* signature);
+// Reads and parses the named items of the folder, whose events belong to the owner,
+// calling done for each in order, on this thread: with the parsed item (absent when it
+// cannot be read or parsed) and the signature of the file read (absent when it could
+// not be read).
+using ItemRead = std::function<void(const std::string& name, std::shared_ptr<CalendarFile> parsed,
+                                    const std::optional<FileSignature>& signature)>;
+void readItemFiles(const std::string& folder, const std::vector<std::string>& names,
+                   const std::shared_ptr<EKCalendar>& owner, const ItemRead& done);
 
 }  // namespace zrkeel_eventkit

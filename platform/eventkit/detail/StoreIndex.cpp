@@ -1,5 +1,4 @@
 // The store's parsed index: what refresh reads again, and the watches that tell when.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,33 +71,30 @@ EKEventStore::Impl::Snapshot EKEventStore::Impl::refresh() {
     snapshot.calendars.push_back(folder.calendar);
     const ItemFolders::Items& items = itemFolders.items(entry.path);
     // Both maps are in name order: one walk finds what is new, changed and gone.
-    int dirfd = -1;
+    std::vector<std::string> toRead;
     auto cached = folder.items.begin();
     for (const auto& [name, signature] : items) {
       while (cached != folder.items.end() && cached->first < name) cached = folder.items.erase(cached);
-      bool current = cached != folder.items.end() && cached->first == name && signature &&
-                     cached->second.signature == *signature;
-      if (!current) {
-        if (dirfd < 0) dirfd = ::open(entry.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        std::optional<FileSignature> read;
-        CachedFile item;
-        item.parsed = readItemFile(dirfd, name, entry.path + "/" + name, folder.calendar, &read);
-        ++filesRead;
-        if (read) {
-          item.signature = *read;
-          itemFolders.learned(entry.path, name, *read);
-        }
-        if (cached != folder.items.end() && cached->first == name) {
-          cached->second = std::move(item);
-        } else {
-          cached = folder.items.emplace_hint(cached, name, std::move(item));
-        }
-      }
-      if (cached->second.parsed) snapshot.files.push_back(cached->second.parsed);
-      ++cached;
+      bool here = cached != folder.items.end() && cached->first == name;
+      if (!here || !signature || !(cached->second.signature == *signature)) toRead.push_back(name);
+      if (here) ++cached;
     }
     folder.items.erase(cached, folder.items.end());
-    if (dirfd >= 0) ::close(dirfd);
+    readItemFiles(entry.path, toRead, folder.calendar,
+                  [&](const std::string& name, std::shared_ptr<CalendarFile> parsed,
+                      const std::optional<FileSignature>& signature) {
+                    ++filesRead;
+                    CachedFile item;
+                    item.parsed = std::move(parsed);
+                    if (signature) {
+                      item.signature = *signature;
+                      itemFolders.learned(entry.path, name, *signature);
+                    }
+                    folder.items.insert_or_assign(name, std::move(item));
+                  });
+    for (const auto& [name, item] : folder.items) {
+      if (item.parsed) snapshot.files.push_back(item.parsed);
+    }
   }
   std::set<std::string> vdirs;
   for (const StoreEntry& entry : entries) {
