@@ -170,6 +170,15 @@ TEST(StoreLayout, SeesOutsideEditsAndRemovalsReadingAgainOnlyWhatChanged) {
   after = seen(store);
   EXPECT_EQ(after[0], "Item 0@2026-03-01T09:00:00Z in Work");
   EXPECT_EQ(store->impl().filesRead, 10u);
+
+  // Written in place, not renamed: the next search sees it all the same.
+  std::ofstream(work + "/1.ics", std::ios::binary | std::ios::trunc)
+      << calendarText("", event("1", "20260302T090000Z", "Item 1 rewritten in place"));
+  after = seen(store);
+  EXPECT_EQ(after[1], "Item 1 rewritten in place@2026-03-02T09:00:00Z in Work");
+  EXPECT_EQ(store->impl().filesRead, 11u);
+  EXPECT_EQ(seen(store), after);
+  EXPECT_EQ(store->impl().filesRead, 11u);
 }
 
 TEST(StoreLayout, PostsOneChangeForEachOutsideChangeInItsFolders) {

@@ -25,6 +25,11 @@ struct EKEventStore::Impl {
   struct CachedFolder {
     std::shared_ptr<EKCalendar> calendar;
     std::map<std::string, CachedFile> items;
+    // The parsed items in name order, as of that generation of the folder's items; a
+    // search of an unchanged folder takes them as they are.
+    std::vector<std::shared_ptr<const zrkeel_eventkit::CalendarFile>> parsed;
+    std::uint64_t generation = 0;
+    bool current = false;
   };
   // What a refresh found: the parsed files and items in search order, and the calendars
   // in folder order.

@@ -117,17 +117,15 @@ const ItemFolders::Items& ItemFolders::items(const std::string& path) {
     return folder.items;
   }
   if (!folder.listed) {
-    Items now = namesIn(path);
-    // Names alone: kept signatures of names still there stay, so nothing is read twice.
-    for (auto& [name, signature] : now) {
-      if (auto it = folder.items.find(name); it != folder.items.end()) signature = it->second;
+    // The first listing looks at names only; a later one (reports were lost, or the
+    // folder was replaced) looks at every item again, as anything may have changed.
+    if (folder.items.empty()) {
+      folder.items = namesIn(path);
+    } else {
+      folder.items.clear();
+      for (auto& [name, signature] : listItemFiles(path)) folder.items.emplace(name, signature);
     }
-    if (now.size() != folder.items.size() ||
-        !std::equal(now.begin(), now.end(), folder.items.begin(),
-                    [](const auto& a, const auto& b) { return a.first == b.first; })) {
-      ++folder.generation;
-    }
-    folder.items = std::move(now);
+    ++folder.generation;
     folder.changed.clear();
     folder.listed = true;
     return folder.items;

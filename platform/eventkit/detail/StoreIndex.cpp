@@ -67,34 +67,45 @@ EKEventStore::Impl::Snapshot EKEventStore::Impl::refresh() {
     if (!folder.calendar || folder.calendar->title() != title || folder.calendar->allowsContentModifications() != writable) {
       folder.calendar = std::make_shared<EKCalendar>(title, entry.path, EKCalendarLayoutVdir, writable);
       folder.items.clear();  // their events name the old calendar
+      folder.current = false;
     }
     snapshot.calendars.push_back(folder.calendar);
     const ItemFolders::Items& items = itemFolders.items(entry.path);
-    // Both maps are in name order: one walk finds what is new, changed and gone.
-    std::vector<std::string> toRead;
-    auto cached = folder.items.begin();
-    for (const auto& [name, signature] : items) {
-      while (cached != folder.items.end() && cached->first < name) cached = folder.items.erase(cached);
-      bool here = cached != folder.items.end() && cached->first == name;
-      if (!here || !signature || !(cached->second.signature == *signature)) toRead.push_back(name);
-      if (here) ++cached;
+    std::uint64_t generation = itemFolders.generation(entry.path);
+    if (!folder.current || folder.generation != generation) {
+      // Both maps are in name order: one walk finds what is new, changed and gone.
+      std::vector<std::string> toRead;
+      auto cached = folder.items.begin();
+      for (const auto& [name, signature] : items) {
+        while (cached != folder.items.end() && cached->first < name) cached = folder.items.erase(cached);
+        bool here = cached != folder.items.end() && cached->first == name;
+        if (!here || !signature || !(cached->second.signature == *signature)) toRead.push_back(name);
+        if (here) ++cached;
+      }
+      folder.items.erase(cached, folder.items.end());
+      bool complete = true;
+      readItemFiles(entry.path, toRead, folder.calendar,
+                    [&](const std::string& name, std::shared_ptr<CalendarFile> parsed,
+                        const std::optional<FileSignature>& signature) {
+                      ++filesRead;
+                      CachedFile item;
+                      item.parsed = std::move(parsed);
+                      if (signature) {
+                        item.signature = *signature;
+                        itemFolders.learned(entry.path, name, *signature);
+                      } else {
+                        complete = false;  // unreadable for now: tried again next time
+                      }
+                      folder.items.insert_or_assign(name, std::move(item));
+                    });
+      folder.parsed.clear();
+      for (const auto& [name, item] : folder.items) {
+        if (item.parsed) folder.parsed.push_back(item.parsed);
+      }
+      folder.generation = generation;
+      folder.current = complete;
     }
-    folder.items.erase(cached, folder.items.end());
-    readItemFiles(entry.path, toRead, folder.calendar,
-                  [&](const std::string& name, std::shared_ptr<CalendarFile> parsed,
-                      const std::optional<FileSignature>& signature) {
-                    ++filesRead;
-                    CachedFile item;
-                    item.parsed = std::move(parsed);
-                    if (signature) {
-                      item.signature = *signature;
-                      itemFolders.learned(entry.path, name, *signature);
-                    }
-                    folder.items.insert_or_assign(name, std::move(item));
-                  });
-    for (const auto& [name, item] : folder.items) {
-      if (item.parsed) snapshot.files.push_back(item.parsed);
-    }
+    snapshot.files.insert(snapshot.files.end(), folder.parsed.begin(), folder.parsed.end());
   }
   std::set<std::string> vdirs;
   for (const StoreEntry& entry : entries) {
