@@ -11,8 +11,7 @@ using namespace zrkeel::testing;
 TEST(ZRUTIUtilsLauncher, RunsUnderATemporaryDesktop) {
   if (!TemporaryDesktop::current().empty()) GTEST_SKIP() << "already under one";
   TemporaryDesktop desktop;
-  ToolResult r = desktop.runTests("ZRUTIUtilsTest.*");
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(desktop.runTests("ZRUTIUtilsTest.*"));
 }
 
 TEST(ZRUTIUtilsTest, AnExtensionHasADefaultApplicationWhenItsTypeHasOne) {

@@ -18,8 +18,7 @@ using namespace zrkeel::testing;
 TEST(IconServicesLauncher, RunsUnderATemporaryDesktop) {
   if (!TemporaryDesktop::current().empty()) GTEST_SKIP() << "already under one";
   TemporaryDesktop desktop;
-  ToolResult r = desktop.runTests("IconServices.*");
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(desktop.runTests("IconServices.*"));
 }
 
 class IconServices : public ::testing::Test {

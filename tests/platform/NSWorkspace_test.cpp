@@ -15,8 +15,7 @@ using namespace zrkeel::testing;
 TEST(NSWorkspaceLauncher, RunsUnderATemporaryDesktop) {
   if (!TemporaryDesktop::current().empty()) GTEST_SKIP() << "already under one";
   TemporaryDesktop desktop;
-  ToolResult r = desktop.runTests("NSWorkspaceTest.*");
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(desktop.runTests("NSWorkspaceTest.*"));
 }
 
 class NSWorkspaceTest : public ::testing::Test {

@@ -35,6 +35,21 @@ TemporaryDesktop::TemporaryDesktop() {
   write(root / "data/applications/zrkeel-test-viewer.desktop",
         "[Desktop Entry]\nType=Application\nName=Test Viewer\nExec=true %f\nMimeType=application/pdf;\n");
 
+  // A content type whose icons no theme holds, compiled into a MIME database of its own.
+  write(root / "data/mime/packages/zrkeel-test.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "  <mime-type type=\"application/x-zrkeel-iconless\">\n"
+        "    <comment>File of a type without icons</comment>\n"
+        "    <icon name=\"zrkeel-no-such-icon\"/>\n"
+        "    <generic-icon name=\"zrkeel-no-such-generic-icon\"/>\n"
+        "    <glob pattern=\"*.iconless\"/>\n"
+        "  </mime-type>\n"
+        "</mime-info>\n");
+  ToolResult mime = runProgram("update-mime-database", {(root / "data/mime").string()},
+                               {"XDG_DATA_HOME=" + (root / "data").string()});
+  if (mime.status != 0) ADD_FAILURE() << "update-mime-database: " << mime.err;
+
   const fs::path theme = root / "data/icons/ZRKeelTest";
   write(theme / "index.theme",
         "[Icon Theme]\nName=ZRKeel Test\nInherits=Adwaita\nDirectories=16x16/mimetypes,scalable/mimetypes\n\n"
@@ -64,9 +79,12 @@ std::vector<std::string> TemporaryDesktop::environment() const {
   };
 }
 
-ToolResult TemporaryDesktop::runTests(const std::string& filter) const {
+::testing::AssertionResult TemporaryDesktop::runTests(const std::string& filter) const {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  return runProgram(self, {"--gtest_filter=" + filter}, environment());
+  ToolResult r = runProgram(self, {"--gtest_filter=" + filter}, environment());
+  const bool ran = r.out.find("[  PASSED  ]") != std::string::npos && r.out.find("[  SKIPPED ]") == std::string::npos;
+  if (r.status == 0 && ran) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "under the temporary desktop, status " << r.status << ":\n" << r.out << r.err;
 }
 
 std::string TemporaryDesktop::current() {

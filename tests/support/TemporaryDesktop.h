@@ -14,7 +14,8 @@ namespace zrkeel::testing {
 // folders of its own; the system's MIME database, settings schemas and the Adwaita and
 // hicolor icon themes linked in; a test icon theme ("ZRKeelTest", inheriting Adwaita)
 // chosen in gtk-3.0/settings.ini; and one default application, for application/pdf,
-// named in mimeapps.list. The test theme's generic document icon (text-x-generic) is an
+// named in mimeapps.list; and a content type for "*.iconless" files whose icons no
+// theme holds. The test theme's generic document icon (text-x-generic) is an
 // SVG red square inset by an eighth of the icon on each side, beside a 16-pixel PNG of
 // it in green. GIO reads the XDG variables once per process, so tests run under such a
 // desktop in a fresh process (runTests).
@@ -29,8 +30,8 @@ class TemporaryDesktop {
   const std::string& root() const { return folder_.path(); }
 
   // Runs the tests of this test program that the gtest filter selects, in a fresh
-  // process under the desktop.
-  ToolResult runTests(const std::string& filter) const;
+  // process under the desktop; success when they all ran and passed.
+  ::testing::AssertionResult runTests(const std::string& filter) const;
 
   // The root of the desktop this process runs under, or empty outside one.
   static std::string current();
