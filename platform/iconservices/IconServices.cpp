@@ -10,10 +10,10 @@ namespace {
 
 using zrkeel::platform::IconTheme;
 
-// The theme names of the system icons. The platform's mounted, caution and script
-// badges have no emblem of the same meaning in the icon naming specification: a
-// mounted volume shows the hard-disk icon, a caution the important emblem (or the
-// warning sign in themes without it), a script the script document icon.
+// The theme names of the system icons. The freedesktop icon names have no emblem for
+// the mounted, caution and script badges: a mounted volume shows the hard-disk icon, a
+// caution the important emblem (or the warning sign in themes without it), a script
+// the script document icon.
 std::vector<std::string> systemIconNames(OSType type) {
   switch (type) {
     case kGenericDocumentIcon: return {"text-x-generic"};
