@@ -100,8 +100,9 @@ void BM_GioQueryInfo1000NewFiles(benchmark::State& state) {
     state.ResumeTiming();
     for (const std::string& path : paths) {
       GFile* file = g_file_new_for_path(path.c_str());
-      GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_ICON "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
-                                          G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+      GFileInfo* info =
+          g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_ICON "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                            G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
       benchmark::DoNotOptimize(info);
       if (info) g_object_unref(info);
       g_object_unref(file);

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "platform/appkit/NSColor.h"
 #include "platform/appkit/NSGraphics.h"
@@ -128,6 +130,25 @@ TEST_F(IconsTest, ARepeatedIconIsANewImageOfItsOwn) {
   EXPECT_EQ(again->size(), (CGSize{128, 128}));
   EXPECT_EQ(difference(*again, *untouched), 0);
   EXPECT_EQ(difference(*Icons::fileIconForPath(workspace, "paper.pdf", true), *untouched), 0);
+}
+
+TEST_F(IconsTest, ThreadsAskingAtOnceGetTheSameAnswers) {
+  for (int i = 0; i < 40; ++i) std::ofstream("many-" + std::to_string(i) + (i % 2 ? ".pdf" : "")) << kPNGBytes;
+  auto ask = [](int i) {
+    return Icons::fileIconForPath(nullptr, "many-" + std::to_string(i % 40) + (i % 2 ? ".pdf" : ""), true);
+  };
+  std::vector<std::shared_ptr<NSImage>> answers(160);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = t; i < 160; i += 8) answers[i] = ask(i);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int i = 0; i < 160; ++i) {
+    ASSERT_NE(answers[i], nullptr);
+    EXPECT_EQ(difference(*answers[i], *ask(i)), 0) << i;
+  }
 }
 
 }  // namespace

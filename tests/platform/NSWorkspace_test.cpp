@@ -34,7 +34,9 @@ class NSWorkspaceTest : public ::testing::Test {
 TEST(NSHFSFileTypesTest, CodesAreWrittenInSingleQuotes) {
   EXPECT_EQ(NSFileTypeForHFSTypeCode(FourCharCodeFromText("docu")), "'docu'");
   EXPECT_EQ(NSHFSTypeCodeFromFileType("'fldr'"), FourCharCodeFromText("fldr"));
-  for (const char* text : {"fldr", "'fldr", "'fld'", "''", "pdf"}) EXPECT_EQ(NSHFSTypeCodeFromFileType(text), 0u) << text;
+  for (const char* text : {"fldr", "'fldr", "'fld'", "''", "pdf"}) {
+    EXPECT_EQ(NSHFSTypeCodeFromFileType(text), 0u) << text;
+  }
 }
 
 TEST_F(NSWorkspaceTest, FileTypesAreCodesContentTypesOrExtensions) {
