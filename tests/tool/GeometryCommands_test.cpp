@@ -98,6 +98,7 @@ TEST_F(GeometryCommands, RefusalsNameTheirReason) {
       {"stack " + in + "--count 40000 --offset 0", "at most 32767 copies"},
       {"stack " + in + "--count 20000 --offset 2", "32767 pixels a side"},
       {"resize " + in + "--size 20000x1 --scale 2", "32767 pixels a side"},
+      {"screens 0,0,400000,1000 -o '" + output() + "'", "32767 pixels a side"},
   };
   for (const Case& c : cases) {
     zrkeel::testing::ToolResult r = run(c.arguments);

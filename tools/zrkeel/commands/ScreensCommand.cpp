@@ -6,6 +6,7 @@
 #include "Command.h"
 #include "ImageFiles.h"
 #include "Options.h"
+#include "PixelLimits.h"
 #include "zrkeel/ScreenConfigurationImage.h"
 
 namespace zrkeel::cli {
@@ -51,6 +52,7 @@ int runScreens(const Arguments& args) {
     throw std::runtime_error("the arrangement is too small to draw: " + number(size.width) + " x " +
                              number(size.height) + " points");
   }
+  requireDrawableSize(size, 1.0, "the arrangement's picture");
   if (!image->hasBacking()) throw std::runtime_error("the arrangement is too large to draw");
   writePNG(*image, output);
 
