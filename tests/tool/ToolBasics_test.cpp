@@ -22,6 +22,7 @@ TEST(ToolTest, HelpListsTheCommands) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("color"), std::string::npos);
   EXPECT_NE(r.out.find("gallery"), std::string::npos);
+  EXPECT_NE(r.out.find("compose"), std::string::npos);
   auto usage = runTool({"color", "--help"});
   EXPECT_EQ(usage.status, 0);
   EXPECT_NE(usage.out.find("--hex"), std::string::npos);
@@ -166,6 +167,18 @@ TEST(ToolTest, GalleryWritesOnePNGAndPrintsItsPath) {
   ASSERT_NE(gallery, nullptr);
   EXPECT_GT(gallery->size().width, 100);
   EXPECT_GT(gallery->size().height, 100);
+  // The 64 x 64 swatch of 0x3366CC is shown at its own size, not scaled to its cell.
+  int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+  for (int y = 0; y < gallery->pixelsHigh(); ++y) {
+    for (int x = 0; x < gallery->pixelsWide(); ++x) {
+      auto p = gallery->pixelAtPoint({x + 0.5, y + 0.5});
+      if (p && p->red == 0x33 && p->green == 0x66 && p->blue == 0xCC && p->alpha == 255) {
+        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+      }
+    }
+  }
+  EXPECT_EQ(maxX - minX + 1, 64);
+  EXPECT_EQ(maxY - minY + 1, 64);
 }
 
 }  // namespace
