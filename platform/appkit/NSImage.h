@@ -34,8 +34,8 @@ class ZR_EXPORT NSImage {
  public:
   struct Impl;
 
-  static constexpr std::int64_t kMaximumPixelCount = std::int64_t{1} << 28;
-  static constexpr std::int64_t kMaximumPixelsPerSide = 32767;
+  static constexpr std::int64_t kMaximumPixelCount = kCGImageMaximumPixelCount;
+  static constexpr std::int64_t kMaximumPixelsPerSide = kCGImageMaximumPixelsPerSide;
 
   // A fully transparent image of the size.
   explicit NSImage(CGSize size);

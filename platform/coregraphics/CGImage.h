@@ -1,9 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "zrkeel/Export.h"
+
+// The most pixels that the storage of an image holds, in all and on one side.
+inline constexpr std::int64_t kCGImageMaximumPixelCount = std::int64_t{1} << 28;
+inline constexpr std::int64_t kCGImageMaximumPixelsPerSide = 32767;
 
 // How the alpha of a CGImage's pixels is stored.
 enum CGImageAlphaInfo : unsigned {

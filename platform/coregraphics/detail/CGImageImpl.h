@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/appkit/detail/ImageImpl.h"
 #include "platform/coregraphics/CGImage.h"
+#include "platform/coregraphics/detail/ImageBacking.h"
 
 // The pixels of a CGImage: a backing of one pixel per point that is marked read-only,
 // so that images which share it copy it before drawing into it.
