@@ -108,7 +108,13 @@ std::shared_ptr<NSImage> NSImage::initWithCGImage(const CGImageRef& image, CGSiz
   impl->size = CGSizeEqualToSize(size, CGSizeZero)
                    ? CGSize{static_cast<CGFloat>(pixels->pixelsWide()), static_cast<CGFloat>(pixels->pixelsHigh())}
                    : size;
-  impl->backing = pixels;  // read-only: lockFocus draws into a copy
+  if (image->impl().provider) {
+    // Pixels over a provider's bytes last only as long as their owner keeps the bytes.
+    impl->backing = pixels->deepCopy();
+    if (!impl->backing) return nullptr;
+  } else {
+    impl->backing = pixels;  // read-only: lockFocus draws into a copy
+  }
   return std::make_shared<NSImage>(std::move(impl));
 }
 

@@ -50,6 +50,15 @@ std::shared_ptr<ImageBacking> ImageBacking::deepCopy() const {
     cairo_surface_destroy(copy);
     return nullptr;
   }
+  if (cairo_image_surface_get_format(surface_) != CAIRO_FORMAT_ARGB32) {
+    // Pixels without alpha (over a data provider's bytes) come out opaque.
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_source_surface(cr, surface_, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return std::make_shared<ImageBacking>(copy, pointSize_, scaleX_, scaleY_);
+  }
   const unsigned char* from = cairo_image_surface_get_data(surface_);
   unsigned char* to = cairo_image_surface_get_data(copy);
   int fromStride = cairo_image_surface_get_stride(surface_);
