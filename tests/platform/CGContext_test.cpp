@@ -52,6 +52,7 @@ struct BitmapCase {
   CGBitmapInfo info = kXRGB;
   const char* space = kCGColorSpaceGenericRGB;
   std::size_t expectedStride = 0;  // 0: not made
+  friend void PrintTo(const BitmapCase& c, std::ostream* out) { *out << c.what; }
 };
 
 class CGBitmapContextCreateCase : public ::testing::TestWithParam<BitmapCase> {};

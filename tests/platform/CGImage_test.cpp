@@ -89,6 +89,7 @@ struct CreateCase {
   std::size_t offset = 0;         // of the first byte from an aligned buffer
   bool decode = false;
   bool made = false;
+  friend void PrintTo(const CreateCase& c, std::ostream* out) { *out << c.what; }
 };
 
 class CGImageCreateCase : public ::testing::TestWithParam<CreateCase> {};
