@@ -39,6 +39,47 @@ bool isPixelExact(const cairo_matrix_t& m) {
   return m.xy == 0.0 && m.yx == 0.0 && m.xx == 1.0 && m.yy == 1.0 && whole(m.x0) && whole(m.y0);
 }
 
+// Whether cairo can take the matrix: finite, and inverted to finite entries. Anything
+// else puts the context into an error state that ends every later draw on it.
+bool isUsableMatrix(const cairo_matrix_t& m) {
+  cairo_matrix_t inverse = m;
+  if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
+  for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0, inverse.xx, inverse.yx, inverse.xy, inverse.yy, inverse.x0,
+                   inverse.y0}) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
+// The part of a standardised rectangle that the clip can show, so that cairo, whose
+// rasteriser holds coordinates in 24.8 fixed point, never sees far ones. False when
+// nothing of it shows.
+bool visiblePart(cairo_t* cr, CGRect rect, CGRect* part) {
+  double x1, y1, x2, y2;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  const double left = std::fmax(rect.origin.x, x1), right = std::fmin(rect.origin.x + rect.size.width, x2);
+  const double bottom = std::fmax(rect.origin.y, y1), top = std::fmin(rect.origin.y + rect.size.height, y2);
+  if (!(right > left && top > bottom)) return false;
+  *part = {{left, bottom}, {right - left, top - bottom}};
+  return true;
+}
+
+// Whether the rectangle grown by the margin stays within device coordinates that
+// cairo's fixed point holds, far beyond any surface.
+bool fitsDeviceRange(cairo_t* cr, CGRect rect, double margin) {
+  constexpr double kLimit = 4194304.0;  // 2^22 pixels
+  const double xs[2] = {rect.origin.x - margin, rect.origin.x + rect.size.width + margin};
+  const double ys[2] = {rect.origin.y - margin, rect.origin.y + rect.size.height + margin};
+  for (double x0 : xs) {
+    for (double y0 : ys) {
+      double x = x0, y = y0;
+      cairo_user_to_device(cr, &x, &y);
+      if (!(std::fabs(x) <= kLimit && std::fabs(y) <= kLimit)) return false;
+    }
+  }
+  return true;
+}
+
 double unit(CGFloat v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
 
 void setColor(double (&to)[4], CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha) {
@@ -147,13 +188,6 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageR
   cairo_t* cr = context->impl().cr;
   const auto& pixels = *image->impl().backing;
   cairo_surface_t* surface = pixels.surface();
-  // Bytes of a provider may have changed since the last draw; pixels of a bitmap may
-  // still be waiting in cairo.
-  if (image->impl().provider) {
-    cairo_surface_mark_dirty(surface);
-  } else {
-    cairo_surface_flush(surface);
-  }
   const double wide = pixels.pixelsWide(), high = pixels.pixelsHigh();
   const double kx = wide / rect.size.width, ky = high / rect.size.height;
   // User space (y up) onto the image's pixels (top row first).
@@ -161,8 +195,18 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageR
   cairo_matrix_init(&userToPattern, kx, 0.0, 0.0, -ky, -rect.origin.x * kx,
                     (rect.origin.y + rect.size.height) * ky);
 
+  CGRect shown;
+  if (!isUsableMatrix(userToPattern) || !visiblePart(cr, rect, &shown)) return;
+
+  // Bytes of a provider may have changed since the last draw; pixels of a bitmap may
+  // still be waiting in cairo.
+  if (image->impl().provider) {
+    cairo_surface_mark_dirty(surface);
+  } else {
+    cairo_surface_flush(surface);
+  }
   cairo_save(cr);
-  cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+  cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
   cairo_clip(cr);
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
   cairo_pattern_set_matrix(pattern, &userToPattern);
@@ -210,13 +254,16 @@ void CGContextSetRGBStrokeColor(const CGContextRef& context, CGFloat red, CGFloa
 }
 
 void CGContextFillRect(const CGContextRef& context, CGRect rect) {
-  if (!context || !isFiniteRect(rect)) return;
+  if (!context) return;
+  rect = CGRectStandardize(rect);
   cairo_t* cr = context->impl().cr;
+  CGRect shown;
+  if (!isFiniteRect(rect) || !visiblePart(cr, rect, &shown)) return;
   const auto& c = context->impl().state.fill;
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_set_source_rgba(cr, c[0], c[1], c[2], c[3]);
-  cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+  cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
   cairo_fill(cr);
   cairo_restore(cr);
 }
@@ -224,6 +271,8 @@ void CGContextFillRect(const CGContextRef& context, CGRect rect) {
 void CGContextStrokeRectWithWidth(const CGContextRef& context, CGRect rect, CGFloat width) {
   if (!context || !isFiniteRect(rect) || !std::isfinite(width) || !(width > 0.0)) return;
   cairo_t* cr = context->impl().cr;
+  // An outline beyond the fixed-point range would wrap around into the picture.
+  if (!fitsDeviceRange(cr, CGRectStandardize(rect), width)) return;
   const auto& c = context->impl().state.stroke;
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);

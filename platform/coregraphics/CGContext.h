@@ -52,7 +52,8 @@ ZR_EXPORT CGBitmapInfo CGBitmapContextGetBitmapInfo(const CGContextRef& context)
 // Draws the whole image scaled into the rectangle, its top row at the top, composited
 // source over; smoothed when it is scaled and the image interpolates, pixel for pixel
 // when it is not scaled. The image's pixels are read as they are at the call. Nothing
-// for an absent context or image, or for a rectangle that is empty or not finite.
+// for an absent context or image, for a rectangle that is empty or not finite, and for
+// one so far from the image's size that no finite transform scales between them.
 ZR_EXPORT void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageRef& image);
 
 // Push and pop the drawing state; a restore without a save does nothing.
@@ -66,7 +67,8 @@ ZR_EXPORT void CGContextSetRGBStrokeColor(const CGContextRef& context, CGFloat r
                                           CGFloat blue, CGFloat alpha);
 // Fills the rectangle with the fill colour, source over.
 ZR_EXPORT void CGContextFillRect(const CGContextRef& context, CGRect rect);
-// Strokes the rectangle's outline with the stroke colour, the line centred on its edges.
+// Strokes the rectangle's outline with the stroke colour, the line centred on its edges;
+// nothing for an outline millions of pixels away from the destination's.
 ZR_EXPORT void CGContextStrokeRectWithWidth(const CGContextRef& context, CGRect rect, CGFloat width);
 // Drawing is written straight into the destination; kept for callers that flush.
 ZR_EXPORT void CGContextFlush(const CGContextRef& context);

@@ -152,6 +152,28 @@ TEST(CGContext, FillsAndStrokesWithColoursThatSaveAndRestore) {
   EXPECT_EQ(rgbAt(context, 7, 7), 0u);
 }
 
+TEST(CGContext, ADrawThatCannotBeDoneIsSkippedAlone) {
+  const double tiny = 4.9e-324, far = 1e300;
+  auto image = imageOfWords(1, 1, {0xFF0000});
+  auto context = bitmapContext(4, 4);
+  CGContextSetRGBFillColor(context, 1, 0, 0, 1);
+  CGContextSetRGBStrokeColor(context, 1, 0, 0, 1);
+  // A scale that no finite transform holds, and outlines far beyond what pixels show.
+  CGContextDrawImage(context, {{0, 0}, {tiny, tiny}}, image);
+  CGContextStrokeRectWithWidth(context, {{-far, -far}, {2 * far, 2 * far}}, 1e299);
+  CGContextStrokeRectWithWidth(context, {{-1e8, 2}, {2e8, 1}}, 1);
+  EXPECT_EQ(rgbAt(context, 0, 0), 0u);
+  // Far rectangles that cover the context draw what shows of them.
+  CGContextDrawImage(context, {{-far, -far}, {2 * far, 2 * far}}, image);
+  CGContextFillRect(context, {{-far, -far}, {far, 2 * far}});
+  // The drawing after them still lands.
+  CGContextSetRGBFillColor(context, 0, 1, 0, 1);
+  CGContextFillRect(context, {{1, 1}, {2, 2}});
+  EXPECT_EQ(rgbAt(context, 2, 2), 0x00FF00u);
+  CGContextDrawImage(context, {{0, 0}, {1, 1}}, image);
+  EXPECT_EQ(rgbAt(context, 0, 3), 0xFF0000u);
+}
+
 TEST(NSGraphicsContextCGContext, DrawsIntoTheFocusedImageInItsPoints) {
   auto image = std::make_shared<NSImage>(CGSize{4, 4});
   image->lockFocus();
