@@ -107,10 +107,45 @@ void BM_Cairo_PaintSurfaceOverTheBytes(benchmark::State& state) {
   setBytes(state);
 }
 
+// A 64 x 64 piece, where what each call sets up weighs most: the library's draw beside a
+// cairo program that makes a surface over the piece's bytes and paints it.
+constexpr std::size_t kPiece = 64;
+
+void BM_Library_DrawBufferInRect_Piece(benchmark::State& state) {
+  ZRImageBufferProcessor processor(std::make_shared<Frame>());
+  auto context = frameContext();
+  for (auto _ : state) {
+    processor.drawBufferInRect({{1000, 1000}, {double(kPiece), double(kPiece)}}, context);
+    benchmark::DoNotOptimize(CGBitmapContextGetData(context));
+  }
+}
+
+void BM_Cairo_PaintSurfaceOverThePiece(benchmark::State& state) {
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWide, kHigh);
+  cairo_t* cr = cairo_create(target);
+  auto* bytes = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(frame().data()));
+  const std::size_t top = kHigh - 1000 - kPiece;
+  for (auto _ : state) {
+    cairo_surface_t* source = cairo_image_surface_create_for_data(bytes + top * kStride + 1000 * 4, CAIRO_FORMAT_RGB24,
+                                                                  kPiece, kPiece, kStride);
+    cairo_set_source_surface(cr, source, 1000, double(top));
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, 1000, double(top), kPiece, kPiece);
+    cairo_fill(cr);
+    cairo_surface_destroy(source);
+    cairo_surface_flush(target);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(target);
+}
+
 BENCHMARK(BM_Memcpy_Frame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cairo_PaintSurfaceOverTheBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Library_DrawBufferInRect)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Library_DrawCompleteBufferInRect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Cairo_PaintSurfaceOverThePiece)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Library_DrawBufferInRect_Piece)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -123,6 +123,24 @@ TEST(CGContextDrawImage, ScalesTheImageIntoTheRectangle) {
   EXPECT_EQ(rgbAt(context, 6, 1), 0x00FF00u);
 }
 
+TEST(CGContextDrawImage, BlendsAnImageWithAlphaSourceOver) {
+  // Premultiplied: opaque red, and half-transparent green.
+  std::vector<std::uint32_t> words{0xFFFF0000, 0x80008000};
+  auto provider = CGDataProviderCreateWithData(nullptr, words.data(), words.size() * 4, nullptr);
+  auto image = CGImageCreate(2, 1, 8, 32, 8, rgb(), kPremultipliedARGB, provider, nullptr, true,
+                             kCGRenderingIntentDefault);
+  ASSERT_NE(image, nullptr);
+  auto context = bitmapContext(2, 1);
+  CGContextSetRGBFillColor(context, 0, 0, 1, 1);
+  CGContextFillRect(context, {{0, 0}, {2, 1}});
+  CGContextDrawImage(context, {{0, 0}, {2, 1}}, image);
+  EXPECT_EQ(rgbAt(context, 0, 0), 0xFF0000u);
+  const std::uint32_t blend = rgbAt(context, 1, 0);
+  EXPECT_EQ(blend >> 16, 0u);
+  EXPECT_NEAR(double((blend >> 8) & 0xFF), 128, 1);
+  EXPECT_NEAR(double(blend & 0xFF), 127, 1);
+}
+
 TEST(CGContextDrawImage, SkipsEmptyAndEndlessRectanglesAndAbsentImages) {
   auto image = imageOfWords(1, 1, {0xFF0000});
   auto context = bitmapContext(2, 2);
