@@ -8,6 +8,7 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -269,6 +270,26 @@ TEST_F(ImageBufferProcessor, DrawsThePieceAtItsOwnPlaceThenTheOverlayWithItsRect
   EXPECT_EQ(pixelAt(context, 94, 99), 0u);  // left of it
   EXPECT_FALSE(picture->locked);
   EXPECT_EQ(picture->unlocks, 1);
+}
+
+TEST_F(ImageBufferProcessor, AnOverlayThatThrowsLeavesTheLockFree) {
+  processor.setDrawOverlayCallback([](const CGContextRef&, CGRect) { throw std::runtime_error("overlay"); });
+  EXPECT_THROW(processor.drawBufferInRect({{0, 0}, {10, 10}}, contextOfSize(100, 100)), std::runtime_error);
+  EXPECT_FALSE(picture->locked);
+  EXPECT_EQ(picture->unlocks, 1);
+  processor.setDrawOverlayCallback(nullptr);
+  EXPECT_TRUE(processor.drawBufferInRect({{0, 0}, {10, 10}}, contextOfSize(100, 100)));
+}
+
+TEST_F(ImageBufferProcessor, AnOverlayMayReplaceItselfWhileItRuns) {
+  int calls = 0;
+  processor.setDrawOverlayCallback([this, &calls, keep = std::make_shared<int>(7)](const CGContextRef&, CGRect) {
+    processor.setDrawOverlayCallback(nullptr);
+    calls += *keep;  // still there: the processor called a copy
+  });
+  EXPECT_TRUE(processor.drawBufferInRect({{0, 0}, {10, 10}}, contextOfSize(100, 100)));
+  EXPECT_EQ(calls, 7);
+  EXPECT_FALSE(processor.drawOverlayCallback());
 }
 
 TEST_F(ImageBufferProcessor, WithoutAnOverlayOnlyDrawsThePiece) {
