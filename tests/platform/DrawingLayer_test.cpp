@@ -229,6 +229,31 @@ TEST(DrawingLayerTest, UndrawableSizesHaveNoBackingAndNeverCrash) {
   EXPECT_TRUE(largest.hasBacking());
 }
 
+TEST(DrawingLayerTest, ADrawThatCannotBeDoneIsSkippedAlone) {
+  const double tiny = 4.9e-324;
+  const double far = 1e300;
+  auto red = solidImage({2, 2}, kRed);
+  auto degenerate = solidImage({2, 2}, kBlue);
+  degenerate->setSize({1e-308, 1e-308});
+  NSImage image({4, 4});
+  image.lockFocus();
+  // Scales that no finite transform holds, and places far beyond what pixels can show.
+  red->drawInRect({{0, 0}, {tiny, tiny}}, NSZeroRect, NSCompositingOperationCopy, 1.0, true, nullptr);
+  red->drawInRect({{0, 0}, {4, 4}}, {{0, 0}, {tiny, 1}}, NSCompositingOperationCopy, 1.0, true, nullptr);
+  degenerate->drawAtPoint({0, 0}, NSZeroRect, NSCompositingOperationCopy, 1.0);
+  red->drawInRect({{-far, -far}, {2 * far, 2 * far}}, NSZeroRect, NSCompositingOperationSourceOver, 1.0, true,
+                  nullptr);
+  NSColor::colorWithSRGBRed(0, 0, 1, 1)->set();
+  NSRectFill({{-far, -far}, {far, 2 * far}});
+  NSFrameRectWithWidthUsingOperation({{-far, -far}, {2 * far, 2 * far}}, 1e299, NSCompositingOperationCopy);
+  NSBezierPath::bezierPathWithOvalInRect({{-far, -far}, {2 * far, 2 * far}})->fill();
+  // The drawing after them still lands.
+  NSColor::colorWithSRGBRed(0, 1, 0, 1)->set();
+  NSRectFillUsingOperation({{1, 1}, {2, 2}}, NSCompositingOperationCopy);
+  image.unlockFocus();
+  EXPECT_TRUE(pixelIs(image, {2, 2}, {0, 255, 0, 255}));
+}
+
 TEST(DrawingLayerTest, PixelsUnderFarPointsOfAnEndlessImageAreAbsent) {
   // Pixels made for 4 x 4 points, then an endless size: a far point lies inside the
   // size but on no pixel.
