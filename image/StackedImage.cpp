@@ -18,13 +18,12 @@ std::shared_ptr<NSImage> stackedImage(const std::shared_ptr<NSImage>& source, CG
   const CGSize size = image->size();
   if (stackCount < 1) return FocusedImage(size).finish();
   const auto n = static_cast<CGFloat>(stackCount);
-  FocusedImage canvas(CGSize{size.width + n * dx, size.height + n * dy});
   const CGFloat area = n * size.width * size.height;
-  if (stackCount <= kMaximumStackCount && area <= kMaximumStackArea) {
-    for (NSInteger i = stackCount; i >= 1; --i) {
-      const auto k = static_cast<CGFloat>(i);
-      zrkeel::drawing::drawWholeImageInRect(*image, {{k * dx, k * dy}, size}, NSCompositingOperationSourceOver);
-    }
+  if (stackCount > kMaximumStackCount || !(area <= kMaximumStackArea)) return nullptr;
+  FocusedImage canvas(CGSize{size.width + n * dx, size.height + n * dy});
+  for (NSInteger i = stackCount; i >= 1; --i) {
+    const auto k = static_cast<CGFloat>(i);
+    zrkeel::drawing::drawWholeImageInRect(*image, {{k * dx, k * dy}, size}, NSCompositingOperationSourceOver);
   }
   return canvas.finish();
 }

@@ -18,8 +18,8 @@
 // A stackCount below 1 draws no copy: the result is a transparent image of the source's
 // size. So many copies that they could not be drawn in reasonable time (a stackCount
 // above kMaximumStackCount, or copies that together cover more than kMaximumStackArea
-// square points) draw no copy either: the result is a transparent image of the size
-// the formula gives.
+// square points, or a source size that is not a number) give no image: the result is
+// absent (a null pointer), as for other sizes beyond the drawing limits.
 namespace StackedImage {
 
 // With steps of a point or more, no larger count fits the drawing layer's widest image.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "Command.h"
@@ -52,6 +53,12 @@ int runStack(const Arguments& args) {
   } else {
     auto [fx, fy] = parsePair(*o.value("offset-factors"), "offset factors");
     stacked = StackedImage::stackedImageWithImageHorizontalOffsetFactor(image, fx, fy, count);
+  }
+  if (!stacked) {
+    throw std::runtime_error("no image: more copies than can be drawn (at most " +
+                             std::to_string(StackedImage::kMaximumStackCount) + ", covering at most " +
+                             std::to_string(static_cast<long long>(StackedImage::kMaximumStackArea)) +
+                             " square points)");
   }
   CGSize s = stacked->size();
   if (!stacked->hasBacking() || !(s.width >= 1) || !(s.height >= 1)) {
