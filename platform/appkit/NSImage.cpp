@@ -1,12 +1,14 @@
 #include "platform/appkit/NSImage.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/appkit/NSGraphicsContext.h"
 #include "platform/appkit/detail/DrawableGeometry.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 #include "platform/appkit/detail/ImageImpl.h"
+#include "platform/appkit/detail/PNGHeader.h"
 #include "platform/coregraphics/detail/CGImageImpl.h"
 
 namespace zrkeel::platform {
@@ -135,8 +137,30 @@ NSImage::NSImage(CGSize size) : impl_(std::make_unique<Impl>()) { impl_->size = 
 NSImage::NSImage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 NSImage::~NSImage() = default;
 
+namespace {
+
+cairo_status_t readFromFile(void* file, unsigned char* data, unsigned int length) {
+  return std::fread(data, 1, length, static_cast<std::FILE*>(file)) == length ? CAIRO_STATUS_SUCCESS
+                                                                              : CAIRO_STATUS_READ_ERROR;
+}
+
+}  // namespace
+
 std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path) {
-  cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return nullptr;
+  // A file that declares more pixels than an image may have is refused from its header:
+  // a small file can declare gigabytes of pixels, which decoding would allocate first.
+  // The header and the pixels are read from the one open file.
+  if (auto declared = zrkeel::platform::pngPixelSize(file.get())) {
+    int wide = 0, high = 0;
+    if (!zrkeel::platform::backingPixelsForSize({static_cast<CGFloat>(declared->wide),
+                                                 static_cast<CGFloat>(declared->high)},
+                                                &wide, &high)) {
+      return nullptr;
+    }
+  }
+  cairo_surface_t* png = cairo_image_surface_create_from_png_stream(readFromFile, file.get());
   if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(png);
     return nullptr;

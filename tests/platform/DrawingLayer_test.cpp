@@ -11,6 +11,7 @@
 #include "platform/appkit/NSGraphicsContext.h"
 #include "platform/appkit/NSImage.h"
 #include "support/ImageTesting.h"
+#include "support/PNGFiles.h"
 
 namespace {
 
@@ -292,6 +293,19 @@ TEST(DrawingLayerTest, PNGRoundTripKeepsPixels) {
   EXPECT_TRUE(pixelIs(*read, {2, 1}, {0, 0, 255, 128}));
   EXPECT_EQ(NSImage::initWithContentsOfFile(dir.file("missing.png")), nullptr);
   EXPECT_FALSE(image->writeToPNGFile(dir.file("no/such/folder/a.png")));
+}
+
+TEST(DrawingLayerTest, PNGFilesOfMorePixelsThanTheLimitAreRefusedFromTheirHeader) {
+  zrkeel::testing::TemporaryDirectory dir;
+  // Files of a few kilobytes each that declare a picture just over the limits.
+  zrkeel::testing::writeBlackPNG(dir.file("count.png"), NSImage::kMaximumPixelsPerSide, 8193);
+  EXPECT_EQ(NSImage::initWithContentsOfFile(dir.file("count.png")), nullptr);
+  // The same kind of file within the limits is read.
+  zrkeel::testing::writeBlackPNG(dir.file("fits.png"), 300, 200);
+  auto fits = NSImage::initWithContentsOfFile(dir.file("fits.png"));
+  ASSERT_NE(fits, nullptr);
+  EXPECT_EQ(fits->size(), (CGSize{300, 200}));
+  EXPECT_TRUE(pixelIs(*fits, {150, 100}, {0, 0, 0, 255}));
 }
 
 }  // namespace
