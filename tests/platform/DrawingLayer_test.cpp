@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <vector>
 
+#include "platform/appkit/NSAttributedString.h"
 #include "platform/appkit/NSBezierPath.h"
 #include "platform/appkit/NSColor.h"
 #include "platform/appkit/NSGraphics.h"
@@ -110,6 +112,38 @@ TEST(DrawingLayerTest, ContextsBelongToTheirThread) {
   image.unlockFocus();
   EXPECT_FALSE(otherThreadSawContext);
   EXPECT_TRUE(pixelIs(image, {2, 2}, kRed));
+}
+
+// A picture that uses every kind of drawing: fills, paths, scaled images and text.
+std::shared_ptr<NSImage> busyPicture() {
+  auto tile = solidImage({3, 3}, kRed);
+  auto image = std::make_shared<NSImage>(CGSize{64, 32});
+  image->lockFocus();
+  NSColor::colorWithSRGBRed(0, 0, 1, 0.5)->set();
+  NSRectFill({{0, 0}, {64, 32}});
+  tile->drawInRect({{4, 4}, {20, 12}}, NSZeroRect, NSCompositingOperationSourceOver, 1.0, true, nullptr);
+  NSColor::colorWithSRGBRed(0, 1, 0, 1)->set();
+  NSBezierPath::bezierPathWithOvalInRect({{30, 2}, {30, 28}})->stroke();
+  NSAttributedString text(NSString("Ag"), {{NSFontAttributeName, NSFont::systemFontOfSize(14)}});
+  text.drawAtPoint({8, 12});
+  image->unlockFocus();
+  return image;
+}
+
+TEST(DrawingLayerTest, ManyThreadsDrawTheSamePixelsAsOne) {
+  const auto expected = busyPicture();
+  std::vector<std::shared_ptr<NSImage>> drawn(16);
+  std::vector<std::thread> threads;
+  for (auto& image : drawn) threads.emplace_back([&image] { image = busyPicture(); });
+  for (auto& t : threads) t.join();
+  for (const auto& image : drawn) {
+    for (int y = 0; y < 32; y += 3) {
+      for (int x = 0; x < 64; x += 3) {
+        const CGPoint p{x + 0.5, y + 0.5};
+        ASSERT_EQ(image->pixelAtPoint(p), expected->pixelAtPoint(p)) << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(DrawingLayerTest, CompositingOperationsArePorterDuff) {
