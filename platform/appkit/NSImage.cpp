@@ -261,6 +261,8 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
   // invertible transform holds (a rectangle or an image of next to no points) cannot be
   // drawn; the draw is skipped and the context stays usable for the next one.
   cairo_matrix_t userToPattern, toPixels;
+  cairo_matrix_init_identity(&userToPattern);
+  cairo_matrix_init_identity(&toPixels);
   if (impl_->backing) {
     double sx = from.size.width / rect.size.width;
     double sy = from.size.height / rect.size.height;

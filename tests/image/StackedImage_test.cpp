@@ -124,9 +124,18 @@ TEST(StackedImage, StacksBeyondTheLimitsGiveNoImage) {
   EXPECT_EQ(stackedImageWithImageOffset(image, 0, std::numeric_limits<NSInteger>::max()), nullptr);
   EXPECT_EQ(stackedImageWithImageOffset(image, 1, kMaximumStackCount + 1), nullptr);
   EXPECT_EQ(stackedImageWithImageOffset(onePixel, 0, kMaximumStackCount + 1), nullptr);
-  // Copies covering more than the area limit: 65537 x 65536 points, twice.
-  auto large = std::make_shared<NSImage>(CGSize{65537, 65536});
+  // Copies covering more than the area limit: 16385 x 16384 points; or drawn from
+  // more pixels than it, though they cover few points: 17 copies of 4096 x 4096 pixels
+  // shown in one point, and a point seen in 16384 points of a few pixels 16385 times.
+  auto large = std::make_shared<NSImage>(CGSize{16385, 16384});
   EXPECT_EQ(stackedImageWithImageOffset(large, 0, 1), nullptr);
+  auto dense = solidImage({4096, 4096}, {255, 0, 0, 255});
+  dense->setSize({1, 1});
+  EXPECT_EQ(stackedImageWithImageOffset(dense, 0, 17), nullptr);
+  EXPECT_NE(stackedImageWithImageOffset(dense, 0, 16), nullptr);
+  auto tall = solidImage({5, 5}, {255, 0, 0, 255});
+  tall->setSize({1, 16384});
+  EXPECT_EQ(stackedImageWithImageOffset(tall, 0, 16385), nullptr);
   // The limits themselves are drawn: 164 million square points of copies.
   auto area = stackedImageWithImageOffset(image, 0, kMaximumStackCount);
   ASSERT_NE(area, nullptr);

@@ -56,9 +56,9 @@ int runStack(const Arguments& args) {
   }
   if (!stacked) {
     throw std::runtime_error("no image: more copies than can be drawn (at most " +
-                             std::to_string(StackedImage::kMaximumStackCount) + ", covering at most " +
+                             std::to_string(StackedImage::kMaximumStackCount) + ", of at most " +
                              std::to_string(static_cast<long long>(StackedImage::kMaximumStackArea)) +
-                             " square points)");
+                             " square points or pixels together)");
   }
   CGSize s = stacked->size();
   if (!stacked->hasBacking() || !(s.width >= 1) || !(s.height >= 1)) {
