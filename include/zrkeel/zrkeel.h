@@ -11,5 +11,7 @@
 #include "zrkeel/InitialsAvatar.h"
 #include "zrkeel/ScreenConfigurationImage.h"
 #include "zrkeel/StackedImage.h"
+#include "zrkeel/ZRCGWindow.h"
 #include "zrkeel/ZREventKit.h"
 #include "zrkeel/ZRMeetingEvent.h"
+#include "zrkeel/ZRWindowInformation.h"
