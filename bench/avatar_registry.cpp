@@ -1,8 +1,13 @@
-// An initials avatar served from the named-image registry, drawn afresh through the
-// library, and drawn by a minimal cairo + Pango program (the backend alone).
+// An initials avatar served from the named-image registry beside a plain map lookup,
+// drawn afresh through the library, and drawn by a minimal cairo + Pango program (the
+// backend alone).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "zrkeel/InitialsAvatar.h"
 
@@ -17,6 +22,23 @@ void BM_AvatarFromRegistry(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AvatarFromRegistry);
+
+// The peer of a registry hit: a map from names to images, the name built on every call
+// from the initials and the size, as a cache of one's own would.
+void BM_AvatarFromMapPeer(benchmark::State& state) {
+  auto registered = InitialsAvatar::imageWithInitialsFromText("Anna Smith", kSize);
+  std::unordered_map<std::string, std::shared_ptr<NSImage>> cache{{"AS-{64, 64}", registered}};
+  const std::string initials = "AS";
+  const int wide = static_cast<int>(kSize.width), high = static_cast<int>(kSize.height);
+  auto lookUp = [&] {
+    const std::string name = initials + "-{" + std::to_string(wide) + ", " + std::to_string(high) + "}";
+    auto it = cache.find(name);
+    return it == cache.end() ? nullptr : it->second;
+  };
+  if (lookUp() != registered || registered->name() != "AS-{64, 64}") state.SkipWithError("the map differs");
+  for (auto _ : state) benchmark::DoNotOptimize(lookUp());
+}
+BENCHMARK(BM_AvatarFromMapPeer);
 
 void BM_AvatarDrawnAfresh(benchmark::State& state) {
   for (auto _ : state) {
