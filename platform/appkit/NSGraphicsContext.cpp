@@ -57,6 +57,18 @@ bool isUnboundedOperator(cairo_operator_t op) noexcept {
   }
 }
 
+bool isUsableMatrix(const cairo_matrix_t& m) noexcept {
+  for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}) {
+    if (!std::isfinite(v)) return false;
+  }
+  cairo_matrix_t inverse = m;
+  if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
+  for (double v : {inverse.xx, inverse.yx, inverse.xy, inverse.yy, inverse.x0, inverse.y0}) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
 DrawingState* currentDrawingState() noexcept {
   auto& current = threadGraphics().current;
   return current ? &current->impl().state : nullptr;
@@ -112,6 +124,7 @@ std::shared_ptr<NSGraphicsContext> NSGraphicsContext::graphicsContextWithBitmapI
   const double high = backing->pixelsHigh();
   cairo_matrix_t m;
   cairo_matrix_init(&m, backing->pixelsWide() / size.width, 0.0, 0.0, -high / size.height, 0.0, high);
+  if (!zrkeel::platform::isUsableMatrix(m)) return nullptr;  // points too small for the pixels
   cairo_set_matrix(impl->cr, &m);
   cairo_rectangle(impl->cr, 0.0, 0.0, size.width, size.height);
   cairo_clip(impl->cr);

@@ -239,6 +239,10 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
     cairo_matrix_t toPixels = impl_->pointsToPixels();
     cairo_matrix_t userToPattern;
     cairo_matrix_multiply(&userToPattern, &toImage, &toPixels);
+    if (!isUsableMatrix(userToPattern)) {  // a source too small or too large to sample
+      cairo_restore(cr);
+      return;
+    }
     // A source rectangle inside the image samples only its own pixels, its edges
     // repeated outwards, so that scaling neither fades the edges nor bleeds neighbours
     // in; one reaching outside the image samples transparency there.
@@ -266,6 +270,11 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
     cairo_matrix_invert(&deviceToUser);
     cairo_matrix_t deviceToPattern;
     cairo_matrix_multiply(&deviceToPattern, &deviceToUser, &userToPattern);
+    if (!isUsableMatrix(deviceToPattern)) {
+      cairo_pattern_destroy(pattern);
+      cairo_restore(cr);
+      return;
+    }
     cairo_pattern_set_filter(pattern, isPixelExact(deviceToPattern) ? CAIRO_FILTER_NEAREST
                                                                    : CAIRO_FILTER_GOOD);
     cairo_set_source(cr, pattern);

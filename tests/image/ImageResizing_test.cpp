@@ -147,6 +147,45 @@ TEST(ImageResizedToSizeImageRectScale, AbsentForPixelCountsThatCannotBeMade) {
   }
 }
 
+TEST(ImageResizedToSizeImageRectScale, TinyAndSubnormalGeometryGivesAnImageOrNone) {
+  auto image = solidImage({28, 28}, kRed);
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const double least = std::numeric_limits<double>::min();
+  struct Case {
+    const char* what;
+    CGSize size;
+    CGRect rect;
+    CGFloat scale;
+  };
+  const Case cases[] = {
+      {"subnormal source height", {1, 1}, {{1, 1}, {7, tiny}}, 2.0},
+      {"subnormal source width", {1, 1}, {{1, 1}, {tiny, 7}}, 2.0},
+      {"subnormal source origin", {4, 4}, {{tiny, -tiny}, {7, 7}}, 1.0},
+      {"least normal source", {3, 3}, {{0, 0}, {least, least}}, 1.0},
+      {"tiny source, large target", {300, 300}, {{27, 27}, {1e-300, 1e-300}}, 1.0},
+      {"tiny target, huge scale", {1e-300, 1e-300}, NSZeroRect, 1e300},
+      {"subnormal target, huge scale", {tiny, tiny}, NSZeroRect, 1e308},
+      {"tiny target, tiny source", {1e-200, 1e-200}, {{0, 0}, {1e-200, 1e-200}}, 2e200},
+      {"subnormal target", {tiny, 10}, NSZeroRect, 1.0},
+      {"tiny source far out", {2, 2}, {{1e300, -1e300}, {1e-300, 1e-300}}, 1.0},
+      {"tiny source, small scale", {1, 1}, {{0, 0}, {1e-160, 1e-160}}, 1e-160 * 1e10},
+      {"huge source", {1, 1}, {{0, 0}, {1e300, 1e300}}, 1.0},
+  };
+  for (const Case& c : cases) {
+    auto resized = imageResizedToSize(image, c.size, c.rect, c.scale);
+    if (resized) {
+      EXPECT_EQ(resized->size(), c.size) << c.what;
+    }
+  }
+  // A receiver whose size is subnormal (its pixels far larger than its points).
+  auto shrunk = solidImage({4, 4}, kRed);
+  shrunk->setSize({tiny, tiny});
+  auto fromShrunk = imageResizedToSize(shrunk, {2, 2}, NSZeroRect, 1.0);
+  if (fromShrunk) {
+    EXPECT_EQ(fromShrunk->size(), (CGSize{2, 2}));
+  }
+}
+
 TEST(ImageResizedToSizeImageRectScale, StretchesTheSourceRectangleOverTheTarget) {
   auto image = quarters({4, 4});
   // The upper right quarter, white, over the whole target.

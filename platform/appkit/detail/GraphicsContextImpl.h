@@ -22,6 +22,11 @@ cairo_operator_t cairoOperator(NSCompositingOperation operation) noexcept;
 // Operators that change the destination outside the source too, unless clipped.
 bool isUnboundedOperator(cairo_operator_t op) noexcept;
 
+// Whether cairo can work with the matrix: finite, invertible, with a finite inverse.
+// Subnormal and extreme scales are not; cairo puts a context or pattern that is given
+// one into its error state, or fails an assertion.
+bool isUsableMatrix(const cairo_matrix_t& m) noexcept;
+
 // The drawing state of this thread's current context, or null without one.
 DrawingState* currentDrawingState() noexcept;
 // The cairo context of this thread's current context, or null without one.
