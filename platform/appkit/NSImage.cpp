@@ -100,6 +100,16 @@ bool sourcePixelsInside(CGRect from, const cairo_matrix_t& toPixels, int wide, i
   return true;
 }
 
+// Whether the rectangle (0, 0, size) of cr's user space is exactly the surface's
+// pixels.
+bool coversWholeSurface(cairo_t* cr, CGSize size, int wide, int high) {
+  double x0 = 0.0, y0 = 0.0, x1 = size.width, y1 = size.height;
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  return std::fmin(x0, x1) == 0.0 && std::fmin(y0, y1) == 0.0 && std::fmax(x0, x1) == wide &&
+         std::fmax(y0, y1) == high;
+}
+
 bool isDrawableRect(CGRect r) {
   return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
          std::isfinite(r.size.height) && r.size.width > 0.0 && r.size.height > 0.0;
@@ -197,8 +207,12 @@ void NSImage::lockFocus() {
   if (backing) {
     cairo_matrix_t m = impl_->pointsToPixels();
     cairo_set_matrix(cr, &m);
-    cairo_rectangle(cr, 0.0, 0.0, impl_->size.width, impl_->size.height);
-    cairo_clip(cr);
+    // Drawing stays inside the image's size. When that is all of the pixels, the
+    // surface's own edges keep it there, and a clip would only slow every draw.
+    if (!zrkeel::platform::coversWholeSurface(cr, impl_->size, backing->pixelsWide(), backing->pixelsHigh())) {
+      cairo_rectangle(cr, 0.0, 0.0, impl_->size.width, impl_->size.height);
+      cairo_clip(cr);
+    }
   }
   NSGraphicsContext::setCurrentContext(std::make_shared<NSGraphicsContext>(std::move(impl)));
 }

@@ -157,7 +157,6 @@ TextLine::TextLine(const NSString& text, const NSStringAttributes& attributes, c
   }
   layout_ = pango_layout_new(threadContext(cr));
   if (mayBreakLines(utf8)) pango_layout_set_single_paragraph_mode(layout_, TRUE);
-  pango_layout_set_width(layout_, -1);
   pango_layout_set_font_description(layout_, description);
   pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
   pango_layout_get_extents(layout_, nullptr, &logical_);
