@@ -6,6 +6,7 @@
 #include "platform/appkit/NSGraphicsContext.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 #include "platform/appkit/detail/ImageImpl.h"
+#include "platform/appkit/detail/ImageReduction.h"
 #include "platform/coregraphics/detail/CGImageImpl.h"
 
 namespace zrkeel::platform {
@@ -108,6 +109,16 @@ bool coversWholeSurface(cairo_t* cr, CGSize size, int wide, int high) {
   cairo_user_to_device(cr, &x1, &y1);
   return std::fmin(x0, x1) == 0.0 && std::fmin(y0, y1) == 0.0 && std::fmax(x0, x1) == wide &&
          std::fmax(y0, y1) == high;
+}
+
+// The whole factor by which a reduction of the given scale (source pixels per
+// destination pixel) may be done by averaging blocks before filtering: 1 below a
+// halving. Capped so that a block's sums stay small.
+int wholeReductionFactor(double scale) {
+  constexpr double kLargestFactor = 64.0;
+  const double magnitude = std::fabs(scale);
+  if (!(magnitude >= 2.0)) return 1;
+  return static_cast<int>(std::fmin(std::floor(magnitude + 1e-9), kLargestFactor));
 }
 
 bool isDrawableRect(CGRect r) {
@@ -274,21 +285,39 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
         cairo_matrix_multiply(&userToPattern, &userToPattern, &shift);
       }
     }
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
-    cairo_surface_destroy(source);
-    cairo_pattern_set_extend(pattern, extend);
-    cairo_pattern_set_matrix(pattern, &userToPattern);
-
     cairo_matrix_t deviceToUser;
     cairo_get_matrix(cr, &deviceToUser);
     cairo_matrix_invert(&deviceToUser);
     cairo_matrix_t deviceToPattern;
     cairo_matrix_multiply(&deviceToPattern, &deviceToUser, &userToPattern);
     if (!isUsableMatrix(deviceToPattern)) {
-      cairo_pattern_destroy(pattern);
+      cairo_surface_destroy(source);
       cairo_restore(cr);
       return;
     }
+    // A large reduction first averages whole blocks of source pixels, so that the
+    // filter works only on what is left: as sharp, and much faster than filtering the
+    // whole reduction (the filter's cost grows with the area it reads per pixel).
+    if (extend == CAIRO_EXTEND_PAD && deviceToPattern.xy == 0.0 && deviceToPattern.yx == 0.0 &&
+        !isPixelExact(deviceToPattern)) {
+      const int factorX = wholeReductionFactor(deviceToPattern.xx);
+      const int factorY = wholeReductionFactor(deviceToPattern.yy);
+      if (factorX > 1 || factorY > 1) {
+        if (cairo_surface_t* reduced = surfaceReducedByWholeFactors(impl_->backing->surface(), x0, y0, x1 - x0,
+                                                                    y1 - y0, factorX, factorY)) {
+          cairo_surface_destroy(source);
+          source = reduced;
+          cairo_matrix_t shrink;
+          cairo_matrix_init_scale(&shrink, 1.0 / factorX, 1.0 / factorY);
+          cairo_matrix_multiply(&userToPattern, &userToPattern, &shrink);
+          cairo_matrix_multiply(&deviceToPattern, &deviceToPattern, &shrink);
+        }
+      }
+    }
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
+    cairo_surface_destroy(source);
+    cairo_pattern_set_extend(pattern, extend);
+    cairo_pattern_set_matrix(pattern, &userToPattern);
     cairo_pattern_set_filter(pattern, isPixelExact(deviceToPattern) ? CAIRO_FILTER_NEAREST
                                                                    : CAIRO_FILTER_GOOD);
     cairo_set_source(cr, pattern);
