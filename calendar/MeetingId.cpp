@@ -105,7 +105,14 @@ __attribute__((target("avx2"))) std::size_t nextCandidateAVX2(const unsigned cha
   while (i + 129 <= n) {
     const __m256i a = candidatesAVX2(bytes + i), b = candidatesAVX2(bytes + i + 32);
     const __m256i c = candidatesAVX2(bytes + i + 64), d = candidatesAVX2(bytes + i + 96);
-    if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d))) != 0) break;
+    if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d))) != 0) {
+      const std::uint64_t low = static_cast<std::uint32_t>(_mm256_movemask_epi8(a)) |
+                                static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32;
+      if (low != 0) return i + static_cast<std::size_t>(__builtin_ctzll(low));
+      const std::uint64_t high = static_cast<std::uint32_t>(_mm256_movemask_epi8(c)) |
+                                 static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(d))) << 32;
+      return i + 64 + static_cast<std::size_t>(__builtin_ctzll(high));
+    }
     i += 128;
   }
   while (i + 33 <= n) {
