@@ -6,6 +6,7 @@
 #include "platform/appkit/NSBitmapImageRep.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 #include "platform/appkit/detail/ImageImpl.h"
+#include "platform/coregraphics/detail/DrawableGeometry.h"
 
 namespace {
 
@@ -70,9 +71,7 @@ cairo_t* currentCairo() noexcept {
 }  // namespace zrkeel::platform
 
 NSGraphicsContext::Impl::Impl(cairo_surface_t* surface, std::shared_ptr<void> keepAlive)
-    : cr(cairo_create(surface)), owner(std::move(keepAlive)) {}
-
-NSGraphicsContext::Impl::~Impl() { cairo_destroy(cr); }
+    : cgContext(zrkeel::platform::makeCairoContext(surface, std::move(keepAlive))), cr(cgContext->impl().cr) {}
 
 void NSGraphicsContext::Impl::save() {
   cairo_save(cr);
@@ -112,6 +111,7 @@ std::shared_ptr<NSGraphicsContext> NSGraphicsContext::graphicsContextWithBitmapI
   const double high = backing->pixelsHigh();
   cairo_matrix_t m;
   cairo_matrix_init(&m, backing->pixelsWide() / size.width, 0.0, 0.0, -high / size.height, 0.0, high);
+  if (!zrkeel::platform::isUsableMatrix(m)) return nullptr;  // points too small for the pixels
   cairo_set_matrix(impl->cr, &m);
   cairo_rectangle(impl->cr, 0.0, 0.0, size.width, size.height);
   cairo_clip(impl->cr);
@@ -140,5 +140,7 @@ NSCompositingOperation NSGraphicsContext::compositingOperation() const noexcept 
 void NSGraphicsContext::setCompositingOperation(NSCompositingOperation operation) noexcept {
   impl_->state.operation = operation;
 }
+
+std::shared_ptr<::CGContext> NSGraphicsContext::CGContext() const noexcept { return impl_->cgContext; }
 
 void NSGraphicsContext::flushGraphics() noexcept { cairo_surface_flush(cairo_get_target(impl_->cr)); }

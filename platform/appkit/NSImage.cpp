@@ -1,72 +1,18 @@
 #include "platform/appkit/NSImage.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/appkit/NSGraphicsContext.h"
+#include "platform/coregraphics/detail/DrawableGeometry.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 #include "platform/appkit/detail/ImageImpl.h"
+#include "platform/appkit/detail/ImageReduction.h"
+#include "platform/appkit/detail/PNGHeader.h"
 #include "platform/coregraphics/detail/CGImageImpl.h"
 
 namespace zrkeel::platform {
-
-ImageBacking::ImageBacking(cairo_surface_t* surface, CGSize pointSize, double scaleX, double scaleY)
-    : surface_(surface), pointSize_(pointSize), scaleX_(scaleX), scaleY_(scaleY) {}
-
-ImageBacking::~ImageBacking() { cairo_surface_destroy(surface_); }
-
-int ImageBacking::pixelsWide() const noexcept { return cairo_image_surface_get_width(surface_); }
-int ImageBacking::pixelsHigh() const noexcept { return cairo_image_surface_get_height(surface_); }
-
-bool backingPixelsForSize(CGSize size, int* wide, int* high) noexcept {
-  if (!std::isfinite(size.width) || !std::isfinite(size.height)) return false;
-  if (size.width < 0.0 || size.height < 0.0) return false;
-  // Sizes a rounding error above a whole number do not get an extra column or row.
-  constexpr double kTolerance = 1e-7;
-  double w = std::ceil(size.width - kTolerance);
-  double h = std::ceil(size.height - kTolerance);
-  if (w < 0.0) w = 0.0;
-  if (h < 0.0) h = 0.0;
-  if (w > NSImage::kMaximumPixelsPerSide || h > NSImage::kMaximumPixelsPerSide) return false;
-  if (w * h > static_cast<double>(NSImage::kMaximumPixelCount)) return false;
-  *wide = static_cast<int>(w);
-  *high = static_cast<int>(h);
-  return true;
-}
-
-std::shared_ptr<ImageBacking> ImageBacking::makeForSize(CGSize size) {
-  int wide = 0, high = 0;
-  if (!backingPixelsForSize(size, &wide, &high)) return nullptr;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wide, high);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  return std::make_shared<ImageBacking>(surface, size, 1.0, 1.0);
-}
-
-std::shared_ptr<ImageBacking> ImageBacking::deepCopy() const {
-  cairo_surface_flush(surface_);
-  int wide = pixelsWide(), high = pixelsHigh();
-  cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wide, high);
-  if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(copy);
-    return nullptr;
-  }
-  const unsigned char* from = cairo_image_surface_get_data(surface_);
-  unsigned char* to = cairo_image_surface_get_data(copy);
-  int fromStride = cairo_image_surface_get_stride(surface_);
-  int toStride = cairo_image_surface_get_stride(copy);
-  if (from && to) {
-    for (int row = 0; row < high; ++row) {
-      std::memcpy(to + static_cast<size_t>(row) * toStride, from + static_cast<size_t>(row) * fromStride,
-                  static_cast<size_t>(wide) * 4);
-    }
-  }
-  cairo_surface_mark_dirty(copy);
-  return std::make_shared<ImageBacking>(copy, pointSize_, scaleX_, scaleY_);
-}
-
 namespace {
 
 // Whether a matrix maps device pixels onto pattern pixels one to one, so that nearest
@@ -98,6 +44,26 @@ bool sourcePixelsInside(CGRect from, const cairo_matrix_t& toPixels, int wide, i
   *x1 = static_cast<int>(maxX);
   *y1 = static_cast<int>(maxY);
   return true;
+}
+
+// Whether the rectangle (0, 0, size) of cr's user space is exactly the surface's
+// pixels.
+bool coversWholeSurface(cairo_t* cr, CGSize size, int wide, int high) {
+  double x0 = 0.0, y0 = 0.0, x1 = size.width, y1 = size.height;
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  return std::fmin(x0, x1) == 0.0 && std::fmin(y0, y1) == 0.0 && std::fmax(x0, x1) == wide &&
+         std::fmax(y0, y1) == high;
+}
+
+// The whole factor by which a reduction of the given scale (source pixels per
+// destination pixel) may be done by averaging blocks before filtering: 1 below a
+// halving. Capped so that a block's sums stay small.
+int wholeReductionFactor(double scale) {
+  constexpr double kLargestFactor = 64.0;
+  const double magnitude = std::fabs(scale);
+  if (!(magnitude >= 2.0)) return 1;
+  return static_cast<int>(std::fmin(std::floor(magnitude + 1e-9), kLargestFactor));
 }
 
 bool isDrawableRect(CGRect r) {
@@ -134,8 +100,30 @@ NSImage::NSImage(CGSize size) : impl_(std::make_unique<Impl>()) { impl_->size = 
 NSImage::NSImage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 NSImage::~NSImage() = default;
 
+namespace {
+
+cairo_status_t readFromFile(void* file, unsigned char* data, unsigned int length) {
+  return std::fread(data, 1, length, static_cast<std::FILE*>(file)) == length ? CAIRO_STATUS_SUCCESS
+                                                                              : CAIRO_STATUS_READ_ERROR;
+}
+
+}  // namespace
+
 std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path) {
-  cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return nullptr;
+  // A file that declares more pixels than an image may have is refused from its header:
+  // a small file can declare gigabytes of pixels, which decoding would allocate first.
+  // The header and the pixels are read from the one open file.
+  if (auto declared = zrkeel::platform::pngPixelSize(file.get())) {
+    int wide = 0, high = 0;
+    if (!zrkeel::platform::backingPixelsForSize({static_cast<CGFloat>(declared->wide),
+                                                 static_cast<CGFloat>(declared->high)},
+                                                &wide, &high)) {
+      return nullptr;
+    }
+  }
+  cairo_surface_t* png = cairo_image_surface_create_from_png_stream(readFromFile, file.get());
   if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(png);
     return nullptr;
@@ -166,7 +154,13 @@ std::shared_ptr<NSImage> NSImage::initWithCGImage(const CGImageRef& image, CGSiz
   impl->size = CGSizeEqualToSize(size, CGSizeZero)
                    ? CGSize{static_cast<CGFloat>(pixels->pixelsWide()), static_cast<CGFloat>(pixels->pixelsHigh())}
                    : size;
-  impl->backing = pixels;  // read-only: lockFocus draws into a copy
+  if (image->impl().provider) {
+    // Pixels over a provider's bytes last only as long as their owner keeps the bytes.
+    impl->backing = pixels->deepCopy();
+    if (!impl->backing) return nullptr;
+  } else {
+    impl->backing = pixels;  // read-only: lockFocus draws into a copy
+  }
   return std::make_shared<NSImage>(std::move(impl));
 }
 
@@ -196,9 +190,19 @@ void NSImage::lockFocus() {
   cairo_t* cr = impl->cr;
   if (backing) {
     cairo_matrix_t m = impl_->pointsToPixels();
-    cairo_set_matrix(cr, &m);
-    cairo_rectangle(cr, 0.0, 0.0, impl_->size.width, impl_->size.height);
-    cairo_clip(cr);
+    if (zrkeel::platform::isUsableMatrix(m)) {
+      cairo_set_matrix(cr, &m);
+      // Drawing stays inside the image's size. When that is all of the pixels, the
+      // surface's own edges keep it there, and a clip would only slow every draw.
+      if (!zrkeel::platform::coversWholeSurface(cr, impl_->size, backing->pixelsWide(), backing->pixelsHigh())) {
+        cairo_rectangle(cr, 0.0, 0.0, impl_->size.width, impl_->size.height);
+        cairo_clip(cr);
+      }
+    } else {
+      // Points too small for any pixel: the image takes the drawing and keeps none.
+      cairo_rectangle(cr, 0.0, 0.0, 0.0, 0.0);
+      cairo_clip(cr);
+    }
   }
   NSGraphicsContext::setCurrentContext(std::make_shared<NSGraphicsContext>(std::move(impl)));
 }
@@ -223,22 +227,40 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
   CGRect from = isZeroRect(fromRect) ? CGRect{{0.0, 0.0}, impl_->size} : fromRect;
   if (!isDrawableRect(rect) || !isDrawableRect(from)) return;
   double alpha = std::isnan(fraction) ? 0.0 : std::fmin(std::fmax(fraction, 0.0), 1.0);
+  // Only the part of the rectangle that the destination can show is given to cairo.
+  const auto shown = rectInsideClip(cr, rect);
+  if (!shown) return;
 
-  cairo_save(cr);
-  cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
-  cairo_clip(cr);
-  cairo_set_operator(cr, cairoOperator(operation));
+  // Destination points -> image points -> backing pixels. A scale that no finite,
+  // invertible transform holds (a rectangle or an image of next to no points) cannot be
+  // drawn; the draw is skipped and the context stays usable for the next one.
+  cairo_matrix_t userToPattern, toPixels, deviceToPattern;
+  cairo_matrix_init_identity(&userToPattern);
+  cairo_matrix_init_identity(&toPixels);
+  cairo_matrix_init_identity(&deviceToPattern);
   if (impl_->backing) {
-    cairo_surface_flush(impl_->backing->surface());
-    // Destination points -> image points -> backing pixels.
     double sx = from.size.width / rect.size.width;
     double sy = from.size.height / rect.size.height;
     cairo_matrix_t toImage;
     cairo_matrix_init(&toImage, sx, 0.0, 0.0, sy, from.origin.x - rect.origin.x * sx,
                       from.origin.y - rect.origin.y * sy);
-    cairo_matrix_t toPixels = impl_->pointsToPixels();
-    cairo_matrix_t userToPattern;
+    toPixels = impl_->pointsToPixels();
     cairo_matrix_multiply(&userToPattern, &toImage, &toPixels);
+    cairo_get_matrix(cr, &deviceToPattern);
+    cairo_matrix_invert(&deviceToPattern);
+    cairo_matrix_multiply(&deviceToPattern, &deviceToPattern, &userToPattern);
+    if (!isUsableMatrix(toImage) || !isUsableMatrix(toPixels) || !isUsableMatrix(userToPattern) ||
+        !isUsableMatrix(deviceToPattern)) {
+      return;
+    }
+  }
+
+  cairo_save(cr);
+  cairo_rectangle(cr, shown->origin.x, shown->origin.y, shown->size.width, shown->size.height);
+  cairo_clip(cr);
+  cairo_set_operator(cr, cairoOperator(operation));
+  if (impl_->backing) {
+    cairo_surface_flush(impl_->backing->surface());
     // A source rectangle inside the image samples only its own pixels, its edges
     // repeated outwards, so that scaling neither fades the edges nor bleeds neighbours
     // in; one reaching outside the image samples transparency there.
@@ -254,18 +276,32 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
         cairo_matrix_t shift;
         cairo_matrix_init_translate(&shift, -x0, -y0);
         cairo_matrix_multiply(&userToPattern, &userToPattern, &shift);
+        cairo_matrix_multiply(&deviceToPattern, &deviceToPattern, &shift);
+      }
+    }
+    // A large reduction first averages whole blocks of source pixels, so that the
+    // filter works only on what is left: as sharp, and much faster than filtering the
+    // whole reduction (the filter's cost grows with the area it reads per pixel).
+    if (extend == CAIRO_EXTEND_PAD && deviceToPattern.xy == 0.0 && deviceToPattern.yx == 0.0 &&
+        !isPixelExact(deviceToPattern)) {
+      const int factorX = wholeReductionFactor(deviceToPattern.xx);
+      const int factorY = wholeReductionFactor(deviceToPattern.yy);
+      if (factorX > 1 || factorY > 1) {
+        if (cairo_surface_t* reduced = surfaceReducedByWholeFactors(impl_->backing->surface(), x0, y0, x1 - x0,
+                                                                    y1 - y0, factorX, factorY)) {
+          cairo_surface_destroy(source);
+          source = reduced;
+          cairo_matrix_t shrink;
+          cairo_matrix_init_scale(&shrink, 1.0 / factorX, 1.0 / factorY);
+          cairo_matrix_multiply(&userToPattern, &userToPattern, &shrink);
+          cairo_matrix_multiply(&deviceToPattern, &deviceToPattern, &shrink);
+        }
       }
     }
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
     cairo_surface_destroy(source);
     cairo_pattern_set_extend(pattern, extend);
     cairo_pattern_set_matrix(pattern, &userToPattern);
-
-    cairo_matrix_t deviceToUser;
-    cairo_get_matrix(cr, &deviceToUser);
-    cairo_matrix_invert(&deviceToUser);
-    cairo_matrix_t deviceToPattern;
-    cairo_matrix_multiply(&deviceToPattern, &deviceToUser, &userToPattern);
     cairo_pattern_set_filter(pattern, isPixelExact(deviceToPattern) ? CAIRO_FILTER_NEAREST
                                                                    : CAIRO_FILTER_GOOD);
     cairo_set_source(cr, pattern);

@@ -8,10 +8,12 @@
 #include "platform/appkit/NSCompositingOperation.h"
 #include "platform/coregraphics/CGImage.h"
 #include "platform/geometry/CGGeometry.h"
+#include "platform/iconservices/IconServices.h"
 #include "zrkeel/Export.h"
 
 // Drawing hints; none are supported, callers pass nullptr.
 struct NSImageDrawingHints;
+class NSGraphicsContext;
 
 // One pixel read back from an image: 8-bit sRGB components with straight alpha.
 struct NSImagePixel {
@@ -34,8 +36,8 @@ class ZR_EXPORT NSImage {
  public:
   struct Impl;
 
-  static constexpr std::int64_t kMaximumPixelCount = std::int64_t{1} << 28;
-  static constexpr std::int64_t kMaximumPixelsPerSide = 32767;
+  static constexpr std::int64_t kMaximumPixelCount = kCGImageMaximumPixelCount;
+  static constexpr std::int64_t kMaximumPixelsPerSide = kCGImageMaximumPixelsPerSide;
 
   // A fully transparent image of the size.
   explicit NSImage(CGSize size);
@@ -49,8 +51,21 @@ class ZR_EXPORT NSImage {
   static std::shared_ptr<NSImage> initWithContentsOfFile(const std::string& path);
   // An image over the CGImage's pixels, all of them spanning the size in points (the
   // pixel count when the size is zero). Drawing into the image leaves the CGImage as it
-  // is. Absent for an absent CGImage.
+  // is. The pixels of a CGImage over a data provider are copied (and come out opaque
+  // where they have no alpha). Absent for an absent CGImage.
   static std::shared_ptr<NSImage> initWithCGImage(const CGImageRef& image, CGSize size);
+
+  // The icon as an image of 128 x 128 points, drawn from the file the theme holds that
+  // suits that size best (an SVG rendered at that size rather than a small PNG scaled
+  // up). The pixels of each icon are drawn once per process and shared until the image
+  // is drawn into. Absent for an absent icon.
+  static std::shared_ptr<NSImage> initWithIconRef(const IconRef& iconRef);
+
+  // The image's pixels as an immutable CGImage, shared with the image until either is
+  // drawn into. The rectangle, context and hints are not needed (the whole image, at
+  // its own pixels). Absent when the image has no pixels.
+  CGImageRef CGImageForProposedRect(CGRect* proposedDestRect, const std::shared_ptr<NSGraphicsContext>& context,
+                                    const NSImageDrawingHints* hints) const;
 
   CGSize size() const noexcept;
   void setSize(CGSize size) noexcept;

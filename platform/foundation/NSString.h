@@ -37,6 +37,11 @@ class ZR_EXPORT NSString {
 
   static NSString stringWithCharacters(const char16_t* characters, NSUInteger length);
 
+  // The code point that starts at the byte index of a UTF-8 text, read as the
+  // constructor reads it, and the number of bytes it takes: a maximal ill-formed
+  // subpart reads as U+FFFD. An index at or past the end gives 0 bytes.
+  static char32_t codePointOfUTF8AtIndex(std::string_view utf8, std::size_t index, std::size_t* length) noexcept;
+
   // The text as UTF-8.
   std::string UTF8String() const;
   const std::u16string& characters() const noexcept { return characters_; }
@@ -77,6 +82,15 @@ class ZR_EXPORT NSString {
   // and on every machine.
   NSUInteger hash() const noexcept;
 
+  // Path facilities, over the text as a POSIX path. pathExtension is what follows the
+  // last dot of the last path component (trailing slashes ignored), or the empty text
+  // when that component has no dot: "notes.txt" gives "txt", ".DS_Store" "DS_Store",
+  // "archive.tar." and "/tmp/" the empty text.
+  NSString pathExtension() const;
+  // The absolute path with every symbolic link and "." or ".." resolved when the item
+  // exists; otherwise the path unchanged.
+  NSString stringByResolvingSymlinksInPath() const;
+
   bool isEqualToString(const NSString& other) const noexcept { return characters_ == other.characters_; }
   friend bool operator==(const NSString& a, const NSString& b) noexcept {
     return a.characters_ == b.characters_;
@@ -91,3 +105,7 @@ class ZR_EXPORT NSString {
 // {128, 102.4}). Magnitudes of 1e15 and above, and values that are not finite, use the
 // shortest general form (1e+20, inf, nan).
 ZR_EXPORT std::string NSStringFromSize(CGSize size);
+// The same text written into a buffer of at least kNSStringFromSizeCapacity characters,
+// without allocating; answers its length.
+inline constexpr std::size_t kNSStringFromSizeCapacity = 816;
+ZR_EXPORT std::size_t NSStringFromSizeIntoBuffer(CGSize size, char* buffer) noexcept;
