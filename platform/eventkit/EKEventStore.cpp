@@ -139,13 +139,11 @@ void EKEventStore::requestAccessToEntityType(EKEntityType type, AccessCompletion
 std::vector<std::shared_ptr<EKCalendar>> EKEventStore::calendarsForEntityType(EKEntityType type) const {
   std::vector<std::shared_ptr<EKCalendar>> out;
   if (type != EKEntityTypeEvent) return out;
-  std::lock_guard lock(impl_->mutex);
   return impl_->refresh().calendars;
 }
 
 std::shared_ptr<EKCalendar> EKEventStore::defaultCalendarForNewEvents() const {
   std::optional<std::string> wanted = defaultCalendarSetting();
-  std::lock_guard lock(impl_->mutex);
   auto calendars = impl_->refresh().calendars;
   for (const auto& calendar : calendars) {
     if (calendar->allowsContentModifications() && wanted && calendar->title() == *wanted) return calendar;
@@ -155,7 +153,10 @@ std::shared_ptr<EKCalendar> EKEventStore::defaultCalendarForNewEvents() const {
   }
   // Nothing to write to: the file the first save makes.
   std::string path = impl_->directory + "/" + kDefaultCalendarFile;
-  if (impl_->files.count(kDefaultCalendarFile)) return nullptr;  // there, but unreadable
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->files.count(kDefaultCalendarFile)) return nullptr;  // there, but unreadable
+  }
   return std::make_shared<EKCalendar>(wanted.value_or(kDefaultCalendarTitle), path);
 }
 
@@ -169,10 +170,7 @@ std::vector<std::shared_ptr<EKEvent>> EKEventStore::eventsMatchingPredicate(
   std::vector<std::shared_ptr<EKEvent>> events;
   if (!predicate) return events;
   std::vector<std::shared_ptr<const CalendarFile>> calendars;
-  {
-    std::lock_guard lock(impl_->mutex);
-    calendars = impl_->refresh().files;
-  }
+  calendars = impl_->refresh().files;
   if (const auto& wanted = predicate->calendars()) {
     std::erase_if(calendars, [&](const std::shared_ptr<const CalendarFile>& file) {
       return std::none_of(wanted->begin(), wanted->end(), [&](const std::shared_ptr<EKCalendar>& c) {

@@ -59,7 +59,8 @@ struct EKEventStore::Impl {
 
   // The state now. Requires mutex.
   FolderState scanFolder();
-  // The parsed calendars, parsing what changed. Requires mutex.
+  // The parsed calendars, parsing what changed without holding mutex (which it takes
+  // itself), so that parsing a large file holds up neither saves nor other searches.
   Snapshot refresh();
   // Called by the watches: posts the change notification when the folder differs from
   // what was last reported, and watches the vdir folders there are now.

@@ -217,8 +217,8 @@ void readItemFiles(const std::string& path, const std::vector<std::string>& name
     if (folder >= 0) ::close(folder);
     return;
   }
-  // Many items: a reader thread of this call's own reads ahead while this thread parses
-  // (parsing holds libical's lock, so it cannot spread over threads; the reading can).
+  // Many items: a reader thread of this call's own reads them ahead while this thread
+  // parses, so the time spent waiting for the files overlaps the parsing.
   struct Read {
     std::optional<std::string> text;
     std::optional<FileSignature> signature;

@@ -11,26 +11,25 @@ using namespace zrkeel_eventkit;
 
 namespace {
 
-// The cached parse of the file, read again when its signature changed.
-const EKEventStore::Impl::CachedFile& refreshed(std::map<std::string, EKEventStore::Impl::CachedFile>& cache,
-                                                const std::string& name, const std::string& path,
-                                                const FileSignature& signature,
-                                                std::atomic<std::size_t>& filesRead) {
-  auto it = cache.find(name);
-  if (it != cache.end() && it->second.signature == signature) return it->second;
-  EKEventStore::Impl::CachedFile cached;
-  cached.signature = signature;
-  cached.parsed = readCalendarFile(path);
-  ++filesRead;
-  // A file that changed while it was read is read again next time.
-  if (auto after = signatureOf(path); !after || !(*after == signature)) cached.signature = FileSignature{};
-  return cache.insert_or_assign(name, std::move(cached)).first->second;
-}
-
 template <typename Map, typename Keep>
 void eraseUnless(Map& map, const Keep& keep) {
   for (auto it = map.begin(); it != map.end();) it = keep(it->first) ? std::next(it) : map.erase(it);
 }
+
+// What a refresh has to read, found under the lock and read without it.
+struct StaleFile {
+  std::string name, path;
+  FileSignature signature;
+  EKEventStore::Impl::CachedFile read;
+};
+struct StaleFolder {
+  std::string name, path;
+  std::shared_ptr<EKCalendar> calendar;  // the one the items are read for
+  std::uint64_t generation = 0;
+  std::vector<std::string> names;
+  std::vector<std::pair<std::string, EKEventStore::Impl::CachedFile>> read;
+  bool complete = true;
+};
 
 }  // namespace
 
@@ -40,78 +39,130 @@ EKEventStore::Impl::FolderState EKEventStore::Impl::scanFolder() {
 
 EKEventStore::Impl::Snapshot EKEventStore::Impl::refresh() {
   std::vector<StoreEntry> entries = listStoreEntries(directory);
-  auto has = [&](EKCalendarLayout layout) {
-    return [&entries, layout](const std::string& name) {
-      return std::any_of(entries.begin(), entries.end(),
-                         [&](const StoreEntry& e) { return e.layout == layout && e.name == name; });
-    };
-  };
-  eraseUnless(files, has(EKCalendarLayoutFile));
-  eraseUnless(folders, has(EKCalendarLayoutVdir));
-
-  Snapshot snapshot;
+  std::vector<std::optional<FileSignature>> signatures;  // of the calendar files
+  std::vector<std::shared_ptr<EKCalendar>> vdirCalendars;
   for (const StoreEntry& entry : entries) {
     if (entry.layout == EKCalendarLayoutFile) {
-      auto signature = signatureOf(entry.path);
-      if (!signature) continue;
-      const CachedFile& cached = refreshed(files, entry.name, entry.path, *signature, filesRead);
-      if (cached.parsed) {
-        snapshot.files.push_back(cached.parsed);
-        snapshot.calendars.push_back(cached.parsed->calendar);
+      signatures.push_back(signatureOf(entry.path));
+      vdirCalendars.push_back(nullptr);
+    } else {
+      signatures.push_back(std::nullopt);
+      std::string title = vdirDisplayName(entry.path);
+      bool writable = ::access(entry.path.c_str(), W_OK) == 0;
+      vdirCalendars.push_back(std::make_shared<EKCalendar>(title, entry.path, EKCalendarLayoutVdir, writable));
+    }
+  }
+
+  // Under the lock: what is gone is dropped, what changed is noted.
+  std::vector<StaleFile> staleFiles;
+  std::vector<StaleFolder> staleFolders;
+  {
+    std::lock_guard lock(mutex);
+    auto has = [&](EKCalendarLayout layout) {
+      return [&entries, layout](const std::string& name) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const StoreEntry& e) { return e.layout == layout && e.name == name; });
+      };
+    };
+    eraseUnless(files, has(EKCalendarLayoutFile));
+    eraseUnless(folders, has(EKCalendarLayoutVdir));
+    std::set<std::string> vdirs;
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+      const StoreEntry& entry = entries[e];
+      if (entry.layout == EKCalendarLayoutFile) {
+        if (!signatures[e]) continue;
+        auto it = files.find(entry.name);
+        if (it == files.end() || !(it->second.signature == *signatures[e])) {
+          staleFiles.push_back({entry.name, entry.path, *signatures[e], {}});
+        }
+        continue;
       }
-      continue;
-    }
-    CachedFolder& folder = folders[entry.name];
-    std::string title = vdirDisplayName(entry.path);
-    bool writable = ::access(entry.path.c_str(), W_OK) == 0;
-    if (!folder.calendar || folder.calendar->title() != title || folder.calendar->allowsContentModifications() != writable) {
-      folder.calendar = std::make_shared<EKCalendar>(title, entry.path, EKCalendarLayoutVdir, writable);
-      folder.items.clear();  // their events name the old calendar
-      folder.current = false;
-    }
-    snapshot.calendars.push_back(folder.calendar);
-    const ItemFolders::Items& items = itemFolders.items(entry.path);
-    std::uint64_t generation = itemFolders.generation(entry.path);
-    if (!folder.current || folder.generation != generation) {
+      vdirs.insert(entry.path);
+      CachedFolder& folder = folders[entry.name];
+      const auto& wanted = vdirCalendars[e];
+      if (!folder.calendar || folder.calendar->title() != wanted->title() ||
+          folder.calendar->allowsContentModifications() != wanted->allowsContentModifications()) {
+        folder.calendar = wanted;
+        folder.items.clear();  // their events name the old calendar
+        folder.current = false;
+      }
+      const ItemFolders::Items& items = itemFolders.items(entry.path);
+      std::uint64_t generation = itemFolders.generation(entry.path);
+      if (folder.current && folder.generation == generation) continue;
       // Both maps are in name order: one walk finds what is new, changed and gone.
-      std::vector<std::string> toRead;
+      StaleFolder stale{entry.name, entry.path, folder.calendar, generation, {}, {}, true};
       auto cached = folder.items.begin();
       for (const auto& [name, signature] : items) {
         while (cached != folder.items.end() && cached->first < name) cached = folder.items.erase(cached);
         bool here = cached != folder.items.end() && cached->first == name;
-        if (!here || !signature || !(cached->second.signature == *signature)) toRead.push_back(name);
+        if (!here || !signature || !(cached->second.signature == *signature)) stale.names.push_back(name);
         if (here) ++cached;
       }
       folder.items.erase(cached, folder.items.end());
-      bool complete = true;
-      readItemFiles(entry.path, toRead, folder.calendar,
-                    [&](const std::string& name, std::shared_ptr<CalendarFile> parsed,
-                        const std::optional<FileSignature>& signature) {
-                      ++filesRead;
-                      CachedFile item;
-                      item.parsed = std::move(parsed);
-                      if (signature) {
-                        item.signature = *signature;
-                        itemFolders.learned(entry.path, name, *signature);
-                      } else {
-                        complete = false;  // unreadable for now: tried again next time
-                      }
-                      folder.items.insert_or_assign(name, std::move(item));
-                    });
-      folder.parsed.clear();
-      for (const auto& [name, item] : folder.items) {
-        if (item.parsed) folder.parsed.push_back(item.parsed);
-      }
-      folder.generation = generation;
-      folder.current = complete;
+      staleFolders.push_back(std::move(stale));
     }
-    snapshot.files.insert(snapshot.files.end(), folder.parsed.begin(), folder.parsed.end());
+    itemFolders.keepOnly(vdirs);
   }
-  std::set<std::string> vdirs;
+
+  // Without the lock: reading and parsing, which for a large file or folder takes long.
+  for (StaleFile& stale : staleFiles) {
+    stale.read.signature = stale.signature;
+    stale.read.parsed = readCalendarFile(stale.path);
+    ++filesRead;
+    // A file that changed while it was read is read again next time.
+    if (auto after = signatureOf(stale.path); !after || !(*after == stale.signature)) {
+      stale.read.signature = FileSignature{};
+    }
+  }
+  for (StaleFolder& stale : staleFolders) {
+    readItemFiles(stale.path, stale.names, stale.calendar,
+                  [&](const std::string& name, std::shared_ptr<CalendarFile> parsed,
+                      const std::optional<FileSignature>& signature) {
+                    ++filesRead;
+                    CachedFile item;
+                    item.parsed = std::move(parsed);
+                    if (signature) {
+                      item.signature = *signature;
+                    } else {
+                      stale.complete = false;  // unreadable for now: tried again next time
+                    }
+                    stale.read.emplace_back(name, std::move(item));
+                  });
+  }
+
+  // Under the lock again: what was read goes in, and the snapshot comes out.
+  std::lock_guard lock(mutex);
+  for (StaleFile& stale : staleFiles) files.insert_or_assign(stale.name, std::move(stale.read));
+  for (StaleFolder& stale : staleFolders) {
+    auto it = folders.find(stale.name);
+    if (it == folders.end() || it->second.calendar != stale.calendar) continue;  // remade meanwhile
+    CachedFolder& folder = it->second;
+    for (auto& [name, item] : stale.read) {
+      if (item.signature != FileSignature{}) itemFolders.learned(stale.path, name, item.signature);
+      folder.items.insert_or_assign(name, std::move(item));
+    }
+    folder.parsed.clear();
+    for (const auto& [name, item] : folder.items) {
+      if (item.parsed) folder.parsed.push_back(item.parsed);
+    }
+    folder.generation = stale.generation;
+    folder.current = stale.complete;
+  }
+  Snapshot snapshot;
   for (const StoreEntry& entry : entries) {
-    if (entry.layout == EKCalendarLayoutVdir) vdirs.insert(entry.path);
+    if (entry.layout == EKCalendarLayoutFile) {
+      auto it = files.find(entry.name);
+      if (it != files.end() && it->second.parsed) {
+        snapshot.files.push_back(it->second.parsed);
+        snapshot.calendars.push_back(it->second.parsed->calendar);
+      }
+      continue;
+    }
+    auto it = folders.find(entry.name);
+    if (it == folders.end()) continue;
+    snapshot.calendars.push_back(it->second.calendar);
+    snapshot.files.insert(snapshot.files.end(), it->second.parsed.begin(), it->second.parsed.end());
   }
-  itemFolders.keepOnly(vdirs);
   return snapshot;
 }
 
