@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/eventkit/detail/VdirCalendar.h"
@@ -50,7 +51,7 @@ ItemFolders::Items namesIn(const std::string& folder) {
 
 }  // namespace
 
-ItemFolders::ItemFolders() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+ItemFolders::ItemFolders() = default;
 
 ItemFolders::~ItemFolders() {
   if (fd_ >= 0) ::close(fd_);
@@ -96,6 +97,12 @@ void ItemFolders::readReports() {
 }
 
 const ItemFolders::Items& ItemFolders::items(const std::string& path) {
+  // Made on first use: a store without vdir folders takes none of the user's inotify
+  // instances, of which there are few.
+  if (fd_ < 0 && !triedInotify_) {
+    triedInotify_ = true;
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  }
   readReports();
   Folder& folder = folders_[path];
   if (folder.watch < 0 && fd_ >= 0) {
@@ -227,17 +234,29 @@ void readItemFiles(const std::string& path, const std::vector<std::string>& name
   std::condition_variable changed;
   std::deque<Read> ready;
   bool stop = false;
-  std::thread reader([&] {
+  std::thread reader;
+  try {
+    reader = std::thread([&] {
+      for (const std::string& name : names) {
+        Read r;
+        r.text = readItemText(folder, name, &r.signature);
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || ready.size() < kReadAhead; });
+        if (stop) return;
+        ready.push_back(std::move(r));
+        changed.notify_all();
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: read as they are parsed.
     for (const std::string& name : names) {
-      Read r;
-      r.text = readItemText(folder, name, &r.signature);
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return stop || ready.size() < kReadAhead; });
-      if (stop) return;
-      ready.push_back(std::move(r));
-      changed.notify_all();
+      std::optional<FileSignature> signature;
+      auto text = readItemText(folder, name, &signature);
+      parse(name, text, signature);
     }
-  });
+    ::close(folder);
+    return;
+  }
   for (const std::string& name : names) {
     Read r;
     {

@@ -53,6 +53,7 @@ class ItemFolders {
   void unwatch(Folder& folder);
 
   int fd_ = -1;
+  bool triedInotify_ = false;
   std::map<std::string, Folder> folders_;
   std::map<int, std::string> byWatch_;
 };

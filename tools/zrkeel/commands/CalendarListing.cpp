@@ -2,10 +2,22 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "platform/eventkit/EKEventStore.h"
 
 namespace zrkeel::cli {
+namespace {
+
+// A title as one field of a line: control characters (tabs, line breaks) become spaces.
+std::string field(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  }
+  return text;
+}
+
+}  // namespace
 
 int runCalendarList(const Options& o) {
   if (o.positional().size() > 1) throw UsageError("unexpected argument '" + o.positional()[1] + "'");
@@ -14,8 +26,8 @@ int runCalendarList(const Options& o) {
   auto fallback = store->defaultCalendarForNewEvents();
   for (const auto& c : calendars) {
     bool isDefault = fallback && fallback->calendarIdentifier() == c->calendarIdentifier();
-    std::printf("%s\t%s\t%s\t%s%s\n", c->title().c_str(), c->layout() == EKCalendarLayoutVdir ? "vdir" : "file",
-                c->calendarIdentifier().c_str(), c->allowsContentModifications() ? "saves" : "read-only",
+    std::printf("%s\t%s\t%s\t%s%s\n", field(c->title()).c_str(), c->layout() == EKCalendarLayoutVdir ? "vdir" : "file",
+                field(c->calendarIdentifier()).c_str(), c->allowsContentModifications() ? "saves" : "read-only",
                 isDefault ? "\tdefault" : "");
   }
   if (calendars.empty()) {
