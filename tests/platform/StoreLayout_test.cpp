@@ -181,6 +181,21 @@ TEST(StoreLayout, SeesOutsideEditsAndRemovalsReadingAgainOnlyWhatChanged) {
   EXPECT_EQ(store->impl().filesRead, 11u);
 }
 
+TEST(StoreLayout, AFolderReplacedWholeIsReadAgain) {
+  CalendarEnvironment env;
+  std::string work = env.calendars + "/work";
+  writeItem(work, "a.ics", event("a", "20260302T090000Z", "Old A"));
+  writeItem(work, "b.ics", event("b", "20260303T090000Z", "Old B"));
+  auto store = std::make_shared<EKEventStore>();
+  EXPECT_EQ(seen(store).size(), 2u);
+  // A sync tool that rebuilds the folder elsewhere and moves it into place.
+  std::string fresh = env.calendars + "/.work.new";
+  writeItem(fresh, "a.ics", event("a", "20260302T090000Z", "New A"));
+  std::filesystem::rename(work, env.calendars + "/.work.old");
+  std::filesystem::rename(fresh, work);
+  EXPECT_EQ(seen(store), (std::vector<std::string>{"New A@2026-03-02T09:00:00Z in work"}));
+}
+
 TEST(StoreLayout, PostsOneChangeForEachOutsideChangeInItsFolders) {
   CalendarEnvironment env;
   std::string work = env.calendars + "/work";
