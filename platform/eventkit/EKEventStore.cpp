@@ -252,6 +252,8 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool
 
   struct stat onDisk {};
   if (::stat(path.c_str(), &onDisk) == 0 && S_ISDIR(onDisk.st_mode)) {
+    // Only the store's own calendars: never "..", "." or a hidden folder beside them.
+    if (path[impl_->directory.size() + 1] == '.') return fail(EKErrorNoCalendar, "The calendar does not belong to this store.");
     // A new item of its own: created whole, never over another, so no lock is needed.
     ItemCreated created = addEventToVdirCalendar(path, written);
     if (created.error) return fail(EKErrorCalendarNotWritten, *created.error);

@@ -128,6 +128,25 @@ TEST(StoreLayout, SavesIntoTheConfiguredVdirCalendarAsAnItemNamedAfterItsUID) {
   EXPECT_EQ(seen(store), (std::vector<std::string>{"Planning@2026-03-05T09:00:00Z in Work"}));
 }
 
+TEST(StoreLayout, SavesOnlyIntoTheStoresOwnFolders) {
+  CalendarEnvironment env;
+  std::filesystem::create_directories(env.calendars + "/.hidden");
+  auto store = std::make_shared<EKEventStore>();
+  for (const char* name : {"..", ".", ".hidden", "missing/..", "../calendars"}) {
+    auto e = EKEvent::eventWithEventStore(store);
+    e->setStartDate(utc("2026-03-05T09:00Z"));
+    e->setEndDate(utc("2026-03-05T10:00Z"));
+    e->setCalendar(std::make_shared<EKCalendar>("x", env.calendars + "/" + std::string(name), EKCalendarLayoutVdir));
+    std::shared_ptr<NSError> error;
+    EXPECT_FALSE(store->saveEvent(e, EKSpanThisEvent, true, &error)) << name;
+  }
+  for (const std::string& folder : {env.calendars, env.calendars + "/..", env.calendars + "/.hidden"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      EXPECT_NE(entry.path().extension(), ".ics") << entry.path();
+    }
+  }
+}
+
 TEST(StoreLayout, AFolderItCannotWriteIsNoDefault) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes every folder";
   CalendarEnvironment env;
