@@ -29,6 +29,11 @@ std::shared_ptr<NSCharacterSet> NSCharacterSet::whitespaceCharacterSet() {
   return whitespaces;
 }
 
+std::shared_ptr<NSCharacterSet> NSCharacterSet::whitespaceAndNewlineCharacterSet() {
+  static const std::shared_ptr<NSCharacterSet> set = setFromPattern(u"[\\p{Z}\\u0009-\\u000D\\u0085]");
+  return set;
+}
+
 bool NSCharacterSet::longCharacterIsMember(char32_t character) const noexcept {
   if (character > 0x10FFFF) return false;
   return impl_->set.contains(static_cast<UChar32>(character));

@@ -21,6 +21,9 @@ class ZR_EXPORT NSCharacterSet {
   // The horizontal white space: the general category Zs and the tab U+0009. Line
   // breaks and the line and paragraph separators are not members.
   static std::shared_ptr<NSCharacterSet> whitespaceCharacterSet();
+  // The white space and the line breaks: the general category Z (Zs, Zl, Zp), the
+  // controls U+0009 to U+000D and U+0085.
+  static std::shared_ptr<NSCharacterSet> whitespaceAndNewlineCharacterSet();
 
   // Whether the code point is a member; values outside 0...0x10FFFF never are.
   bool longCharacterIsMember(char32_t character) const noexcept;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/NSObject.h"
+#include "platform/foundation/NSString.h"
+#include "platform/foundation/NSTypes.h"
+#include "zrkeel/Export.h"
+
+// A pasteboard data type, named by its text.
+using NSPasteboardType = std::string;
+// Plain text.
+ZR_EXPORT extern const NSPasteboardType NSStringPboardType;
+
+// The system's pasteboard for plain text.
+//
+// With an X11 display ($DISPLAY reachable when an operation runs; under Wayland the
+// compositor's XWayland) the general pasteboard is the display's CLIPBOARD selection,
+// which other applications and xclip share: a text that is set stays there after this
+// process has exited, until another client takes the selection (a small owner process
+// serves it). Reading gives up after a bounded wait, so a dead or stuck owner makes
+// the pasteboard read as holding no text. Without a display the pasteboard lives in
+// this process.
+//
+// The operations are safe on any thread. Code that makes several calls as one step
+// holds synchronizationLock() for them, as every user of the pasteboard in the process
+// does.
+class ZR_EXPORT NSPasteboard : public NSObject {
+ public:
+  // The general pasteboard: the same object for the life of the process.
+  static std::shared_ptr<NSPasteboard> generalPasteboard();
+
+  // The recursive lock of this pasteboard object's exclusion region.
+  std::recursive_mutex& synchronizationLock() noexcept { return lock_; }
+
+  // Clears the pasteboard and announces the types whose data follows; the owner is
+  // not called back and may be null. Gives the new change count. On a display the
+  // selection changes when the data is set.
+  NSInteger declareTypes(const std::vector<NSPasteboardType>& newTypes, const std::shared_ptr<NSObject>& newOwner);
+
+  // Sets the text as the data of a declared type (only NSStringPboardType is kept).
+  // False when the type was not declared, or the display's selection could not be
+  // taken.
+  bool setString(const NSString& string, const NSPasteboardType& dataType);
+
+  // The first of the types that the pasteboard holds data for, or absent.
+  std::optional<NSPasteboardType> availableTypeFromArray(const std::vector<NSPasteboardType>& types);
+
+  // The text held for the type, or absent when it holds none (or the owner of the
+  // display's selection does not answer in time).
+  std::optional<NSString> stringForType(const NSPasteboardType& dataType);
+
+  NSPasteboard();
+
+ private:
+  std::recursive_mutex lock_;
+  NSInteger changeCount_ = 0;
+  std::vector<NSPasteboardType> declaredTypes_;
+  std::optional<NSString> localText_;  // the pasteboard without a display
+};
