@@ -139,7 +139,8 @@ bool dispatch_main_run_until(const std::function<bool()>& done, std::chrono::mil
   if (!dispatch_is_main_thread()) return false;
   if (done && done()) return true;
   bool expired = false;
-  GSource* timer = g_timeout_source_new(static_cast<guint>(std::max<std::int64_t>(0, timeout.count())));
+  GSource* timer = g_timeout_source_new(
+      static_cast<guint>(std::clamp<std::int64_t>(timeout.count(), 0, G_MAXUINT)));
   g_source_set_callback(
       timer,
       [](gpointer data) -> gboolean {
@@ -148,6 +149,11 @@ bool dispatch_main_run_until(const std::function<bool()>& done, std::chrono::mil
       },
       &expired, nullptr);
   g_source_attach(timer, nullptr);
+  // done may turn true on another thread, which does not wake the loop: look again
+  // every few milliseconds.
+  GSource* tick = g_timeout_source_new(5);
+  g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+  g_source_attach(tick, nullptr);
   bool result = false;
   for (;;) {
     g_main_context_iteration(nullptr, TRUE);
@@ -157,6 +163,8 @@ bool dispatch_main_run_until(const std::function<bool()>& done, std::chrono::mil
     }
     if (expired) break;
   }
+  g_source_destroy(tick);
+  g_source_unref(tick);
   g_source_destroy(timer);
   g_source_unref(timer);
   return result;

@@ -39,7 +39,8 @@ ZR_EXPORT bool dispatch_sync_main_with_timeout(const std::function<void()>& bloc
 ZR_EXPORT void dispatch_sync_main(const std::function<void()>& block);
 
 // Runs the GLib main loop on the main thread until done gives true (checked after each
-// iteration) or the timeout passes; for programs that run no loop of their own, such
+// iteration, and every few milliseconds, since another thread may make it true) or the
+// timeout passes; for programs that run no loop of their own, such
 // as command-line tools. Gives whether done became true; false at once off the main
 // thread.
 ZR_EXPORT bool dispatch_main_run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +35,47 @@ TEST(NSStringTest, InvalidUTF8BecomesOneReplacementPerBadSequence) {
     EXPECT_EQ(NSString(c.input).UTF8String(), c.expected) << c.name;
   }
   EXPECT_EQ(NSString(std::u16string(u"a\xD800z")).UTF8String(), "a\uFFFDz");
+}
+
+TEST(NSStringTest, StringWithUTF8StringIsAbsentForIllFormedInput) {
+  for (const char* bad : {"\xff", "ab\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "ok\x80ok"}) {
+    EXPECT_FALSE(NSString::stringWithUTF8String(bad)) << bad;
+  }
+  EXPECT_FALSE(NSString::stringWithUTF8String(static_cast<const char*>(nullptr)));
+  for (const char* good : {"", "abc", "\u00E9t\u00E9", "\U0001F600"}) {
+    auto s = NSString::stringWithUTF8String(good);
+    ASSERT_TRUE(s) << good;
+    EXPECT_EQ(s->UTF8String(), good);
+  }
+  EXPECT_EQ(NSString::stringWithUTF8String(std::string_view("a\0b", 3))->length(), 3u);
+}
+
+TEST(NSStringTest, TrimmingRemovesOnlyTheEnds) {
+  auto set = NSCharacterSet::whitespaceAndNewlineCharacterSet();
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"  a b \n", "a b"},        {"\n\r\t\v\f a\n\nb \u2028\u00A0", "a\n\nb"},
+      {"\u3000x\u0085", "x"},     {" \n ", ""},
+      {"", ""},                    {"\U0001F600 ", "\U0001F600"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NSString(c.text).stringByTrimmingCharactersInSet(*set).UTF8String(), c.expected) << c.text;
+  }
+}
+
+TEST(NSStringTest, ComponentsSeparatedByString) {
+  auto pieces = [](const char* text, const char* separator) {
+    std::vector<std::string> out;
+    for (const auto& p : NSString(text).componentsSeparatedByString(separator)) out.push_back(p.UTF8String());
+    return out;
+  };
+  EXPECT_EQ(pieces("a\nb\n\nc", "\n"), (std::vector<std::string>{"a", "b", "", "c"}));
+  EXPECT_EQ(pieces("", "\n"), (std::vector<std::string>{""}));
+  EXPECT_EQ(pieces("\n", "\n"), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(pieces("aXYXYb", "XY"), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(pieces("abc", ""), (std::vector<std::string>{"abc"}));
 }
 
 TEST(NSStringTest, ComposedCharacterSequences) {
