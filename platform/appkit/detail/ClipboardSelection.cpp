@@ -258,6 +258,8 @@ class Owner {
       }
       xcb_flush(c_);
     }
+    // The last chunk must reach the server before the connection closes: a round trip.
+    Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
   }
 
  private:
