@@ -56,8 +56,8 @@ class ClipboardFixture {
   explicit ClipboardFixture(std::size_t size) {
     if (!server_.running()) return;
     setenv("DISPLAY", server_.display().c_str(), 1);
-    text_.reserve(size);
-    while (text_.size() < size) text_ += "clipboard text \u00E9 \U0001F600\n";
+    text_ = "\u00E9 \U0001F600 ";
+    while (text_.size() < size) text_ += "clipboard text\n";
     text_.resize(size);
     char path[] = "/tmp/zrkeel-bench-XXXXXX";
     int fd = mkstemp(path);

@@ -10,10 +10,9 @@
 namespace Pasteboard {
 
 void copyToPasteboard(const std::string& receiver) {
-  auto text = NSString::stringWithUTF8String(std::string_view(receiver));
-  if (!text) return;
+  if (!NSString::isWellFormedUTF8(receiver)) return;
   // The task holds its own copy of the text until it has run.
-  dispatch_async(dispatch_get_main_queue(), [s = std::move(*text)] {
+  dispatch_async(dispatch_get_main_queue(), [s = receiver] {
     auto pasteboard = NSPasteboard::generalPasteboard();
     std::lock_guard region(pasteboard->synchronizationLock());
     pasteboard->declareTypes({NSStringPboardType}, nullptr);
@@ -27,7 +26,7 @@ std::optional<std::string> stringFromPasteboard() {
     auto pasteboard = NSPasteboard::generalPasteboard();
     std::lock_guard region(pasteboard->synchronizationLock());
     if (auto type = pasteboard->availableTypeFromArray({NSStringPboardType})) {
-      if (auto text = pasteboard->stringForType(*type)) result = text->UTF8String();
+      result = pasteboard->stringForType(*type);
     }
   };
   if (dispatch_is_main_thread()) {

@@ -21,14 +21,23 @@ NSInteger NSPasteboard::declareTypes(const std::vector<NSPasteboardType>& newTyp
   return ++changeCount_;
 }
 
-bool NSPasteboard::setString(const NSString& string, const NSPasteboardType& dataType) {
+namespace {
+
+// Texts stay UTF-8 from end to end; only ill-formed ones pay for a conversion.
+std::string wellFormed(const std::string& utf8) {
+  return NSString::isWellFormedUTF8(utf8) ? utf8 : NSString(utf8).UTF8String();
+}
+
+}  // namespace
+
+bool NSPasteboard::setString(const std::string& string, const NSPasteboardType& dataType) {
   std::lock_guard lock(lock_);
   if (dataType != NSStringPboardType ||
       std::find(declaredTypes_.begin(), declaredTypes_.end(), dataType) == declaredTypes_.end()) {
     return false;
   }
-  if (zrkeel_x11::connectToDisplay()) return zrkeel_x11::publishClipboardText(string.UTF8String());
-  localText_ = string;
+  if (zrkeel_x11::connectToDisplay()) return zrkeel_x11::publishClipboardText(wellFormed(string));
+  localText_ = wellFormed(string);
   return true;
 }
 
@@ -45,13 +54,13 @@ std::optional<NSPasteboardType> NSPasteboard::availableTypeFromArray(const std::
   return NSStringPboardType;
 }
 
-std::optional<NSString> NSPasteboard::stringForType(const NSPasteboardType& dataType) {
+std::optional<std::string> NSPasteboard::stringForType(const NSPasteboardType& dataType) {
   std::lock_guard lock(lock_);
   if (dataType != NSStringPboardType) return std::nullopt;
   if (auto connection = zrkeel_x11::connectToDisplay()) {
     auto text = zrkeel_x11::readClipboardText(connection.get());
     if (!text) return std::nullopt;
-    return NSString(*text);
+    return wellFormed(*text);
   }
   return localText_;
 }

@@ -42,17 +42,18 @@ class ZR_EXPORT NSPasteboard : public NSObject {
   // selection changes when the data is set.
   NSInteger declareTypes(const std::vector<NSPasteboardType>& newTypes, const std::shared_ptr<NSObject>& newOwner);
 
-  // Sets the text as the data of a declared type (only NSStringPboardType is kept).
-  // False when the type was not declared, or the display's selection could not be
-  // taken.
-  bool setString(const NSString& string, const NSPasteboardType& dataType);
+  // Sets the UTF-8 text as the data of a declared type (only NSStringPboardType is
+  // kept); ill-formed sequences become U+FFFD. False when the type was not declared,
+  // or the display's selection could not be taken.
+  bool setString(const std::string& string, const NSPasteboardType& dataType);
 
   // The first of the types that the pasteboard holds data for, or absent.
   std::optional<NSPasteboardType> availableTypeFromArray(const std::vector<NSPasteboardType>& types);
 
-  // The text held for the type, or absent when it holds none (or the owner of the
-  // display's selection does not answer in time).
-  std::optional<NSString> stringForType(const NSPasteboardType& dataType);
+  // The text held for the type as well-formed UTF-8 (what another client sent
+  // ill-formed has U+FFFD in place of each bad sequence), or absent when it holds none
+  // (or the owner of the display's selection does not answer in time).
+  std::optional<std::string> stringForType(const NSPasteboardType& dataType);
 
   NSPasteboard();
 
@@ -60,5 +61,5 @@ class ZR_EXPORT NSPasteboard : public NSObject {
   std::recursive_mutex lock_;
   NSInteger changeCount_ = 0;
   std::vector<NSPasteboardType> declaredTypes_;
-  std::optional<NSString> localText_;  // the pasteboard without a display
+  std::optional<std::string> localText_;  // the pasteboard without a display
 };

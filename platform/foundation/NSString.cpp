@@ -74,6 +74,18 @@ std::optional<NSString> NSString::stringWithUTF8String(std::string_view utf8) {
   return NSString(std::move(characters));
 }
 
+bool NSString::isWellFormedUTF8(std::string_view utf8) noexcept {
+  if (utf8.empty()) return true;
+  if (utf8.size() > static_cast<size_t>(INT32_MAX)) return false;
+  // A preflight (no output buffer) decodes without writing: it overflows when every
+  // sequence is well-formed and stops at the first one that is not.
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t needed = 0;
+  u_strFromUTF8WithSub(nullptr, 0, &needed, utf8.data(), static_cast<int32_t>(utf8.size()), U_SENTINEL, nullptr,
+                       &status);
+  return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(status);
+}
+
 std::optional<NSString> NSString::stringWithUTF8String(const char* utf8) {
   if (!utf8) return std::nullopt;
   return stringWithUTF8String(std::string_view(utf8));

@@ -41,6 +41,8 @@ class ZR_EXPORT NSString {
   // the constructors put U+FFFD), or for a null pointer.
   static std::optional<NSString> stringWithUTF8String(std::string_view utf8);
   static std::optional<NSString> stringWithUTF8String(const char* utf8);
+  // Whether the bytes are well-formed UTF-8 (U+0000 included), without converting them.
+  static bool isWellFormedUTF8(std::string_view utf8) noexcept;
 
   // The text as UTF-8.
   std::string UTF8String() const;

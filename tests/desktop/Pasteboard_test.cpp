@@ -108,6 +108,26 @@ TEST_F(PasteboardTest, TextFromXclipComesBackUnchangedOnAnotherThread) {
   }
 }
 
+// Owners that offer only Latin-1 STRING, or send ill-formed UTF-8; readers that ask
+// for STRING get Latin-1 with ? for what it lacks.
+TEST_F(PasteboardTest, TextsAreConvertedBetweenLatin1AndUTF8) {
+  {
+    XclipOwner owner("caf\xE9 \xD8re", "STRING");
+    ASSERT_TRUE(owner.serving());
+    EXPECT_EQ(Pasteboard::stringFromPasteboard(), "caf\u00E9 \u00D8re");
+  }
+  {
+    XclipOwner owner("ab\xFF\xC3z", "UTF8_STRING");
+    ASSERT_TRUE(owner.serving());
+    EXPECT_EQ(Pasteboard::stringFromPasteboard(), "ab\uFFFD\uFFFDz");
+  }
+  copyFromAnotherThread("caf\u00E9 \U0001F600 \u00FF\u0100");
+  EXPECT_EQ(xclipOutput("STRING"), "caf\xE9 ? \xFF?");
+  EXPECT_EQ(xclipOutput("TEXT"), "caf\u00E9 \U0001F600 \u00FF\u0100");
+  EXPECT_EQ(xclipOutput("TARGETS"), "TARGETS\nTIMESTAMP\nUTF8_STRING\nTEXT\nSTRING\n");
+  EXPECT_EQ(xclipOutput("image/png"), std::nullopt);
+}
+
 TEST_F(PasteboardTest, LargeTextsTravelInIncrementsBothWays) {
   std::string text;
   const std::string pattern = "0123456789 é \U0001F600 abcdefghijklmnopqrstuvwxyz\n";

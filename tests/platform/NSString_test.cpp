@@ -48,6 +48,11 @@ TEST(NSStringTest, StringWithUTF8StringIsAbsentForIllFormedInput) {
     EXPECT_EQ(s->UTF8String(), good);
   }
   EXPECT_EQ(NSString::stringWithUTF8String(std::string_view("a\0b", 3))->length(), 3u);
+  for (const char* bad : {"\xff", "ab\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "ok\x80ok"}) {
+    EXPECT_FALSE(NSString::isWellFormedUTF8(bad)) << bad;
+  }
+  for (const char* good : {"", "abc", "\u00E9t\u00E9", "\U0001F600"}) EXPECT_TRUE(NSString::isWellFormedUTF8(good));
+  EXPECT_TRUE(NSString::isWellFormedUTF8(std::string_view("a\0b", 3)));
 }
 
 TEST(NSStringTest, TrimmingRemovesOnlyTheEnds) {

@@ -38,12 +38,14 @@ pid_t spawn(std::vector<std::string> argv, const std::string& input, int outputF
 
 }  // namespace
 
-std::optional<std::string> xclipOutput() {
+std::optional<std::string> xclipOutput(const std::string& target) {
   TemporaryDirectory dir;
   std::string path = dir.file("out");
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return std::nullopt;
-  pid_t pid = spawn({"xclip", "-o", "-selection", "clipboard"}, "/dev/null", fd);
+  std::vector<std::string> argv{"xclip", "-o", "-selection", "clipboard"};
+  if (!target.empty()) argv.insert(argv.end(), {"-t", target});
+  pid_t pid = spawn(argv, "/dev/null", fd);
   close(fd);
   if (pid <= 0) return std::nullopt;
   int status = 0;
@@ -61,16 +63,18 @@ std::optional<std::string> xclipOutput() {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-XclipOwner::XclipOwner(const std::string& text) {
+XclipOwner::XclipOwner(const std::string& text, const std::string& target) {
   TemporaryDirectory dir;
   std::string input = dir.file("in");
   std::ofstream(input, std::ios::binary) << text;
-  pid_ = spawn({"xclip", "-i", "-quiet", "-selection", "clipboard"}, input, -1);
+  std::vector<std::string> argv{"xclip", "-i", "-quiet", "-selection", "clipboard"};
+  if (!target.empty()) argv.insert(argv.end(), {"-t", target});
+  pid_ = spawn(argv, input, -1);
   if (pid_ <= 0) return;
   // xclip has read its input once it owns the selection, so the file may go.
   for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
        std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
-    if (xclipOutput() == text) {
+    if (xclipOutput(target) == text) {
       serving_ = true;
       return;
     }

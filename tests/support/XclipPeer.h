@@ -8,15 +8,15 @@
 // xclip as the peer of clipboard tests, always bounded in time and stopped by its pid.
 namespace zrkeel::testing {
 
-// What `xclip -o -selection clipboard` prints on the current $DISPLAY, or absent when it
-// fails or takes more than ten seconds.
-std::optional<std::string> xclipOutput();
+// What `xclip -o -selection clipboard [-t TARGET]` prints on the current $DISPLAY, or
+// absent when it fails or takes more than ten seconds.
+std::optional<std::string> xclipOutput(const std::string& target = {});
 
-// `xclip -i -quiet -selection clipboard` serving a text in the foreground until the
-// object goes (or another client takes the selection).
+// `xclip -i -quiet -selection clipboard [-t TARGET]` serving a text (bytes as they
+// are) in the foreground until the object goes (or another client takes the selection).
 class XclipOwner {
  public:
-  explicit XclipOwner(const std::string& text);
+  explicit XclipOwner(const std::string& text, const std::string& target = {});
   ~XclipOwner();
   XclipOwner(const XclipOwner&) = delete;
   XclipOwner& operator=(const XclipOwner&) = delete;

@@ -421,13 +421,17 @@ std::optional<std::string> readClipboardText(xcb_connection_t* c) {
   Atoms atoms = internSelectionAtoms(c);
   if (!complete(atoms) || !ownerExists(c, atoms)) return std::nullopt;
   bool stalled = false;
+  // The reply's type names the encoding; some owners send STRING whatever was asked for.
+  auto decoded = [](Property& property) {
+    return property.type == XCB_ATOM_STRING ? latin1ToUTF8(property.bytes) : std::move(property.bytes);
+  };
   if (auto utf8 = convertClipboard(c, atoms, atoms.utf8String, &stalled); utf8 && utf8->format == 8) {
-    return std::move(utf8->bytes);
+    return decoded(*utf8);
   }
   // An owner that stopped answering is not asked again.
   if (stalled) return std::nullopt;
   if (auto latin1 = convertClipboard(c, atoms, XCB_ATOM_STRING, &stalled); latin1 && latin1->format == 8) {
-    return latin1ToUTF8(latin1->bytes);
+    return decoded(*latin1);
   }
   return std::nullopt;
 }

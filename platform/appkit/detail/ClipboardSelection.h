@@ -22,8 +22,8 @@ enum class SelectionOffer { text, noText, noAnswer };
 // there is no owner.
 SelectionOffer clipboardOffersText(xcb_connection_t* connection);
 
-// The CLIPBOARD's text as UTF-8: converted to UTF8_STRING, else to STRING (read as
-// Latin-1); large texts arrive in INCR chunks. Absent when there is no owner, it
+// The CLIPBOARD's text as UTF-8: converted to UTF8_STRING, else to STRING; a reply of
+// type STRING is read as Latin-1. Large texts arrive in INCR chunks. Absent when there is no owner, it
 // offers neither, or it stops answering for kSelectionAnswerTimeout.
 std::optional<std::string> readClipboardText(xcb_connection_t* connection);
 

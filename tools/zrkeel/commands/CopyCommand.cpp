@@ -21,7 +21,7 @@ int runCopy(const Arguments& args) {
   } else {
     text = args[0];
   }
-  if (!NSString::stringWithUTF8String(std::string_view(text))) throw std::runtime_error("the text is not UTF-8");
+  if (!NSString::isWellFormedUTF8(text)) throw std::runtime_error("the text is not UTF-8");
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) throw std::runtime_error("no display ($DISPLAY is not set) to copy to");
 
