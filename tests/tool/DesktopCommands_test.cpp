@@ -48,6 +48,12 @@ TEST_F(DesktopCommandsTest, CopiedTextStaysOnTheClipboardAfterTheToolExits) {
   EXPECT_EQ(xclipOutput(), text);
 }
 
+TEST_F(DesktopCommandsTest, TextAfterTwoDashesIsCopiedEvenWhenItLooksLikeAnOption) {
+  auto run = runTool({"copy", "--", "--help"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(xclipOutput(), "--help");
+}
+
 TEST_F(DesktopCommandsTest, CopyReadsStandardInputWithoutAText) {
   zrkeel::testing::TemporaryDirectory dir;
   std::string text = "first line\nsecond line\n";
@@ -95,7 +101,8 @@ TEST(DesktopCommands, UsersCountsDistinctNames) {
 
 TEST(DesktopCommands, BadArgumentsGiveOneLineAndFail) {
   const std::vector<std::vector<std::string>> bad = {
-      {"copy", "a", "b"}, {"paste", "x"}, {"users", "--all"}, {"scale", "2"}, {"copy", "\xff\xfe"},
+      {"copy", "a", "b"}, {"copy", "--text", "a"}, {"paste", "x"}, {"users", "--all"}, {"scale", "2"},
+      {"copy", "\xff\xfe"},
   };
   for (const auto& args : bad) {
     auto run = runTool(args);

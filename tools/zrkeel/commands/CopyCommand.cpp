@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "Command.h"
+#include "Options.h"
 #include "platform/dispatch/Dispatch.h"
 #include "platform/foundation/NSString.h"
 #include "zrkeel/Pasteboard.h"
@@ -14,12 +15,14 @@ namespace zrkeel::cli {
 namespace {
 
 int runCopy(const Arguments& args) {
-  if (args.size() > 1) throw UsageError("give one TEXT (quote a text with spaces), or none to read standard input");
+  Options o(args, {}, {});
+  const Arguments& texts = o.positional();
+  if (texts.size() > 1) throw UsageError("give one TEXT (quote a text with spaces), or none to read standard input");
   std::string text;
-  if (args.empty()) {
+  if (texts.empty()) {
     text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   } else {
-    text = args[0];
+    text = texts[0];
   }
   if (!NSString::isWellFormedUTF8(text)) throw std::runtime_error("the text is not UTF-8");
   const char* display = std::getenv("DISPLAY");
@@ -39,6 +42,7 @@ const CommandRegistration registration({
     "copy",
     "copy a text to the pasteboard (the display's clipboard)",
     "  zrkeel copy TEXT\n"
+    "  zrkeel copy -- TEXT          (a TEXT that starts with -)\n"
     "  zrkeel copy < FILE\n\n"
     "  Without TEXT the text is read from standard input. The text stays on the\n"
     "  clipboard after zrkeel has exited, until another program copies.\n",

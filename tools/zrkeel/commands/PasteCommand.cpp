@@ -3,13 +3,14 @@
 #include <stdexcept>
 
 #include "Command.h"
+#include "Options.h"
 #include "zrkeel/Pasteboard.h"
 
 namespace zrkeel::cli {
 namespace {
 
 int runPaste(const Arguments& args) {
-  if (!args.empty()) throw UsageError("takes no arguments");
+  if (!Options(args, {}, {}).positional().empty()) throw UsageError("takes no arguments");
   auto text = Pasteboard::stringFromPasteboard();
   if (!text) throw std::runtime_error("the pasteboard holds no text");
   std::fwrite(text->data(), 1, text->size(), stdout);

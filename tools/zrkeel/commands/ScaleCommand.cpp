@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "Command.h"
+#include "Options.h"
 #include "platform/appkit/NSScreen.h"
 #include "zrkeel/ScaleFactor.h"
 
@@ -9,7 +10,7 @@ namespace zrkeel::cli {
 namespace {
 
 int runScale(const Arguments& args) {
-  if (!args.empty()) throw UsageError("takes no arguments");
+  if (!Options(args, {}, {}).positional().empty()) throw UsageError("takes no arguments");
   int index = 0;
   for (const auto& screen : NSScreen::screens()) {
     CGRect f = screen->frame();

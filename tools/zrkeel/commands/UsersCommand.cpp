@@ -3,13 +3,14 @@
 #include <cstdio>
 
 #include "Command.h"
+#include "Options.h"
 #include "zrkeel/User.h"
 
 namespace zrkeel::cli {
 namespace {
 
 int runUsers(const Arguments& args) {
-  if (!args.empty()) throw UsageError("takes no arguments");
+  if (!Options(args, {}, {}).positional().empty()) throw UsageError("takes no arguments");
   std::printf("%" PRIu64 "\n", User::loggedInUserCount());
   return 0;
 }
