@@ -22,8 +22,9 @@ class ZR_EXPORT NSScreen : public NSObject {
   // desktop's scale: the integer GDK_SCALE when it is set, else Xft.dpi / 96 from the
   // resource database of the first root window (RESOURCE_MANAGER; 1.0 without it).
   // Frames are in points (pixels / scale) with the origin at the lower left of the
-  // primary monitor, y growing upwards. Without a display, or without RandR, the list
-  // is empty. Asked afresh on every call.
+  // primary monitor, y growing upwards; the monitors of further X screens (:0.1, ...)
+  // are placed by their own root's coordinates, as X11 gives no common space. Without
+  // a display, or without RandR, the list is empty. Asked afresh on every call.
   static std::vector<std::shared_ptr<NSScreen>> screens();
 
   // Replaces the source of screens() (tests, other display systems); an empty function
