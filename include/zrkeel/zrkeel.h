@@ -15,4 +15,7 @@
 #include "zrkeel/StackedImage.h"
 #include "zrkeel/User.h"
 #include "zrkeel/ZREventKit.h"
+#include "zrkeel/ZRImageBufferDataProviding.h"
+#include "zrkeel/ZRImageBufferProcessing.h"
+#include "zrkeel/ZRImageBufferProcessor.h"
 #include "zrkeel/ZRMeetingEvent.h"
