@@ -16,6 +16,22 @@ using NSPasteboardType = std::string;
 // Plain text.
 ZR_EXPORT extern const NSPasteboardType NSStringPboardType;
 
+// Where a pasteboard keeps its text: the display's CLIPBOARD or the process's own
+// store by default (see NSPasteboard); tests and other display systems install
+// another. Called with the pasteboard's lock held, so one call at a time.
+class ZR_EXPORT NSPasteboardStore {
+ public:
+  virtual ~NSPasteboardStore();
+  // Drops the text, as a new declaration of types does.
+  virtual void clear() = 0;
+  // Keeps the well-formed UTF-8 text; false when it could not.
+  virtual bool setText(const std::string& utf8) = 0;
+  // Whether there is text to read (false also when the store does not answer).
+  virtual bool holdsText() = 0;
+  // The text, or absent.
+  virtual std::optional<std::string> text() = 0;
+};
+
 // The system's pasteboard for plain text.
 //
 // With an X11 display ($DISPLAY reachable when an operation runs; under Wayland the
@@ -55,11 +71,14 @@ class ZR_EXPORT NSPasteboard : public NSObject {
   // (or the owner of the display's selection does not answer in time).
   std::optional<std::string> stringForType(const NSPasteboardType& dataType);
 
+  // Replaces where this pasteboard keeps its text; null restores the default.
+  void setStore(std::shared_ptr<NSPasteboardStore> store);
+
   NSPasteboard();
 
  private:
   std::recursive_mutex lock_;
   NSInteger changeCount_ = 0;
   std::vector<NSPasteboardType> declaredTypes_;
-  std::optional<std::string> localText_;  // the pasteboard without a display
+  std::shared_ptr<NSPasteboardStore> store_;
 };

@@ -12,7 +12,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/appkit/NSPasteboard.h"
 #include "platform/dispatch/Dispatch.h"
 #include "support/ToolRunner.h"
 #include "support/XclipPeer.h"
@@ -224,6 +226,70 @@ TEST_F(PasteboardTest, ReadFromAnotherThreadGivesUpWhenTheMainLoopDoesNotRun) {
   // The withdrawn read does not run when the loop runs later.
   runMainQueue();
   EXPECT_EQ(Pasteboard::stringFromPasteboard(), "unread");
+}
+
+// A store that records each call, whether it came on the main thread and whether the
+// caller held the pasteboard's exclusion region (another thread cannot take it then).
+class RecordingStore : public NSPasteboardStore {
+ public:
+  std::vector<std::string> calls;
+  std::optional<std::string> held;
+
+  void clear() override {
+    record("clear");
+    held.reset();
+  }
+  bool setText(const std::string& utf8) override {
+    record("set " + utf8);
+    held = utf8;
+    return true;
+  }
+  bool holdsText() override {
+    record("holds");
+    return held.has_value();
+  }
+  std::optional<std::string> text() override {
+    record("text");
+    return held;
+  }
+
+ private:
+  void record(const std::string& call) {
+    auto pasteboard = NSPasteboard::generalPasteboard();
+    bool excluded = std::async(std::launch::async, [&] {
+                      if (!pasteboard->synchronizationLock().try_lock()) return true;
+                      pasteboard->synchronizationLock().unlock();
+                      return false;
+                    }).get();
+    calls.push_back(call + (dispatch_is_main_thread() ? " on main" : " elsewhere") + (excluded ? "" : " unlocked"));
+  }
+};
+
+class PasteboardStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { NSPasteboard::generalPasteboard()->setStore(store_); }
+  void TearDown() override { NSPasteboard::generalPasteboard()->setStore(nullptr); }
+  std::shared_ptr<RecordingStore> store_ = std::make_shared<RecordingStore>();
+};
+
+TEST_F(PasteboardStoreTest, CopyClearsAndSetsOnTheMainThreadInsideTheRegion) {
+  std::thread([] { CopyStringToPasteboard("caf\u00E9"); }).join();
+  EXPECT_TRUE(store_->calls.empty());
+  runMainQueue();
+  EXPECT_EQ(store_->calls, (std::vector<std::string>{"clear on main", "set caf\u00E9 on main"}));
+}
+
+TEST_F(PasteboardStoreTest, ReadAsksAndTakesOnTheMainThreadInsideTheRegion) {
+  store_->held = "held";
+  EXPECT_EQ(onAnotherThread([] { return cText(CopyStringFromPasteboard()); }), "held");
+  EXPECT_EQ(store_->calls, (std::vector<std::string>{"holds on main", "text on main"}));
+  store_->calls.clear();
+  store_->held.reset();
+  EXPECT_EQ(Pasteboard::stringFromPasteboard(), std::nullopt);
+  EXPECT_EQ(store_->calls, (std::vector<std::string>{"holds on main"}));
+  // What a store gives that is not UTF-8 reaches callers well-formed.
+  store_->held = "a\xFF" "b";
+  EXPECT_EQ(Pasteboard::stringFromPasteboard(), "a\uFFFDb");
 }
 
 #ifdef PASTEBOARD_C_PROGRAM
