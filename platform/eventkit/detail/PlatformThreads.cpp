@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/detail/ThreadHandOff.h"
+
 namespace zrkeel_eventkit {
 
 class DirectoryWatch {
@@ -46,9 +48,11 @@ class WatchThread {
     }
     auto task = std::make_unique<std::packaged_task<void()>>(std::move(work));
     auto done = task->get_future();
+    zrkeel::platform::handOffFrom(task.get());
     g_main_context_invoke_full(
         context_, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
+          zrkeel::platform::handOffTo(data);
           (*static_cast<std::packaged_task<void()>*>(data))();
           return G_SOURCE_REMOVE;
         },
@@ -70,6 +74,7 @@ bool relevant(GFile* file) {
 }
 
 gboolean quietElapsed(gpointer data) {
+  zrkeel::platform::handOffTo(data);
   // Keeps the watch alive should onChange cancel it and drop the last reference.
   std::shared_ptr<DirectoryWatch> watch = static_cast<DirectoryWatch*>(data)->self.lock();
   if (!watch) return G_SOURCE_REMOVE;
@@ -85,6 +90,7 @@ gboolean quietElapsed(gpointer data) {
 void changed(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent, gpointer data) {
   if (!relevant(file) && !relevant(other)) return;
   auto* watch = static_cast<DirectoryWatch*>(data);
+  zrkeel::platform::handOffTo(watch);
   // Restart the quiet period: one report for a burst of events.
   if (watch->quiet) {
     g_source_destroy(watch->quiet);
@@ -102,6 +108,8 @@ std::shared_ptr<DirectoryWatch> watchDirectory(const std::string& directory, std
   watch->onChange = std::move(onChange);
   watch->self = watch;
   WatchThread& thread = WatchThread::shared();
+  // The watch and what its callback reaches are read on the watching thread from now on.
+  zrkeel::platform::handOffFrom(watch.get());
   thread.runAndWait([&] {
     GFile* file = g_file_new_for_path(directory.c_str());
     watch->monitor = g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
