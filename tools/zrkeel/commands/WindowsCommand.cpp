@@ -113,7 +113,11 @@ int runWindows(const Arguments& args) {
       throw UsageError("bad process id '" + *text + "': too large");
     pid = NSNumber::numberWithInt(static_cast<int>(n));
   }
-  if (auto text = o.value("below")) below = parseUnsigned(*text, "window number");
+  if (auto text = o.value("below")) {
+    // Window numbers as X tools print them (0x...) or in decimal.
+    bool hex = text->size() > 2 && (*text)[0] == '0' && ((*text)[1] == 'x' || (*text)[1] == 'X');
+    below = hex ? parseHex(*text, "window number") : parseUnsigned(*text, "window number");
+  }
 
   auto unavailable = CGWindowListBackend::currentBackend()->unavailableReason();
   if (unavailable) std::fprintf(stderr, "zrkeel windows: %s, so there are no windows to list\n", unavailable->c_str());
