@@ -4,8 +4,6 @@
 
 #include "platform/appkit/detail/ClipboardSelection.h"
 
-const NSPasteboardType NSStringPboardType = "NSStringPboardType";
-
 NSPasteboardStore::~NSPasteboardStore() = default;
 
 namespace {

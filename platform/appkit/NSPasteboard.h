@@ -13,8 +13,8 @@
 
 // A pasteboard data type, named by its text.
 using NSPasteboardType = std::string;
-// Plain text.
-ZR_EXPORT extern const NSPasteboardType NSStringPboardType;
+// Plain text (constant-initialised, so usable before main).
+inline constexpr char NSStringPboardType[] = "NSStringPboardType";
 
 // Where a pasteboard keeps its text: the display's CLIPBOARD or the process's own
 // store by default (see NSPasteboard); tests and other display systems install

@@ -13,8 +13,15 @@
 
 namespace {
 
-std::mutex sourceMutex;
-NSScreen::ScreenListSource installedSource;
+// Made on first use, so that a source installed before main is not reset afterwards.
+struct InstalledSource {
+  std::mutex mutex;
+  NSScreen::ScreenListSource source;
+};
+InstalledSource& installed() {
+  static auto* source = new InstalledSource();
+  return *source;
+}
 
 // A positive whole number of GDK_SCALE, the toolkit's own integer scale.
 std::optional<CGFloat> toolkitScale() {
@@ -95,13 +102,13 @@ std::vector<std::shared_ptr<NSScreen>> displayScreens() {
 std::vector<std::shared_ptr<NSScreen>> NSScreen::screens() {
   ScreenListSource source;
   {
-    std::lock_guard lock(sourceMutex);
-    source = installedSource;
+    std::lock_guard lock(installed().mutex);
+    source = installed().source;
   }
   return source ? source() : displayScreens();
 }
 
 void NSScreen::setScreenListSource(ScreenListSource source) {
-  std::lock_guard lock(sourceMutex);
-  installedSource = std::move(source);
+  std::lock_guard lock(installed().mutex);
+  installed().source = std::move(source);
 }
