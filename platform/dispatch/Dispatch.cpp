@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/detail/ThreadHandOff.h"
+
 struct dispatch_queue_s {};
 
 namespace {
@@ -29,6 +31,7 @@ class MainQueue {
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
     g_source_set_callback(source, &MainQueue::runOne, this, nullptr);
+    zrkeel::platform::handOffFrom(this);
     g_source_attach(source, nullptr);  // wakes the main context when it is waiting
     g_source_unref(source);
   }
@@ -36,6 +39,7 @@ class MainQueue {
  private:
   // One task per dispatch, so that the loop's other sources get their turn between tasks.
   static gboolean runOne(gpointer data) {
+    zrkeel::platform::handOffTo(data);
     auto* self = static_cast<MainQueue*>(data);
     std::function<void()> task;
     {
