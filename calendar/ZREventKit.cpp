@@ -116,6 +116,13 @@ void ZREventKit::findMeetingEventsWithStartDate(NSDate startDate, NSDate endDate
   });
 }
 
+std::shared_ptr<ZRMeetingEvent> ZREventKit::makeMeetingEvent(std::string meetingId, std::optional<std::string> title,
+                                                             std::optional<std::string> organizer,
+                                                             std::optional<NSDate> startDate) {
+  return std::make_shared<ZRMeetingEvent>(ZRMeetingEvent::Key{}, std::move(meetingId), std::move(title),
+                                          std::move(organizer), startDate);
+}
+
 void ZREventKit::eventStoreChanged(const std::shared_ptr<NSNotification>&) {
   NSNotificationCenter::defaultCenter().postNotificationName(ZREventStoreChanged(), nullptr);
 }
