@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/eventkit/EKAuthorization.h"
+#include "platform/eventkit/detail/CalendarTime.h"
 #include "platform/eventkit/detail/Environment.h"
 #include "platform/eventkit/detail/EventStoreImpl.h"
 #include "platform/eventkit/detail/FolderLock.h"
@@ -274,6 +275,12 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool
   if (!event->startDate()) return fail(EKErrorNoStartDate, "No start date has been set.");
   if (!event->endDate()) return fail(EKErrorNoEndDate, "No end date has been set.");
   if (*event->endDate() < *event->startDate()) return fail(EKErrorDatesInverted, "The start date must be before the end date.");
+  for (NSDate date : {*event->startDate(), *event->endDate()}) {
+    if (toUnix(date) < kEarliestCalendarSecond || toUnix(date) > kLatestCalendarSecond) {
+      return fail(EKErrorDateOutOfRange, "The date " + std::to_string(toUnix(date)) +
+                                             " (seconds since 1970) is outside the years 0001 to 9999 a calendar can hold.");
+    }
+  }
   const std::string& path = event->calendar()->calendarIdentifier();
   if (path.rfind(impl_->directory + "/", 0) != 0 || path.find('/', impl_->directory.size() + 1) != std::string::npos) {
     return fail(EKErrorNoCalendar, "The calendar does not belong to this store.");

@@ -171,6 +171,83 @@ TEST(EKEventStore, HonoursTimeZonesFloatingTimesAndAllDayDates) {
             (std::vector<std::string>{"Two days@2026-03-01T15:00:00Z", "Embedded zone@2026-03-02T09:00:00Z"}));
 }
 
+// Wall-clock times at daylight-saving changes, as RFC 5545 (3.3.5) reads them: a time in
+// the spring gap takes the offset from before the gap, a time in the autumn overlap the
+// first of its instants. The expected instants come from python3's dateutil.rrule and
+// zoneinfo (fold=0), not from libical.
+TEST(EKEventStore, ReadsTimesAtDaylightSavingChangesAsTheStandardSays) {
+  CalendarEnvironment env;
+  useZone("UTC");
+  struct Case {
+    const char* zone;
+    const char* start;
+    const char* rule;  // empty: a single event
+    std::vector<std::string> starts;
+  };
+  const Case cases[] = {
+      {"Europe/Berlin", "20270326T023000", "FREQ=DAILY;COUNT=5",
+       {"2027-03-26T01:30:00Z", "2027-03-27T01:30:00Z", "2027-03-28T01:30:00Z", "2027-03-29T00:30:00Z",
+        "2027-03-30T00:30:00Z"}},
+      {"Europe/Berlin", "20271029T023000", "FREQ=DAILY;COUNT=4",
+       {"2027-10-29T00:30:00Z", "2027-10-30T00:30:00Z", "2027-10-31T00:30:00Z", "2027-11-01T01:30:00Z"}},
+      {"America/New_York", "20270307T023000", "FREQ=WEEKLY;COUNT=3",
+       {"2027-03-07T07:30:00Z", "2027-03-14T07:30:00Z", "2027-03-21T06:30:00Z"}},
+      {"America/New_York", "20271106T013000", "FREQ=DAILY;COUNT=3",
+       {"2027-11-06T05:30:00Z", "2027-11-07T05:30:00Z", "2027-11-08T06:30:00Z"}},
+      {"America/New_York", "20270311T023000", "FREQ=DAILY;UNTIL=20270314T073000Z",  // UNTIL: the gap's instant
+       {"2027-03-11T07:30:00Z", "2027-03-12T07:30:00Z", "2027-03-13T07:30:00Z", "2027-03-14T07:30:00Z"}},
+      {"Europe/Berlin", "20270328T023000", "", {"2027-03-28T01:30:00Z"}},
+      {"America/New_York", "20270314T023000", "", {"2027-03-14T07:30:00Z"}},
+      {"America/New_York", "20271107T013000", "", {"2027-11-07T05:30:00Z"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.start + " " + c.rule);
+    std::filesystem::remove_all(env.calendars);
+    std::filesystem::create_directories(env.calendars);
+    std::string body = std::string("BEGIN:VEVENT\r\nUID:dst\r\nDTSTART;TZID=") + c.zone + ":" + c.start +
+                       "\r\nDURATION:PT15M\r\nSUMMARY:At the change\r\n";
+    if (*c.rule) body += std::string("RRULE:") + c.rule + "\r\n";
+    env.writeCalendar("dst.ics", "", body + "END:VEVENT\r\n");
+    auto store = std::make_shared<EKEventStore>();
+    std::vector<std::string> got;
+    for (const auto& e : eventsBetween(store, "2027-03-01T00:00Z", "2027-12-01T00:00Z")) got.push_back(e.start);
+    EXPECT_EQ(got, c.starts);
+  }
+}
+
+// Dates are exact over the years iCalendar can write; beyond them a save is refused.
+TEST(EKEventStore, KeepsDatesExactFromYearOneToYear9999) {
+  CalendarEnvironment env;
+  useZone("UTC");
+  env.writeCalendar("old.ics", "",
+                    "BEGIN:VEVENT\r\nUID:old\r\nDTSTART:10130704T120000Z\r\nDURATION:PT1H\r\nSUMMARY:Old\r\n"
+                    "END:VEVENT\r\n");
+  auto store = std::make_shared<EKEventStore>();
+  EXPECT_EQ(titles(eventsBetween(store, "1013-07-04T00:00Z", "1013-07-05T00:00Z")),
+            (std::vector<std::string>{"Old@1013-07-04T12:00:00Z"}));
+  for (const char* when : {"2300-01-01T00:00Z", "0001-01-01T00:00Z", "9999-12-31T22:00Z"}) {
+    auto event = EKEvent::eventWithEventStore(store);
+    event->setTitle(when);
+    event->setCalendar(store->defaultCalendarForNewEvents());
+    event->setStartDate(utc(when));
+    event->setEndDate(utc(when) + std::chrono::hours(1));
+    std::shared_ptr<NSError> error;
+    EXPECT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, &error)) << when << (error ? error->description() : "");
+    auto found = eventsBetween(store, when, NSDateISO8601String(utc(when) + std::chrono::hours(1), true).c_str());
+    ASSERT_EQ(found.size(), 1u) << when;
+    EXPECT_EQ(found[0].start, NSDateISO8601String(utc(when), true));
+  }
+  auto beyond = EKEvent::eventWithEventStore(store);
+  beyond->setTitle("Beyond");
+  beyond->setCalendar(store->defaultCalendarForNewEvents());
+  beyond->setStartDate(NSDateWithTimeIntervalSince1970(253402300800.0));  // 10000-01-01T00:00:00Z
+  beyond->setEndDate(NSDateWithTimeIntervalSince1970(253402304400.0));
+  std::shared_ptr<NSError> error;
+  EXPECT_FALSE(store->saveEvent(beyond, EKSpanThisEvent, true, &error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code(), EKErrorDateOutOfRange);
+}
+
 TEST(EKEventStore, OrdersByStartThenFileThenPositionAndReadsParticipants) {
   CalendarEnvironment env;
   const std::string at9 = "DTSTART:20260302T090000Z\r\nDTEND:20260302T100000Z\r\n";

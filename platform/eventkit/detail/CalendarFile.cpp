@@ -1,5 +1,7 @@
 #include "platform/eventkit/detail/CalendarFile.h"
 
+#include "platform/eventkit/detail/CalendarTime.h"
+
 #include <fcntl.h>
 #include <glib.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -27,25 +30,55 @@ struct ComponentDeleter {
 };
 using ComponentPtr = std::unique_ptr<icalcomponent, ComponentDeleter>;
 
-std::int64_t localToUnix(int year, int month, int day, int hour, int minute, int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&tm));
+CivilTime civilOf(const icaltimetype& t) {
+  CivilTime c;
+  c.year = t.year;
+  c.month = t.month;
+  c.day = t.day;
+  if (!t.is_date) {
+    c.hour = t.hour;
+    c.minute = t.minute;
+    c.second = t.second;
+  }
+  return c;
+}
+
+// The zone a wall-clock time is read in: its own, or the local zone (null) for dates
+// and floating times.
+const icaltimezone* wallClockZone(const icaltimetype& t) {
+  if (t.is_date || !t.zone) return nullptr;
+  return t.zone;
 }
 
 // A time as Unix seconds: dates at local midnight, floating times in the local zone,
-// zoned times in their zone.
+// zoned times in their zone, all as RFC 5545 resolves gaps and overlaps.
 std::int64_t toUnix(const icaltimetype& t) {
-  if (t.is_date) return localToUnix(t.year, t.month, t.day, 0, 0, 0);
-  if (icaltime_is_utc(t)) return static_cast<std::int64_t>(icaltime_as_timet(t));
-  if (t.zone) return static_cast<std::int64_t>(icaltime_as_timet_with_zone(t, t.zone));
-  return localToUnix(t.year, t.month, t.day, t.hour, t.minute, t.second);
+  if (!t.is_date && icaltime_is_utc(t)) return unixFromCivil(civilOf(t));
+  return instantOfLocalTime(civilOf(t), wallClockZone(t));
+}
+
+// Whether the time lies in the years iCalendar can write.
+bool inCalendarRange(const icaltimetype& t) { return t.year >= 1 && t.year <= 9999; }
+
+// Whether each field of the time is in its range (libical's own check stops at 3000).
+bool isValidTime(const icaltimetype& t) {
+  if (!inCalendarRange(t) || t.month < 1 || t.month > 12 || t.day < 1 || t.day > icaltime_days_in_month(t.month, t.year)) {
+    return false;
+  }
+  return t.is_date || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second <= 60);
+}
+
+// A DTSTART or DTEND property of a UTC time or a date, made from its text: libical's
+// typed constructors write years after 3000 as zeros.
+icalproperty* timeProperty(const char* name, const icaltimetype& t) {
+  char text[64];
+  if (t.is_date) {
+    std::snprintf(text, sizeof text, "%s;VALUE=DATE:%04d%02d%02d", name, t.year, t.month, t.day);
+  } else {
+    std::snprintf(text, sizeof text, "%s:%04d%02d%02dT%02d%02d%02dZ", name, t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+  }
+  return icalproperty_new_from_string(text);
 }
 
 // The property's time with the zone its TZID names attached.
@@ -96,27 +129,23 @@ int daysBetween(const icaltimetype& a, const icaltimetype& b) {
 
 std::int64_t dateEnd(icaltimetype start, int days) {
   icaltime_adjust(&start, days, 0, 0, 0);
-  return localToUnix(start.year, start.month, start.day, 0, 0, 0);
+  return toUnix(start);
 }
 
-// The Unix time as a time of the same kind as `like`: a date, a floating time, or a time
-// in like's zone.
-icaltimetype sameKindAs(const icaltimetype& like, std::int64_t unix) {
-  if (icaltime_is_utc(like)) return icaltime_from_timet_with_zone(static_cast<time_t>(unix), 0, icaltimezone_get_utc_timezone());
-  if (like.zone && !like.is_date) {
-    return icaltime_from_timet_with_zone(static_cast<time_t>(unix), 0, const_cast<icaltimezone*>(like.zone));
-  }
-  std::time_t t = static_cast<std::time_t>(unix);
-  std::tm tm{};
-  localtime_r(&t, &tm);
+// The Unix time as a wall-clock time of the same kind as `like` (a date, or a time of
+// day), in the zone `like` is read in, without a zone: what the recurrence iterator
+// steps through.
+icaltimetype wallClockAs(const icaltimetype& like, const icaltimezone* zone, std::int64_t unix) {
+  CivilTime c = localTimeOfInstant(unix, zone);
   icaltimetype out = like;
-  out.year = tm.tm_year + 1900;
-  out.month = tm.tm_mon + 1;
-  out.day = tm.tm_mday;
+  out.zone = nullptr;
+  out.year = c.year;
+  out.month = c.month;
+  out.day = c.day;
   if (!like.is_date) {
-    out.hour = tm.tm_hour;
-    out.minute = tm.tm_min;
-    out.second = tm.tm_sec;
+    out.hour = c.hour;
+    out.minute = c.minute;
+    out.second = c.second;
   }
   return out;
 }
@@ -159,7 +188,7 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
   icalproperty* startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
   if (!startProperty) return std::nullopt;
   icaltimetype start = zoned(icalproperty_get_dtstart(startProperty), startProperty, zones);
-  if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start)) return std::nullopt;
+  if (icaltime_is_null_time(start) || !isValidTime(start)) return std::nullopt;
 
   StoredEvent e;
   auto details = std::make_shared<EKEvent::Details>();
@@ -363,34 +392,50 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to,
   consider(e.start, e.end);
   // Occurrences that start this long before the period cannot reach into it.
   std::int64_t reach = (e.dtstart.is_date ? std::int64_t{e.durationDays} * 86400 : e.durationSeconds) + 2 * 86400;
+  // Rules are followed in wall-clock time without a zone, each occurrence then read in
+  // the series' zone: stepping in zoned time would carry a time moved out of a
+  // daylight-saving gap on to the later occurrences.
+  const bool utcSeries = !e.dtstart.is_date && icaltime_is_utc(e.dtstart);
+  const icaltimezone* zone = wallClockZone(e.dtstart);
+  icaltimetype wallStart = e.dtstart;
+  if (!utcSeries) wallStart.zone = nullptr;
+  auto instant = [&](const icaltimetype& t) {
+    return utcSeries ? unixFromCivil(civilOf(t)) : instantOfLocalTime(civilOf(t), zone);
+  };
   e.ruleEnds.resize(e.rules.size());
   for (std::size_t r = 0; r < e.rules.size(); ++r) {
-    const icalrecurrencetype& rule = e.rules[r];
+    icalrecurrencetype rule = e.rules[r];
     if (e.ruleEnds[r] && *e.ruleEnds[r] + reach < from) continue;  // the rule ended before the period
-    icalrecur_iterator* it = icalrecur_iterator_new(rule, e.dtstart);
+    if (!utcSeries && !e.dtstart.is_date && rule.until.year != 0 && !rule.until.is_date &&
+        icaltime_is_utc(rule.until)) {
+      // UNTIL is an instant: the same wall-clock time as the occurrences it bounds.
+      rule.until = wallClockAs(wallStart, zone, unixFromCivil(civilOf(rule.until)));
+    }
+    icalrecur_iterator* it = icalrecur_iterator_new(rule, wallStart);
     if (!it) continue;
     // The latest start the rule is known to reach; once the iterator runs out, no
     // occurrence starts after it.
     std::int64_t last = e.start;
     if (canStartLate(rule) && from - reach > e.start) {
-      icaltimetype late = sameKindAs(e.dtstart, from - reach);
+      icaltimetype late = wallClockAs(wallStart, utcSeries ? icaltimezone_get_utc_timezone() : zone, from - reach);
+      if (utcSeries) late.zone = icaltimezone_get_utc_timezone();
       if (icalrecur_iterator_set_start(it, late)) {
         // Occurrences before the late start were not seen: an iterator that runs out
         // at once says only that the rule ended before it.
         last = from - reach;
       } else {
         icalrecur_iterator_free(it);
-        it = icalrecur_iterator_new(rule, e.dtstart);
+        it = icalrecur_iterator_new(rule, wallStart);
         if (!it) continue;
       }
     }
     for (long steps = 0; steps < kMaximumRuleSteps; ++steps) {
       icaltimetype t = icalrecur_iterator_next(it);
-      if (icaltime_is_null_time(t)) {
+      if (icaltime_is_null_time(t) || !inCalendarRange(t)) {
         e.ruleEnds[r] = last;
         break;
       }
-      std::int64_t start = toUnix(t);
+      std::int64_t start = instant(t);
       last = start;
       if (start >= to) break;
       consider(start, endOf(t, start));
@@ -456,20 +501,30 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
     icaltimezone* utc = icaltimezone_get_utc_timezone();
     icalcomponent* vevent = icalcomponent_new_vevent();
     icalcomponent_add_property(vevent, icalproperty_new_uid(event.identifier.c_str()));
-    icalcomponent_add_property(vevent, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(std::time(nullptr), 0, utc)));
+    auto utcTime = [&](std::int64_t unix) {
+      CivilTime c = civilFromUnix(unix);
+      icaltimetype t = icaltime_null_time();
+      t.year = c.year;
+      t.month = c.month;
+      t.day = c.day;
+      t.hour = c.hour;
+      t.minute = c.minute;
+      t.second = c.second;
+      t.zone = utc;
+      return t;
+    };
     auto timeOf = [&](std::int64_t unix) {
-      if (!event.allDay) return icaltime_from_timet_with_zone(static_cast<time_t>(unix), 0, utc);
-      std::time_t t = static_cast<std::time_t>(unix);
-      std::tm tm{};
-      localtime_r(&t, &tm);
+      if (!event.allDay) return utcTime(unix);
+      CivilTime c = localTimeOfInstant(unix, nullptr);
       icaltimetype d = icaltime_null_date();
-      d.year = tm.tm_year + 1900;
-      d.month = tm.tm_mon + 1;
-      d.day = tm.tm_mday;
+      d.year = c.year;
+      d.month = c.month;
+      d.day = c.day;
       return d;
     };
-    icalcomponent_add_property(vevent, icalproperty_new_dtstart(timeOf(event.start)));
-    icalcomponent_add_property(vevent, icalproperty_new_dtend(timeOf(event.end)));
+    icalcomponent_add_property(vevent, icalproperty_new_dtstamp(utcTime(std::time(nullptr))));
+    icalcomponent_add_property(vevent, timeProperty("DTSTART", timeOf(event.start)));
+    icalcomponent_add_property(vevent, timeProperty("DTEND", timeOf(event.end)));
     if (event.title) icalcomponent_add_property(vevent, icalproperty_new_summary(event.title->c_str()));
     if (event.location) icalcomponent_add_property(vevent, icalproperty_new_location(event.location->c_str()));
     if (event.notes) icalcomponent_add_property(vevent, icalproperty_new_description(event.notes->c_str()));
