@@ -548,4 +548,47 @@ TEST(EKEventStore, PostsOneChangeForAnOutsideEditAndOneForItsOwnSave) {
   NSNotificationCenter::defaultCenter().removeObserver(&observer);
 }
 
+// Upper-case file names are calendars too, and a folder replaced under the store (moved
+// away and made anew, or removed and made again) is still watched: each step is one
+// change.
+TEST(EKEventStore, PostsOneChangeForUpperCaseFilesAndForAReplacedFolder) {
+  CalendarEnvironment env;
+  auto store = std::make_shared<EKEventStore>();
+  std::atomic<int> changes{0};
+  int observer = 0;
+  NSNotificationCenter::defaultCenter().addObserver(
+      &observer, [&](const std::shared_ptr<NSNotification>&) { ++changes; }, EKEventStoreChangedNotification,
+      store.get());
+  int expected = 0;
+  auto step = [&](const char* what, const std::function<void()>& change) {
+    SCOPED_TRACE(what);
+    change();
+    ++expected;
+    ASSERT_TRUE(waitUntil([&] { return changes == expected; })) << changes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(changes, expected);
+  };
+  const std::string body = "BEGIN:VEVENT\r\nUID:u\r\nDTSTART:20260302T090000Z\r\nSUMMARY:u\r\nEND:VEVENT\r\n";
+  step("a new upper-case file", [&] { env.writeCalendar("WORK.ICS", "Work", body); });
+  step("an edit of it", [&] { env.writeCalendar("WORK.ICS", "Work", body + body); });
+  auto event = EKEvent::eventWithEventStore(store);
+  event->setStartDate(utc("2026-03-02T09:00Z"));
+  event->setEndDate(utc("2026-03-02T10:00Z"));
+  event->setCalendar(store->defaultCalendarForNewEvents());
+  ASSERT_EQ(event->calendar()->calendarIdentifier(), env.calendars + "/WORK.ICS");
+  step("a save into it", [&] { ASSERT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, nullptr)); });
+  step("the folder moved away and made anew", [&] {
+    std::filesystem::rename(env.calendars, env.file("moved"));
+    std::filesystem::create_directories(env.calendars);
+  });
+  step("a file in the new folder", [&] { env.writeCalendar("home.ics", "Home", body); });
+  step("the folder removed and made again", [&] {
+    std::filesystem::remove_all(env.calendars);
+    std::filesystem::create_directories(env.calendars);
+    env.writeCalendar("again.ics", "Again", body);
+  });
+  step("an edit in it", [&] { env.writeCalendar("again.ics", "Again", body + body); });
+  NSNotificationCenter::defaultCenter().removeObserver(&observer);
+}
+
 }  // namespace
