@@ -44,7 +44,8 @@ std::optional<std::string> meetingIdOf(const EKEvent& event) {
 }  // namespace
 
 const NSNotificationName& ZREventStoreChanged() {
-  static const NSNotificationName name = "ZREventStoreChangedNotification";
+  // Never destroyed: services kept in globals post and unregister during the exit.
+  static const NSNotificationName& name = *new NSNotificationName("ZREventStoreChangedNotification");
   return name;
 }
 

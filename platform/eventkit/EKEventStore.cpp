@@ -21,8 +21,6 @@
 
 using namespace zrkeel_eventkit;
 
-const NSNotificationName EKEventStoreChangedNotification = "EKEventStoreChangedNotification";
-
 namespace {
 
 constexpr const char* kDefaultCalendarFile = "Calendar.ics";

@@ -20,7 +20,9 @@
 // file) and after each of the store's own saves. One change gives one notification;
 // changes from other programs are reported about a fifth of a second after their
 // files stop changing, on a thread of the platform's.
-ZR_EXPORT extern const NSNotificationName EKEventStoreChangedNotification;
+// A constant, never destroyed: services held until the process exits still use it from
+// their destructors, and the watch thread may post while the process exits.
+inline constexpr const char EKEventStoreChangedNotification[] = "EKEventStoreChangedNotification";
 
 // Which events a search wants: those overlapping [startDate, endDate) in the calendars,
 // or in all calendars when the list is absent.
