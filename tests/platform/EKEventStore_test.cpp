@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <libical/ical.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -589,6 +592,28 @@ TEST(EKEventStore, PostsOneChangeForUpperCaseFilesAndForAReplacedFolder) {
   });
   step("an edit in it", [&] { env.writeCalendar("again.ics", "Again", body + body); });
   NSNotificationCenter::defaultCenter().removeObserver(&observer);
+}
+
+// A save killed between writing its temporary file and renaming it leaves the file
+// behind; the next save removes it, but never one that a live writer holds locked.
+TEST(EKEventStore, ASaveRemovesTheTemporaryFilesOfDeadWriters) {
+  CalendarEnvironment env;
+  env.writeCalendar("Work.ics", "Work", "");
+  const std::string orphan = env.calendars + "/.Work.ics.a1B2c3", live = env.calendars + "/.Work.ics.z9Y8x7";
+  std::ofstream(orphan) << "BEGIN:VCALENDAR\r\n";
+  std::ofstream(live) << "BEGIN:VCALENDAR\r\n";
+  int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);  // through a descriptor of its own, as another process holds it
+  auto store = std::make_shared<EKEventStore>();
+  auto event = EKEvent::eventWithEventStore(store);
+  event->setStartDate(utc("2026-03-02T09:00Z"));
+  event->setEndDate(utc("2026-03-02T10:00Z"));
+  event->setCalendar(store->defaultCalendarForNewEvents());
+  ASSERT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, nullptr));
+  EXPECT_FALSE(std::filesystem::exists(orphan));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  ::close(held);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "platform/eventkit/detail/CalendarTime.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -445,6 +447,29 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to,
   for (const auto& [start, end] : e.extraDates) consider(start, end);
 }
 
+namespace {
+
+// Removes the temporary files ".NAME.XXXXXX" that writers of the calendar NAME left
+// behind when they died: their writers held them locked while they lived.
+void removeStaleTemporaryFiles(const std::string& dir, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  DIR* folder = ::opendir(dir.c_str());
+  if (!folder) return;
+  while (dirent* entry = ::readdir(folder)) {
+    std::string_view candidate = entry->d_name;
+    if (candidate.size() != prefix.size() + 6 || !candidate.starts_with(prefix)) continue;
+    std::string stale = dir + "/" + std::string(candidate);
+    int fd = ::open(stale.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(stale.c_str());
+    ::close(fd);
+  }
+  ::closedir(folder);
+}
+
+}  // namespace
+
 std::string calendarFileTarget(const std::string& path) {
   std::string target = path;
   if (char* real = ::realpath(path.c_str(), nullptr)) {
@@ -539,8 +564,13 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
   // Write beside the file, then rename over it: readers see the old or the new file.
   std::string dir = path.substr(0, path.find_last_of('/'));
   std::string temporary = dir + "/." + path.substr(path.find_last_of('/') + 1) + ".XXXXXX";
+  removeStaleTemporaryFiles(dir, path.substr(path.find_last_of('/') + 1));
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return "A temporary file could not be made in " + dir + ": " + std::strerror(errno);
+  // Locked for as long as this writer lives: a temporary file that nobody holds locked
+  // was left by a writer that died, and the next save removes it.
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
   auto failWith = [&](const std::string& what) {
     int saved = errno;
     ::close(fd);
