@@ -409,20 +409,25 @@ TEST(EKEventStore, SkipsAnUnparseableFileAndNeverRewritesIt) {
 TEST(EKEventStore, NeverRewritesAFileLibicalReadsOnlyInPart) {
   const std::string head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
   const std::string event = "BEGIN:VEVENT\r\nUID:p\r\nDTSTART:20260302T090000Z\r\nSUMMARY:partly\r\n";
-  const std::string files[] = {
-      head + event + "DTEND:2026-03-02 10:00\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",  // a bad value
-      head + event + "A LINE WITHOUT A COLON\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
-      head + event + "END:VEVENT\r\nEND:VCALENDAR\r\nnotes after the calendar\r\n",
-      "notes before the calendar\r\n" + head + event + "END:VEVENT\r\nEND:VCALENDAR\r\n",
+  struct File {
+    std::string text;
+    bool eventReadable;
   };
-  for (const std::string& text : files) {
+  const File files[] = {
+      // A time that does not parse: the event is not read as some other time.
+      {head + event + "DTEND:2026-03-02 10:00\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", false},
+      {head + event + "A LINE WITHOUT A COLON\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", true},
+      {head + event + "END:VEVENT\r\nEND:VCALENDAR\r\nnotes after the calendar\r\n", true},
+      {"notes before the calendar\r\n" + head + event + "END:VEVENT\r\nEND:VCALENDAR\r\n", true},
+  };
+  for (const auto& [text, eventReadable] : files) {
     CalendarEnvironment env;
     const std::string path = env.calendars + "/Partly.ics";
     std::ofstream(path, std::ios::binary) << text;
     auto store = std::make_shared<EKEventStore>();
     // What could be read is still found.
     EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z")),
-              (std::vector<std::string>{"partly@2026-03-02T09:00:00Z"}))
+              eventReadable ? std::vector<std::string>{"partly@2026-03-02T09:00:00Z"} : std::vector<std::string>{})
         << text;
     // New events go elsewhere.
     auto calendar = store->defaultCalendarForNewEvents();

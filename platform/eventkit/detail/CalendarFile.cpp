@@ -1,5 +1,6 @@
 #include "platform/eventkit/detail/CalendarFile.h"
 
+#include "platform/eventkit/detail/CalendarText.h"
 #include "platform/eventkit/detail/CalendarTime.h"
 
 #include <dirent.h>
@@ -161,21 +162,45 @@ bool canStartLate(const icalrecurrencetype& rule) {
          rule.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX;
 }
 
-// Whether libical took in the whole text: no line it had to drop or stand in for with an
-// X-LIC-ERROR property, and nothing but blank lines around the calendar (which it skips
-// without a word). Writing back a file read only in part would lose what was left out.
-// Requires libicalMutex.
-bool readWhole(const std::string& data, icalcomponent* root) {
-  if (icalcomponent_count_errors(root) != 0) return false;
+// Where the calendar's text starts (after a byte-order mark and blank lines) and where
+// its last line starts; false unless it starts with BEGIN: and ends with an END: line.
+bool calendarBounds(const std::string& data, std::size_t* first, std::size_t* lastLine) {
   constexpr const char* kBlank = " \t\r\n";
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // read, and carries nothing
-  std::size_t first = data.find_first_not_of(kBlank, data.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0);
+  *first = data.find_first_not_of(kBlank, data.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0);
   std::size_t last = data.find_last_not_of(kBlank);
-  if (first == std::string::npos) return false;
-  std::size_t lastLine = data.find_last_of("\r\n", last);
-  lastLine = lastLine == std::string::npos ? 0 : lastLine + 1;
-  return g_ascii_strncasecmp(data.c_str() + first, "BEGIN:", 6) == 0 &&
-         g_ascii_strncasecmp(data.c_str() + lastLine, "END:", 4) == 0;
+  if (*first == std::string::npos) return false;
+  *lastLine = data.find_last_of("\r\n", last);
+  *lastLine = *lastLine == std::string::npos ? 0 : *lastLine + 1;
+  return g_ascii_strncasecmp(data.c_str() + *first, "BEGIN:", 6) == 0 &&
+         g_ascii_strncasecmp(data.c_str() + *lastLine, "END:", 4) == 0;
+}
+
+// The X-LIC-ERROR properties libical put in for lines it dropped or replaced, in the
+// component and all it holds. An empty value ("LOCATION:", which web calendars export)
+// is a valid empty text that libical flags all the same: not damage.
+int damagedLines(icalcomponent* component) {
+  int count = 0;
+  for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); p;
+       p = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
+    const char* text = icalproperty_get_xlicerror(p);
+    if (!text || !g_str_has_prefix(text, "No value for ")) ++count;
+  }
+  for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c;
+       c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
+    count += damagedLines(c);
+  }
+  return count;
+}
+
+// Whether libical took in the whole text: no line it had to drop or stand in for with an
+// X-LIC-ERROR property, and nothing but blank lines around the calendar (which it skips
+// without a word). Writing to a file read only in part would keep what was left out
+// unreadable.
+bool readWhole(const std::string& data, icalcomponent* root) {
+  if (damagedLines(root) != 0) return false;
+  std::size_t first = 0, lastLine = 0;
+  return calendarBounds(data, &first, &lastLine);
 }
 
 bool overlaps(std::int64_t start, std::int64_t end, std::int64_t from, std::int64_t to) {
@@ -186,7 +211,8 @@ bool overlaps(std::int64_t start, std::int64_t end, std::int64_t from, std::int6
 // Reads one VEVENT; absent when it has no usable DTSTART.
 std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& zones,
                                      const std::shared_ptr<EKCalendar>& calendar, std::size_t position,
-                                     std::optional<std::pair<std::string, std::int64_t>>* overrideOf) {
+                                     std::optional<std::pair<std::string, std::int64_t>>* overrideOf,
+                                     const EventText* written) {
   icalproperty* startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
   if (!startProperty) return std::nullopt;
   icaltimetype start = zoned(icalproperty_get_dtstart(startProperty), startProperty, zones);
@@ -198,6 +224,12 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
   details->title = text(icalcomponent_get_summary(component));
   details->location = text(icalcomponent_get_location(component));
   details->notes = text(icalcomponent_get_description(component));
+  if (written) {
+    // libical trims leading white space and drops empty values: the text says exactly.
+    if (written->title) details->title = written->title;
+    if (written->location) details->location = written->location;
+    if (written->notes) details->notes = written->notes;
+  }
   details->organizer = organizerOf(component);
   details->calendar = calendar;
   e.details = std::move(details);
@@ -327,9 +359,13 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
   g_free(contents);
   if (data.find('\0') != std::string::npos) return nullptr;  // not a text file
 
-  std::lock_guard lock(libicalMutex());
-  ComponentPtr root(icalparser_parse_string(data.c_str()));
+  // Parsing touches no state but the new tree: it runs outside the lock, so one large
+  // file does not hold up the other calendars.
+  CalendarText scanned = scanCalendarText(data);
+  ComponentPtr root(icalparser_parse_string(scanned.folded.c_str()));
+  std::string().swap(scanned.folded);
   if (!root) return nullptr;
+  std::lock_guard lock(libicalMutex());
   std::vector<icalcomponent*> calendars;
   if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
     calendars.push_back(root.get());
@@ -349,6 +385,7 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
 
   std::map<std::string, std::vector<std::int64_t>> overridden;  // UID -> RECURRENCE-ID starts
   std::size_t position = 0;
+  std::size_t ordinal = 0;  // of the VEVENT among those of the text
   for (icalcomponent* calendar : calendars) {
     for (icalcomponent* z = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); z;
          z = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
@@ -356,8 +393,18 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
     }
     for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
          c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+      const EventText* written = ordinal < scanned.events.size() ? &scanned.events[ordinal] : nullptr;
+      ++ordinal;
+      // The text's own account of the event, when it is the same event libical read.
+      const char* uid = icalcomponent_get_uid(c);
+      if (written && !(written->uid ? uid && unescapeText(*written->uid) == uid : !uid)) written = nullptr;
+      if (written && written->malformedTime) {
+        file->writable = false;  // never rewritten around an event it cannot read
+        ++position;
+        continue;
+      }
       std::optional<std::pair<std::string, std::int64_t>> overrideOf;
-      if (auto e = readEvent(c, *file->zones, file->calendar, position++, &overrideOf)) {
+      if (auto e = readEvent(c, *file->zones, file->calendar, position++, &overrideOf, written)) {
         file->events.push_back(std::move(*e));
         if (overrideOf) overridden[overrideOf->first].push_back(overrideOf->second);
       }
@@ -483,7 +530,7 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
                                                   const NewEvent& event) {
   // A calendar that is a symbolic link is written where the link points, and stays a link.
   std::string path = calendarFileTarget(calendarPath);
-  ComponentPtr root;
+  std::optional<std::string> existing;  // the file's text, kept as it is around the new event
   mode_t mode = 0600;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
@@ -496,16 +543,25 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
       g_error_free(error);
       return "The calendar file could not be read: " + why;
     }
-    std::string data(contents, length);
+    existing.emplace(contents, length);
     g_free(contents);
-    std::lock_guard lock(libicalMutex());
-    if (data.find('\0') == std::string::npos) root.reset(icalparser_parse_string(data.c_str()));
+    const std::string& data = *existing;
+    ComponentPtr root;
+    CalendarText scanned;
+    if (data.find('\0') == std::string::npos) {
+      scanned = scanCalendarText(data);
+      root.reset(icalparser_parse_string(scanned.folded.c_str()));
+    }
     if (!root || icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) {
-      root.reset();
       return "The calendar file " + path + " is not a single iCalendar calendar; it was left unchanged";
     }
-    if (!readWhole(data, root.get())) {
-      root.reset();
+    bool whole = std::none_of(scanned.events.begin(), scanned.events.end(),
+                              [](const EventText& e) { return e.malformedTime; });
+    if (whole) {
+      std::lock_guard lock(libicalMutex());
+      whole = readWhole(data, root.get());
+    }
+    if (!whole) {
       return "The calendar file " + path + " holds text that could not be read as iCalendar; it was left unchanged";
     }
   } else if (errno != ENOENT) {
@@ -515,14 +571,6 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
   std::string ical;
   {
     std::lock_guard lock(libicalMutex());
-    if (!root) {
-      root.reset(icalcomponent_new_vcalendar());
-      icalcomponent_add_property(root.get(), icalproperty_new_version("2.0"));
-      icalcomponent_add_property(root.get(), icalproperty_new_prodid("-//ZRKeel//Calendar//EN"));
-      icalproperty* name = icalproperty_new_x(newCalendarTitle.c_str());
-      icalproperty_set_x_name(name, "X-WR-CALNAME");
-      icalcomponent_add_property(root.get(), name);
-    }
     icaltimezone* utc = icaltimezone_get_utc_timezone();
     icalcomponent* vevent = icalcomponent_new_vevent();
     icalcomponent_add_property(vevent, icalproperty_new_uid(event.identifier.c_str()));
@@ -553,12 +601,38 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
     if (event.title) icalcomponent_add_property(vevent, icalproperty_new_summary(event.title->c_str()));
     if (event.location) icalcomponent_add_property(vevent, icalproperty_new_location(event.location->c_str()));
     if (event.notes) icalcomponent_add_property(vevent, icalproperty_new_description(event.notes->c_str()));
-    icalcomponent_add_component(root.get(), vevent);
-    char* s = icalcomponent_as_ical_string_r(root.get());
-    root.reset();
+    ComponentPtr written(vevent);
+    if (!existing) {
+      icalcomponent* calendar = icalcomponent_new_vcalendar();
+      icalcomponent_add_property(calendar, icalproperty_new_version("2.0"));
+      icalcomponent_add_property(calendar, icalproperty_new_prodid("-//ZRKeel//Calendar//EN"));
+      icalproperty* name = icalproperty_new_x(newCalendarTitle.c_str());
+      icalproperty_set_x_name(name, "X-WR-CALNAME");
+      icalcomponent_add_property(calendar, name);
+      icalcomponent_add_component(calendar, written.release());
+      written.reset(calendar);
+    }
+    char* s = icalcomponent_as_ical_string_r(written.get());
     if (!s) return std::string("The calendar could not be written as iCalendar text");
     ical = s;
     icalmemory_free_buffer(s);
+  }
+  if (existing) {
+    // The new event goes in before the calendar's last line (its END:VCALENDAR); the
+    // rest of the file stays byte for byte as it was, whatever libical would make of it.
+    const std::string& data = *existing;
+    std::size_t first = 0, lastLine = 0;
+    calendarBounds(data, &first, &lastLine);
+    std::size_t lineFeed = data.find('\n');
+    if (lineFeed != std::string::npos && (lineFeed == 0 || data[lineFeed - 1] != '\r')) {
+      std::string plain;  // the file's lines end in a bare line feed: so do the new ones
+      plain.reserve(ical.size());
+      for (char c : ical) {
+        if (c != '\r') plain += c;
+      }
+      ical.swap(plain);
+    }
+    ical = data.substr(0, lastLine) + ical + data.substr(lastLine);
   }
 
   // Write beside the file, then rename over it: readers see the old or the new file.
