@@ -273,6 +273,16 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool
   if (!event->startDate()) return fail(EKErrorNoStartDate, "No start date has been set.");
   if (!event->endDate()) return fail(EKErrorNoEndDate, "No end date has been set.");
   if (*event->endDate() < *event->startDate()) return fail(EKErrorDatesInverted, "The start date must be before the end date.");
+  // iCalendar texts carry every character but NUL and a carriage return (a line break is
+  // written as \n, so one carried return would come back as a plain line feed): refused
+  // rather than cut or changed.
+  for (const auto* text : {&event->title(), &event->location(), &event->notes()}) {
+    if (*text && text->value().find_first_of(std::string_view("\0\r", 2)) != std::string::npos) {
+      return fail(EKErrorTextNotStorable,
+                  "The event's title, location or notes hold a NUL character or a carriage return, which a calendar "
+                  "file cannot keep.");
+    }
+  }
   for (NSDate date : {*event->startDate(), *event->endDate()}) {
     if (toUnix(date) < kEarliestCalendarSecond || toUnix(date) > kLatestCalendarSecond) {
       return fail(EKErrorDateOutOfRange, "The date " + std::to_string(toUnix(date)) +

@@ -24,6 +24,7 @@ extern char** environ;
 
 namespace {
 
+using zrkeel::testing::calendarText;
 using zrkeel::testing::CalendarEnvironment;
 using zrkeel::testing::readAll;
 using zrkeel::testing::utc;
@@ -619,6 +620,124 @@ TEST(EKEventStore, ASaveRemovesTheTemporaryFilesOfDeadWriters) {
   EXPECT_FALSE(std::filesystem::exists(orphan));
   EXPECT_TRUE(std::filesystem::exists(live));
   ::close(held);
+}
+
+// Titles and notes come back exactly as they were added, empty ones included, and an
+// empty text does not keep later events out of its calendar.
+TEST(EKEventStore, KeepsAddedTextsExactlyAndRefusesWhatAFileCannotHold) {
+  CalendarEnvironment env;
+  auto store = std::make_shared<EKEventStore>();
+  const std::string kept[] = {"", "  two leading spaces", "semi;comma,back\\slash", "line\nbreak\n", "caf\xC3\xA9 \xE2\x82\xAC"};
+  std::vector<std::string> starts;
+  int hour = 0;
+  for (const std::string& text : kept) {
+    auto event = EKEvent::eventWithEventStore(store);
+    event->setTitle(text);
+    event->setNotes(text);
+    event->setLocation(text);
+    event->setCalendar(store->defaultCalendarForNewEvents());
+    ASSERT_TRUE(event->calendar());
+    EXPECT_EQ(event->calendar()->calendarIdentifier(), env.calendars + "/Calendar.ics");
+    event->setStartDate(utc("2026-03-02T00:00Z") + std::chrono::hours(hour));
+    event->setEndDate(utc("2026-03-02T00:30Z") + std::chrono::hours(hour++));
+    std::shared_ptr<NSError> error;
+    EXPECT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, &error)) << (error ? error->description() : "");
+  }
+  auto read = store->eventsMatchingPredicate(
+      store->predicateForEventsWithStartDate(utc("2026-03-02T00:00Z"), utc("2026-03-03T00:00Z"), std::nullopt));
+  ASSERT_EQ(read.size(), std::size(kept));
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i]->title(), kept[i]) << i;
+    EXPECT_EQ(read[i]->notes(), kept[i]) << i;
+    EXPECT_EQ(read[i]->location(), kept[i]) << i;
+  }
+  const std::string before = readAll(env.calendars + "/Calendar.ics");
+  for (const std::string& text : {std::string("carriage\rreturn"), std::string("nul\0cut", 7)}) {
+    auto event = EKEvent::eventWithEventStore(store);
+    event->setTitle("fine");
+    event->setNotes(text);
+    event->setCalendar(store->defaultCalendarForNewEvents());
+    event->setStartDate(utc("2026-03-02T20:00Z"));
+    event->setEndDate(utc("2026-03-02T21:00Z"));
+    std::shared_ptr<NSError> error;
+    EXPECT_FALSE(store->saveEvent(event, EKSpanThisEvent, true, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), EKErrorTextNotStorable);
+  }
+  EXPECT_EQ(readAll(env.calendars + "/Calendar.ics"), before);
+}
+
+// Web calendars export empty properties (LOCATION:): such a file is whole, is written
+// to, and keeps every line as it was.
+TEST(EKEventStore, WritesToAnExportWithEmptyPropertiesAndKeepsItsLines) {
+  CalendarEnvironment env;
+  const std::string exported = calendarText("Exported",
+                                            "BEGIN:VEVENT\r\nUID:x\r\nDTSTART:20260302T090000Z\r\nSUMMARY:Lunch\r\n"
+                                            "LOCATION:\r\nDESCRIPTION;LANGUAGE=en:\r\nX-OWN-THING:kept\r\nEND:VEVENT\r\n");
+  std::ofstream(env.calendars + "/Exported.ics", std::ios::binary) << exported;
+  auto store = std::make_shared<EKEventStore>();
+  auto calendar = store->defaultCalendarForNewEvents();
+  ASSERT_TRUE(calendar);
+  EXPECT_EQ(calendar->calendarIdentifier(), env.calendars + "/Exported.ics");
+  auto event = EKEvent::eventWithEventStore(store);
+  event->setTitle("Added");
+  event->setCalendar(calendar);
+  event->setStartDate(utc("2026-03-02T11:00Z"));
+  event->setEndDate(utc("2026-03-02T12:00Z"));
+  std::shared_ptr<NSError> error;
+  ASSERT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, &error)) << error->description();
+  const std::string now = readAll(env.calendars + "/Exported.ics");
+  const std::string tail = "END:VCALENDAR\r\n";
+  EXPECT_EQ(now.substr(0, exported.size() - tail.size()), exported.substr(0, exported.size() - tail.size()));
+  EXPECT_TRUE(now.ends_with("END:VEVENT\r\n" + tail));
+  auto read = store->eventsMatchingPredicate(
+      store->predicateForEventsWithStartDate(utc("2026-03-02T00:00Z"), utc("2026-03-03T00:00Z"), std::nullopt));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0]->location(), "");
+  EXPECT_EQ(read[0]->notes(), "");
+  EXPECT_EQ(read[1]->title(), "Added");
+}
+
+// A time that does not parse is not read as some other date: the event is left out, and
+// its file is never written to.
+TEST(EKEventStore, SkipsAnEventWhoseTimeDoesNotParse) {
+  CalendarEnvironment env;
+  const std::string text = calendarText("Odd",
+                                        "BEGIN:VEVENT\r\nUID:bad\r\nDTSTART:2027031X\r\nSUMMARY:Bad\r\nEND:VEVENT\r\n"
+                                        "BEGIN:VEVENT\r\nUID:good\r\nDTSTART:20270302T090000Z\r\nSUMMARY:Good\r\n"
+                                        "EXDATE:20270230T090000Z\r\nEND:VEVENT\r\n"
+                                        "BEGIN:VEVENT\r\nUID:fine\r\nDTSTART:20270303T090000Z\r\nSUMMARY:Fine\r\nEND:VEVENT\r\n");
+  std::ofstream(env.calendars + "/Odd.ics", std::ios::binary) << text;
+  auto store = std::make_shared<EKEventStore>();
+  EXPECT_EQ(titles(eventsBetween(store, "2027-01-01T00:00Z", "2028-01-01T00:00Z")),
+            (std::vector<std::string>{"Fine@2027-03-03T09:00:00Z"}));  // February 30 does not exist either
+  auto calendar = store->defaultCalendarForNewEvents();
+  ASSERT_TRUE(calendar);
+  EXPECT_NE(calendar->calendarIdentifier(), env.calendars + "/Odd.ics");
+  auto event = EKEvent::eventWithEventStore(store);
+  event->setCalendar(store->calendarsForEntityType(EKEntityTypeEvent).at(0));
+  event->setStartDate(utc("2027-03-02T11:00Z"));
+  event->setEndDate(utc("2027-03-02T12:00Z"));
+  EXPECT_FALSE(store->saveEvent(event, EKSpanThisEvent, true, nullptr));
+  EXPECT_EQ(readAll(env.calendars + "/Odd.ics"), text);
+}
+
+// One unfolded line of 20 MB (notes pasted whole): read in time linear in its size. The
+// bound only guards against a hang; the line took about 50 s before it was folded.
+TEST(EKEventStore, ReadsAVeryLongLineWithoutStalling) {
+  CalendarEnvironment env;
+  std::string notes(20'000'000, 'x');
+  notes += " m1-2-3";
+  env.writeCalendar("long.ics", "Long",
+                    "BEGIN:VEVENT\r\nUID:long\r\nDTSTART:20260302T090000Z\r\nSUMMARY:Long\r\nDESCRIPTION:" + notes +
+                        "\r\nEND:VEVENT\r\n");
+  auto store = std::make_shared<EKEventStore>();
+  auto began = std::chrono::steady_clock::now();
+  auto read = store->eventsMatchingPredicate(
+      store->predicateForEventsWithStartDate(utc("2026-03-02T00:00Z"), utc("2026-03-03T00:00Z"), std::nullopt));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0]->notes(), notes);
 }
 
 }  // namespace

@@ -86,17 +86,18 @@ class LineReader {
   }
 
  private:
-  // Copies the physical line, cutting it into pieces of kFoldedLineLength bytes joined by
-  // a line break and a space, which an unfolding reader joins back exactly.
+  // Copies the physical line, cut into pieces joined by a line break and a space, which an
+  // unfolding reader joins back exactly.
   void copyFolded(std::string_view physical) {
     std::size_t breakLength = 0;
     if (!physical.empty() && physical.back() == '\n') ++breakLength;
     if (physical.size() > breakLength && physical[physical.size() - breakLength - 1] == '\r') ++breakLength;
     std::string_view content = physical.substr(0, physical.size() - breakLength);
+    constexpr std::size_t kPiece = kFoldedLineLength - 1;  // and the space that continues it
     while (content.size() > kFoldedLineLength) {
-      folded_->append(content.substr(0, kFoldedLineLength));
+      folded_->append(content.substr(0, kPiece));
       folded_->append("\r\n ");
-      content.remove_prefix(kFoldedLineLength);
+      content.remove_prefix(kPiece);
     }
     folded_->append(content);
     folded_->append(physical.substr(physical.size() - breakLength));
