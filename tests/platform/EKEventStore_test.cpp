@@ -740,4 +740,25 @@ TEST(EKEventStore, ReadsAVeryLongLineWithoutStalling) {
   EXPECT_EQ(read[0]->notes(), notes);
 }
 
+// A small file of rules that never match: each cost libical seconds at every search.
+// The bound only guards against a stall (thirty such events took about a minute).
+TEST(EKEventStore, SearchesPastRulesThatNeverMatchWithoutStalling) {
+  CalendarEnvironment env;
+  std::string body;
+  for (int i = 0; i < 30; ++i) {
+    body += "BEGIN:VEVENT\r\nUID:never" + std::to_string(i) + "\r\nDTSTART:20270101T100000Z\r\nSUMMARY:Never\r\n"
+            "RRULE:FREQ=MONTHLY;BYDAY=1MO,-1FR;BYMONTHDAY=13\r\nEND:VEVENT\r\n";
+  }
+  body += "BEGIN:VEVENT\r\nUID:friday\r\nDTSTART:20270101T100000Z\r\nSUMMARY:Friday\r\n"
+          "RRULE:FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13\r\nEND:VEVENT\r\n";
+  env.writeCalendar("never.ics", "Never", body);
+  auto store = std::make_shared<EKEventStore>();
+  auto began = std::chrono::steady_clock::now();
+  auto found = eventsBetween(store, "2027-01-02T00:00Z", "2028-01-01T00:00Z");
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+  EXPECT_EQ(titles(found), (std::vector<std::string>{"Friday@2027-08-13T10:00:00Z"}));
+  // DTSTART itself is still the first occurrence of each.
+  EXPECT_EQ(eventsBetween(store, "2027-01-01T00:00Z", "2027-01-02T00:00Z").size(), 31u);
+}
+
 }  // namespace

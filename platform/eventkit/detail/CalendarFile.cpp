@@ -2,6 +2,7 @@
 
 #include "platform/eventkit/detail/CalendarText.h"
 #include "platform/eventkit/detail/CalendarTime.h"
+#include "platform/eventkit/detail/RecurrenceRuleCheck.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -266,7 +267,9 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
     icalrecurrencetype rule = icalproperty_get_rrule(p);
-    if (rule.freq != ICAL_NO_RECURRENCE) e.rules.push_back(rule);
+    // A rule that can never match is left out here, once: libical would look for its
+    // first occurrence for seconds at every search.
+    if (rule.freq != ICAL_NO_RECURRENCE && recurrenceRuleCanMatch(rule)) e.rules.push_back(rule);
   }
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_RDATE_PROPERTY)) {
