@@ -72,23 +72,36 @@ EKEventStore::Impl::FolderState EKEventStore::Impl::scanFolder() const {
 
 std::vector<std::shared_ptr<const CalendarFile>> EKEventStore::Impl::refresh() {
   FolderState now = scanFolder();
-  for (auto it = files.begin(); it != files.end();) {
-    it = now.count(it->first) ? std::next(it) : files.erase(it);
+  // What changed is parsed without the lock: a large file does not hold up saves, or
+  // searches that find everything else already parsed.
+  FolderState stale;
+  {
+    std::lock_guard lock(mutex);
+    for (auto it = files.begin(); it != files.end();) {
+      it = now.count(it->first) ? std::next(it) : files.erase(it);
+    }
+    for (const auto& [name, signature] : now) {
+      auto it = files.find(name);
+      if (it == files.end() || !(it->second.signature == signature)) stale.emplace(name, signature);
+    }
   }
+  std::map<std::string, CachedFile> parsed;
+  for (const auto& [name, signature] : stale) {
+    CachedFile cached;
+    cached.signature = signature;
+    cached.parsed = readCalendarFile(directory + "/" + name);
+    // A file that changed while it was read is read again next time.
+    if (auto after = signatureOf(directory + "/" + name); !after || !(*after == signature)) {
+      cached.signature = FileSignature{};
+    }
+    parsed.emplace(name, std::move(cached));
+  }
+  std::lock_guard lock(mutex);
+  for (auto& [name, cached] : parsed) files.insert_or_assign(name, std::move(cached));
   std::vector<std::shared_ptr<const CalendarFile>> calendars;
   for (const auto& [name, signature] : now) {
     auto it = files.find(name);
-    if (it == files.end() || !(it->second.signature == signature)) {
-      CachedFile cached;
-      cached.signature = signature;
-      cached.parsed = readCalendarFile(directory + "/" + name);
-      // A file that changed while it was read is read again next time.
-      if (auto after = signatureOf(directory + "/" + name); !after || !(*after == signature)) {
-        cached.signature = FileSignature{};
-      }
-      it = files.insert_or_assign(name, std::move(cached)).first;
-    }
-    if (it->second.parsed) calendars.push_back(it->second.parsed);
+    if (it != files.end() && it->second.parsed) calendars.push_back(it->second.parsed);
   }
   return calendars;
 }
@@ -180,14 +193,12 @@ void EKEventStore::requestAccessToEntityType(EKEntityType type, AccessCompletion
 std::vector<std::shared_ptr<EKCalendar>> EKEventStore::calendarsForEntityType(EKEntityType type) const {
   std::vector<std::shared_ptr<EKCalendar>> out;
   if (type != EKEntityTypeEvent) return out;
-  std::lock_guard lock(impl_->mutex);
   for (const auto& file : impl_->refresh()) out.push_back(file->calendar);
   return out;
 }
 
 std::shared_ptr<EKCalendar> EKEventStore::defaultCalendarForNewEvents() const {
   std::optional<std::string> wanted = defaultCalendarSetting();
-  std::lock_guard lock(impl_->mutex);
   auto calendars = impl_->refresh();
   for (const auto& file : calendars) {
     if (file->writable && wanted && file->calendar->title() == *wanted) return file->calendar;
@@ -197,7 +208,10 @@ std::shared_ptr<EKCalendar> EKEventStore::defaultCalendarForNewEvents() const {
   }
   // Nothing to write to: the file the first save makes.
   std::string path = impl_->directory + "/" + kDefaultCalendarFile;
-  if (impl_->files.count(kDefaultCalendarFile)) return nullptr;  // there, but unreadable
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->files.count(kDefaultCalendarFile)) return nullptr;  // there, but unreadable
+  }
   return std::make_shared<EKCalendar>(wanted.value_or(kDefaultCalendarTitle), path);
 }
 
@@ -211,10 +225,7 @@ std::vector<std::shared_ptr<EKEvent>> EKEventStore::eventsMatchingPredicate(
   std::vector<std::shared_ptr<EKEvent>> events;
   if (!predicate) return events;
   std::vector<std::shared_ptr<const CalendarFile>> calendars;
-  {
-    std::lock_guard lock(impl_->mutex);
-    calendars = impl_->refresh();
-  }
+  calendars = impl_->refresh();
   if (const auto& wanted = predicate->calendars()) {
     std::erase_if(calendars, [&](const std::shared_ptr<const CalendarFile>& file) {
       return std::none_of(wanted->begin(), wanted->end(), [&](const std::shared_ptr<EKCalendar>& c) {
@@ -231,12 +242,9 @@ std::vector<std::shared_ptr<EKEvent>> EKEventStore::eventsMatchingPredicate(
   std::int64_t from = toUnix(predicate->startDate());
   std::int64_t to = toUnix(predicate->endDate());
   if (to < from) return events;
-  {
-    std::lock_guard lock(libicalMutex());
-    for (std::size_t c = 0; c < calendars.size(); ++c) {
-      for (const StoredEvent& e : calendars[c]->events) {
-        expandEvent(e, from, to, [&](std::int64_t s, std::int64_t end) { found.push_back({s, end, c, &e}); });
-      }
+  for (std::size_t c = 0; c < calendars.size(); ++c) {
+    for (const StoredEvent& e : calendars[c]->events) {
+      expandEvent(e, from, to, [&](std::int64_t s, std::int64_t end) { found.push_back({s, end, c, &e}); });
     }
   }
   std::sort(found.begin(), found.end(), [](const Occurrence& a, const Occurrence& b) {
@@ -320,12 +328,15 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool
     if (!folder.locked()) {
       return fail(EKErrorCalendarNotWritten, "The calendar folder " + folderPath + " could not be locked: " + folder.error());
     }
-    std::lock_guard lock(impl_->mutex);
+    // The folder lock orders the writers; the store's own lock is not held meanwhile, so
+    // searches go on while a save writes.
     if (auto failure = addEventToCalendarFile(path, event->calendar()->title(), written)) {
       return fail(EKErrorCalendarNotWritten, *failure);
     }
     // The watch sees this change too; it was reported here.
-    impl_->known = impl_->scanFolder();
+    EKEventStore::Impl::FolderState now = impl_->scanFolder();
+    std::lock_guard lock(impl_->mutex);
+    impl_->known = std::move(now);
   }
   event->setEventIdentifier(written.identifier);
   impl_->postChanged();

@@ -761,4 +761,54 @@ TEST(EKEventStore, SearchesPastRulesThatNeverMatchWithoutStalling) {
   EXPECT_EQ(eventsBetween(store, "2027-01-01T00:00Z", "2027-01-02T00:00Z").size(), 31u);
 }
 
+// Open-ended rules of seconds, minutes and hours from long ago are followed from the
+// period, not from their start (the step limit would end them decades early).
+TEST(EKEventStore, FindsSubDailyOccurrencesOfOldOpenEndedRules) {
+  CalendarEnvironment env;
+  env.writeCalendar("often.ics", "",
+                    "BEGIN:VEVENT\r\nUID:s\r\nDTSTART:19900101T000000Z\r\nSUMMARY:S\r\nRRULE:FREQ=SECONDLY\r\nEND:VEVENT\r\n"
+                    "BEGIN:VEVENT\r\nUID:m\r\nDTSTART:19900101T000015Z\r\nSUMMARY:M\r\nRRULE:FREQ=MINUTELY\r\nEND:VEVENT\r\n"
+                    "BEGIN:VEVENT\r\nUID:h\r\nDTSTART:19900101T003000Z\r\nSUMMARY:H\r\nRRULE:FREQ=HOURLY\r\nEND:VEVENT\r\n");
+  auto store = std::make_shared<EKEventStore>();
+  EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T10:29:58Z", "2026-03-02T10:30:16Z")),
+            (std::vector<std::string>{"S@2026-03-02T10:29:58Z", "S@2026-03-02T10:29:59Z", "S@2026-03-02T10:30:00Z",
+                                      "H@2026-03-02T10:30:00Z", "S@2026-03-02T10:30:01Z", "S@2026-03-02T10:30:02Z",
+                                      "S@2026-03-02T10:30:03Z", "S@2026-03-02T10:30:04Z", "S@2026-03-02T10:30:05Z",
+                                      "S@2026-03-02T10:30:06Z", "S@2026-03-02T10:30:07Z", "S@2026-03-02T10:30:08Z",
+                                      "S@2026-03-02T10:30:09Z", "S@2026-03-02T10:30:10Z", "S@2026-03-02T10:30:11Z",
+                                      "S@2026-03-02T10:30:12Z", "S@2026-03-02T10:30:13Z", "S@2026-03-02T10:30:14Z",
+                                      "S@2026-03-02T10:30:15Z", "M@2026-03-02T10:30:15Z"}));  // ties: file order
+}
+
+// A search busy expanding a long series holds no lock that a save needs: the save, begun
+// once the search is under way, is done before the search is.
+TEST(EKEventStore, ASearchNeverHoldsUpASave) {
+  CalendarEnvironment env;
+  env.writeCalendar("busy.ics", "Busy",
+                    "BEGIN:VEVENT\r\nUID:s\r\nDTSTART;TZID=Europe/Berlin:20260101T000000\r\nSUMMARY:S\r\n"
+                    "RRULE:FREQ=SECONDLY;BYSECOND=0,30\r\nEND:VEVENT\r\n");
+  env.writeCalendar("other.ics", "Other", "");
+  auto store = std::make_shared<EKEventStore>();
+  auto calendars = store->calendarsForEntityType(EKEntityTypeEvent);
+  ASSERT_EQ(calendars.size(), 2u);
+  std::atomic<bool> searching{false}, searched{false};
+  std::thread search([&] {
+    searching = true;
+    auto found = store->eventsMatchingPredicate(
+        store->predicateForEventsWithStartDate(utc("2026-01-01T00:00Z"), utc("2026-04-01T00:00Z"), std::nullopt));
+    searched = true;
+    EXPECT_FALSE(found.empty());
+  });
+  ASSERT_TRUE(waitUntil([&] { return searching.load(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto event = EKEvent::eventWithEventStore(store);
+  event->setCalendar(calendars[1]);
+  event->setStartDate(utc("2026-03-02T09:00Z"));
+  event->setEndDate(utc("2026-03-02T10:00Z"));
+  std::shared_ptr<NSError> error;
+  EXPECT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, &error));
+  EXPECT_FALSE(searched.load()) << "the save waited for the search";
+  search.join();
+}
+
 }  // namespace

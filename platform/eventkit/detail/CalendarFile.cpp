@@ -158,7 +158,7 @@ icaltimetype wallClockAs(const icaltimetype& like, const icaltimezone* zone, std
 // where starting later gives the same occurrences as stepping there from DTSTART.
 bool canStartLate(const icalrecurrencetype& rule) {
   if (rule.count != 0 || rule.interval > 1) return false;
-  if (rule.freq != ICAL_DAILY_RECURRENCE && rule.freq != ICAL_WEEKLY_RECURRENCE) return false;
+  if (rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE) return false;
   return rule.by_set_pos[0] == ICAL_RECURRENCE_ARRAY_MAX && rule.by_year_day[0] == ICAL_RECURRENCE_ARRAY_MAX &&
          rule.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX;
 }
@@ -451,17 +451,27 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to,
   const icaltimezone* zone = wallClockZone(e.dtstart);
   icaltimetype wallStart = e.dtstart;
   if (!utcSeries) wallStart.zone = nullptr;
-  auto instant = [&](const icaltimetype& t) {
-    return utcSeries ? unixFromCivil(civilOf(t)) : instantOfLocalTime(civilOf(t), zone);
+  // libical's zones fill caches as they answer: conversions hold the lock, one at a time,
+  // and the rules are stepped without it (in wall-clock time they touch no zone), so a
+  // long expansion never holds up a save or another search.
+  auto locked = [](auto&& work) {
+    std::lock_guard lock(libicalMutex());
+    return work();
   };
-  e.ruleEnds.resize(e.rules.size());
+  auto instant = [&](const icaltimetype& t) {
+    if (utcSeries) return unixFromCivil(civilOf(t));
+    if (!zone) return instantOfLocalTime(civilOf(t), nullptr);
+    return locked([&] { return instantOfLocalTime(civilOf(t), zone); });
+  };
+  locked([&] { e.ruleEnds.resize(e.rules.size()); });
   for (std::size_t r = 0; r < e.rules.size(); ++r) {
     icalrecurrencetype rule = e.rules[r];
-    if (e.ruleEnds[r] && *e.ruleEnds[r] + reach < from) continue;  // the rule ended before the period
+    // The rule ended before the period.
+    if (locked([&] { return e.ruleEnds[r] && *e.ruleEnds[r] + reach < from; })) continue;
     if (!utcSeries && !e.dtstart.is_date && rule.until.year != 0 && !rule.until.is_date &&
         icaltime_is_utc(rule.until)) {
       // UNTIL is an instant: the same wall-clock time as the occurrences it bounds.
-      rule.until = wallClockAs(wallStart, zone, unixFromCivil(civilOf(rule.until)));
+      rule.until = locked([&] { return wallClockAs(wallStart, zone, unixFromCivil(civilOf(rule.until))); });
     }
     icalrecur_iterator* it = icalrecur_iterator_new(rule, wallStart);
     if (!it) continue;
@@ -469,7 +479,9 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to,
     // occurrence starts after it.
     std::int64_t last = e.start;
     if (canStartLate(rule) && from - reach > e.start) {
-      icaltimetype late = wallClockAs(wallStart, utcSeries ? icaltimezone_get_utc_timezone() : zone, from - reach);
+      icaltimetype late = locked([&] {
+        return wallClockAs(wallStart, utcSeries ? icaltimezone_get_utc_timezone() : zone, from - reach);
+      });
       if (utcSeries) late.zone = icaltimezone_get_utc_timezone();
       if (icalrecur_iterator_set_start(it, late)) {
         // Occurrences before the late start were not seen: an iterator that runs out
@@ -484,7 +496,7 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to,
     for (long steps = 0; steps < kMaximumRuleSteps; ++steps) {
       icaltimetype t = icalrecur_iterator_next(it);
       if (icaltime_is_null_time(t) || !inCalendarRange(t)) {
-        e.ruleEnds[r] = last;
+        locked([&] { e.ruleEnds[r] = last; });
         break;
       }
       std::int64_t start = instant(t);

@@ -62,7 +62,7 @@ struct StoredEvent {
   std::vector<std::int64_t> excluded;                             // EXDATE and overridden starts, sorted
   // Per rule, the start of its last occurrence once an expansion has run it to its end
   // (rules with COUNT or UNTIL); later searches past it skip the rule. Guarded by
-  // libicalMutex.
+  // libicalMutex (several searches may expand the event at once).
   mutable std::vector<std::optional<std::int64_t>> ruleEnds;
 };
 
@@ -80,8 +80,8 @@ struct CalendarFile {
 // Takes libicalMutex itself.
 std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path);
 
-// Calls emit(start, end) for each occurrence of the event overlapping [from, to).
-// Requires libicalMutex.
+// Calls emit(start, end) for each occurrence of the event overlapping [from, to). Takes
+// libicalMutex itself, only for moments at a time.
 void expandEvent(const StoredEvent& event, std::int64_t from, std::int64_t to,
                  const std::function<void(std::int64_t, std::int64_t)>& emit);
 
