@@ -237,6 +237,7 @@ std::vector<std::shared_ptr<EKEvent>> EKEventStore::eventsMatchingPredicate(
     std::int64_t start, end;
     std::size_t calendar;
     const StoredEvent* event;
+    std::shared_ptr<const EKEvent::Details> details;
   };
   std::vector<Occurrence> found;
   std::int64_t from = toUnix(predicate->startDate());
@@ -244,7 +245,9 @@ std::vector<std::shared_ptr<EKEvent>> EKEventStore::eventsMatchingPredicate(
   if (to < from) return events;
   for (std::size_t c = 0; c < calendars.size(); ++c) {
     for (const StoredEvent& e : calendars[c]->events) {
-      expandEvent(e, from, to, [&](std::int64_t s, std::int64_t end) { found.push_back({s, end, c, &e}); });
+      expandEvent(e, from, to, [&](std::int64_t s, std::int64_t end, const std::shared_ptr<const EKEvent::Details>& d) {
+        found.push_back({s, end, c, &e, d});
+      });
     }
   }
   std::sort(found.begin(), found.end(), [](const Occurrence& a, const Occurrence& b) {
@@ -254,7 +257,7 @@ std::vector<std::shared_ptr<EKEvent>> EKEventStore::eventsMatchingPredicate(
   });
   events.reserve(found.size());
   for (const Occurrence& o : found) {
-    events.push_back(std::make_shared<EKEvent>(o.event->details, fromUnix(o.start), fromUnix(o.end), o.event->allDay));
+    events.push_back(std::make_shared<EKEvent>(o.details, fromUnix(o.start), fromUnix(o.end), o.event->allDay));
   }
   return events;
 }

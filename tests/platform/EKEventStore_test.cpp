@@ -811,4 +811,25 @@ TEST(EKEventStore, ASearchNeverHoldsUpASave) {
   search.join();
 }
 
+// RECURRENCE-ID;RANGE=THISANDFUTURE changes that occurrence and every later one: the
+// later ones take the override's texts and length and move as its start moved.
+TEST(EKEventStore, AThisAndFutureOverrideChangesEveryLaterOccurrence) {
+  CalendarEnvironment env;
+  env.writeCalendar("series.ics", "",
+                    "BEGIN:VEVENT\r\nUID:w\r\nDTSTART:20260302T100000Z\r\nDTEND:20260302T110000Z\r\nSUMMARY:Weekly\r\n"
+                    "RRULE:FREQ=WEEKLY;COUNT=5\r\nEND:VEVENT\r\n"
+                    "BEGIN:VEVENT\r\nUID:w\r\nRECURRENCE-ID;RANGE=THISANDFUTURE:20260316T100000Z\r\n"
+                    "DTSTART:20260316T110000Z\r\nDTEND:20260316T113000Z\r\nSUMMARY:Later\r\nEND:VEVENT\r\n");
+  auto store = std::make_shared<EKEventStore>();
+  auto all = eventsBetween(store, "2026-03-01T00:00Z", "2026-04-01T00:00Z");
+  EXPECT_EQ(titles(all), (std::vector<std::string>{"Weekly@2026-03-02T10:00:00Z", "Weekly@2026-03-09T10:00:00Z",
+                                                   "Later@2026-03-16T11:00:00Z", "Later@2026-03-23T11:00:00Z",
+                                                   "Later@2026-03-30T11:00:00Z"}));
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all[4].end, "2026-03-30T11:30:00Z");
+  // A period that only the moved occurrence reaches into.
+  EXPECT_EQ(titles(eventsBetween(store, "2026-03-23T11:15Z", "2026-03-23T12:00Z")),
+            (std::vector<std::string>{"Later@2026-03-23T11:00:00Z"}));
+}
+
 }  // namespace

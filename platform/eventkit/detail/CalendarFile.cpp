@@ -209,10 +209,18 @@ bool overlaps(std::int64_t start, std::int64_t end, std::int64_t from, std::int6
   return start < to && end > from;
 }
 
+// What a RECURRENCE-ID says: which occurrence of which series the event stands for,
+// and whether the later ones follow it (RANGE=THISANDFUTURE).
+struct Override {
+  std::string uid;
+  std::int64_t start = 0;
+  bool thisAndFuture = false;
+};
+
 // Reads one VEVENT; absent when it has no usable DTSTART.
 std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& zones,
                                      const std::shared_ptr<EKCalendar>& calendar, std::size_t position,
-                                     std::optional<std::pair<std::string, std::int64_t>>* overrideOf,
+                                     std::optional<Override>* overrideOf,
                                      const EventText* written) {
   icalproperty* startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
   if (!startProperty) return std::nullopt;
@@ -260,7 +268,11 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
 
   if (icalproperty* rid = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
     icaltimetype t = zoned(icalproperty_get_recurrenceid(rid), rid, zones);
-    if (e.details->identifier && !icaltime_is_null_time(t)) *overrideOf = std::make_pair(*e.details->identifier, toUnix(t));
+    if (e.details->identifier && !icaltime_is_null_time(t)) {
+      icalparameter* range = icalproperty_get_first_parameter(rid, ICAL_RANGE_PARAMETER);
+      *overrideOf = Override{*e.details->identifier, toUnix(t),
+                             range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE};
+    }
     return e;  // an override is a single event of its own
   }
 
@@ -387,6 +399,7 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
   file->calendar = std::make_shared<EKCalendar>(calendarName(calendars[0]).value_or(titleFromFileName(path)), path);
 
   std::map<std::string, std::vector<std::int64_t>> overridden;  // UID -> RECURRENCE-ID starts
+  std::map<std::string, std::vector<StoredEvent::FutureChange>> futures;  // UID -> THISANDFUTURE overrides
   std::size_t position = 0;
   std::size_t ordinal = 0;  // of the VEVENT among those of the text
   for (icalcomponent* calendar : calendars) {
@@ -406,10 +419,15 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
         ++position;
         continue;
       }
-      std::optional<std::pair<std::string, std::int64_t>> overrideOf;
+      std::optional<Override> overrideOf;
       if (auto e = readEvent(c, *file->zones, file->calendar, position++, &overrideOf, written)) {
+        if (overrideOf) {
+          overridden[overrideOf->uid].push_back(overrideOf->start);
+          if (overrideOf->thisAndFuture) {
+            futures[overrideOf->uid].push_back({overrideOf->start, e->start - overrideOf->start, e->end - e->start, e->details});
+          }
+        }
         file->events.push_back(std::move(*e));
-        if (overrideOf) overridden[overrideOf->first].push_back(overrideOf->second);
       }
     }
   }
@@ -418,24 +436,34 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
       if (auto it = overridden.find(*e.details->identifier); it != overridden.end()) {
         e.excluded.insert(e.excluded.end(), it->second.begin(), it->second.end());
       }
+      if (auto it = futures.find(*e.details->identifier); it != futures.end()) {
+        e.futureChanges = std::move(it->second);
+        std::sort(e.futureChanges.begin(), e.futureChanges.end(),
+                  [](const auto& a, const auto& b) { return a.from < b.from; });
+      }
     }
     std::sort(e.excluded.begin(), e.excluded.end());
   }
   return file;
 }
 
-void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to,
-                 const std::function<void(std::int64_t, std::int64_t)>& emit) {
+void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const OccurrenceSink& emit) {
   if (!e.recurring) {
-    if (overlaps(e.start, e.end, from, to)) emit(e.start, e.end);
+    if (overlaps(e.start, e.end, from, to)) emit(e.start, e.end, e.details);
     return;
   }
   std::set<std::int64_t> seen;
   auto consider = [&](std::int64_t start, std::int64_t end) {
-    if (!overlaps(start, end, from, to)) return;
     if (std::binary_search(e.excluded.begin(), e.excluded.end(), start)) return;
+    // The last THISANDFUTURE override before the occurrence decides what it is.
+    auto change = std::upper_bound(e.futureChanges.begin(), e.futureChanges.end(), start,
+                                   [](std::int64_t s, const StoredEvent::FutureChange& c) { return s <= c.from; });
+    const StoredEvent::FutureChange* future = change == e.futureChanges.begin() ? nullptr : &*std::prev(change);
+    std::int64_t shownStart = future ? start + future->shift : start;
+    std::int64_t shownEnd = future ? shownStart + future->length : end;
+    if (!overlaps(shownStart, shownEnd, from, to)) return;
     if (!seen.insert(start).second) return;
-    emit(start, end);
+    emit(shownStart, shownEnd, future ? future->details : e.details);
   };
   auto endOf = [&](const icaltimetype& t, std::int64_t start) {
     return e.dtstart.is_date ? dateEnd(t, e.durationDays) : start + e.durationSeconds;
@@ -444,6 +472,10 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to,
   consider(e.start, e.end);
   // Occurrences that start this long before the period cannot reach into it.
   std::int64_t reach = (e.dtstart.is_date ? std::int64_t{e.durationDays} * 86400 : e.durationSeconds) + 2 * 86400;
+  std::int64_t moved = 0;  // how far THISANDFUTURE overrides move occurrences, either way
+  for (const auto& change : e.futureChanges) moved = std::max({moved, change.shift, -change.shift, change.length});
+  reach += moved;
+  const std::int64_t until = to + moved;  // occurrences starting later cannot be moved into the period
   // Rules are followed in wall-clock time without a zone, each occurrence then read in
   // the series' zone: stepping in zoned time would carry a time moved out of a
   // daylight-saving gap on to the later occurrences.
@@ -501,7 +533,7 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to,
       }
       std::int64_t start = instant(t);
       last = start;
-      if (start >= to) break;
+      if (start >= until) break;
       consider(start, endOf(t, start));
     }
     icalrecur_iterator_free(it);
