@@ -778,6 +778,21 @@ TEST(EKEventStore, FindsSubDailyOccurrencesOfOldOpenEndedRules) {
                                       "S@2026-03-02T10:30:09Z", "S@2026-03-02T10:30:10Z", "S@2026-03-02T10:30:11Z",
                                       "S@2026-03-02T10:30:12Z", "S@2026-03-02T10:30:13Z", "S@2026-03-02T10:30:14Z",
                                       "S@2026-03-02T10:30:15Z", "M@2026-03-02T10:30:15Z"}));  // ties: file order
+  // Steps of more than one unit too (the expected times are python3's dateutil.rrule).
+  env.writeCalendar("steps.ics", "",
+                    "BEGIN:VEVENT\r\nUID:7s\r\nDTSTART:19900101T000003Z\r\nSUMMARY:Seven\r\n"
+                    "RRULE:FREQ=SECONDLY;INTERVAL=7\r\nEND:VEVENT\r\n"
+                    "BEGIN:VEVENT\r\nUID:3d\r\nDTSTART:19900101T090000Z\r\nSUMMARY:Third\r\n"
+                    "RRULE:FREQ=DAILY;INTERVAL=3\r\nEND:VEVENT\r\n");
+  std::filesystem::remove(env.calendars + "/often.ics");
+  EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T10:30:00Z", "2026-03-02T10:30:30Z")),
+            (std::vector<std::string>{"Seven@2026-03-02T10:30:03Z", "Seven@2026-03-02T10:30:10Z",
+                                      "Seven@2026-03-02T10:30:17Z", "Seven@2026-03-02T10:30:24Z"}));
+  std::vector<std::string> third;
+  for (const auto& e : eventsBetween(store, "2026-03-01T00:00Z", "2026-03-10T00:00Z")) {
+    if (e.title == "Third") third.push_back(e.start);
+  }
+  EXPECT_EQ(third, (std::vector<std::string>{"2026-03-02T09:00:00Z", "2026-03-05T09:00:00Z", "2026-03-08T09:00:00Z"}));
 }
 
 // A search busy expanding a long series holds no lock that a save needs: the save, begun

@@ -204,6 +204,41 @@ bool readWhole(const std::string& data, icalcomponent* root) {
   return calendarBounds(data, &first, &lastLine);
 }
 
+// For an open-ended rule of fixed steps (every N seconds to every N weeks, without BY
+// parts), the first of its wall-clock starts at or before `late`: the iterator can begin
+// there instead of stepping from DTSTART, whatever N is. Absent for other rules.
+std::optional<icaltimetype> alignedStart(const icalrecurrencetype& rule, const icaltimetype& start,
+                                         const icaltimetype& late) {
+  std::int64_t unit = 0;
+  switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE: unit = 1; break;
+    case ICAL_MINUTELY_RECURRENCE: unit = 60; break;
+    case ICAL_HOURLY_RECURRENCE: unit = 3600; break;
+    case ICAL_DAILY_RECURRENCE: unit = 86400; break;
+    case ICAL_WEEKLY_RECURRENCE: unit = 7 * 86400; break;
+    default: return std::nullopt;
+  }
+  if (rule.count != 0 || rule.interval < 1) return std::nullopt;
+  for (const short* part : {rule.by_second, rule.by_minute, rule.by_hour, rule.by_day, rule.by_month_day,
+                            rule.by_year_day, rule.by_week_no, rule.by_month, rule.by_set_pos}) {
+    if (part[0] != ICAL_RECURRENCE_ARRAY_MAX) return std::nullopt;
+  }
+  const std::int64_t step = unit * rule.interval;
+  const std::int64_t from = unixFromCivil(civilOf(start)), to = unixFromCivil(civilOf(late));
+  if (to - from < step) return std::nullopt;
+  CivilTime c = civilFromUnix(from + (to - from) / step * step);
+  icaltimetype out = start;
+  out.year = c.year;
+  out.month = c.month;
+  out.day = c.day;
+  if (!start.is_date) {
+    out.hour = c.hour;
+    out.minute = c.minute;
+    out.second = c.second;
+  }
+  return out;
+}
+
 bool overlaps(std::int64_t start, std::int64_t end, std::int64_t from, std::int64_t to) {
   if (start == end) return start >= from && start < to;
   return start < to && end > from;
@@ -505,12 +540,22 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const
       // UNTIL is an instant: the same wall-clock time as the occurrences it bounds.
       rule.until = locked([&] { return wallClockAs(wallStart, zone, unixFromCivil(civilOf(rule.until))); });
     }
-    icalrecur_iterator* it = icalrecur_iterator_new(rule, wallStart);
-    if (!it) continue;
     // The latest start the rule is known to reach; once the iterator runs out, no
     // occurrence starts after it.
     std::int64_t last = e.start;
-    if (canStartLate(rule) && from - reach > e.start) {
+    icaltimetype firstStart = wallStart;
+    if (from - reach > e.start) {
+      icaltimetype late = locked([&] {
+        return wallClockAs(wallStart, utcSeries ? icaltimezone_get_utc_timezone() : zone, from - reach);
+      });
+      if (auto aligned = alignedStart(rule, wallStart, late)) {
+        firstStart = *aligned;
+        last = from - reach;
+      }
+    }
+    icalrecur_iterator* it = icalrecur_iterator_new(rule, firstStart);
+    if (!it) continue;
+    if (last == e.start && canStartLate(rule) && from - reach > e.start) {
       icaltimetype late = locked([&] {
         return wallClockAs(wallStart, utcSeries ? icaltimezone_get_utc_timezone() : zone, from - reach);
       });
