@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation_interface/ZRFoundation.h"
+#include "image/InitialsHash.h"
 #include "image/drawing/ImageDrawing.h"
 #include "platform/appkit/NSAttributedString.h"
 #include "platform/appkit/NSFont.h"
@@ -41,8 +42,7 @@ std::shared_ptr<NSImage> avatar(const NSString& initials, CGSize size, const std
 }  // namespace
 
 CGFloat gradientLocationForInitials(const std::string& initials) {
-  auto hash = static_cast<std::int64_t>(NSString(initials).hash());
-  return static_cast<CGFloat>(hash % 100) / 100.0;
+  return static_cast<CGFloat>(zrkeel::image::initialsHash(initials) % 100) / 100.0;
 }
 
 std::shared_ptr<NSImage> imageWithInitials(const std::optional<std::string>& initials, CGSize size,

@@ -32,7 +32,9 @@ ZR_EXPORT std::shared_ptr<NSImage> imageWithInitialsFromText(const std::optional
 // Initials::initials of the text on the gradient's colour at a location chosen from
 // the initials: (hash of the initials, as a signed 64-bit number, remainder by 100
 // truncated toward zero) / 100, from -0.99 to 0.99, so one name always gets one colour
-// from one gradient. A null gradient paints no background.
+// from one gradient. The hash mixes its bits well, so locations spread evenly over
+// initials of any length, about half of them negative. A null gradient paints no
+// background.
 ZR_EXPORT std::shared_ptr<NSImage> imageWithInitialsFromText(const std::optional<std::string>& text,
                                                              const std::shared_ptr<NSGradient>& backgroundGradient,
                                                              CGSize size);

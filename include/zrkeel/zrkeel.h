@@ -12,4 +12,7 @@
 #include "zrkeel/ScreenConfigurationImage.h"
 #include "zrkeel/StackedImage.h"
 #include "zrkeel/ZREventKit.h"
+#include "zrkeel/ZRImageBufferDataProviding.h"
+#include "zrkeel/ZRImageBufferProcessing.h"
+#include "zrkeel/ZRImageBufferProcessor.h"
 #include "zrkeel/ZRMeetingEvent.h"

@@ -70,9 +70,7 @@ cairo_t* currentCairo() noexcept {
 }  // namespace zrkeel::platform
 
 NSGraphicsContext::Impl::Impl(cairo_surface_t* surface, std::shared_ptr<void> keepAlive)
-    : cr(cairo_create(surface)), owner(std::move(keepAlive)) {}
-
-NSGraphicsContext::Impl::~Impl() { cairo_destroy(cr); }
+    : cgContext(zrkeel::platform::makeCairoContext(surface, std::move(keepAlive))), cr(cgContext->impl().cr) {}
 
 void NSGraphicsContext::Impl::save() {
   cairo_save(cr);
@@ -140,5 +138,7 @@ NSCompositingOperation NSGraphicsContext::compositingOperation() const noexcept 
 void NSGraphicsContext::setCompositingOperation(NSCompositingOperation operation) noexcept {
   impl_->state.operation = operation;
 }
+
+std::shared_ptr<::CGContext> NSGraphicsContext::CGContext() const noexcept { return impl_->cgContext; }
 
 void NSGraphicsContext::flushGraphics() noexcept { cairo_surface_flush(cairo_get_target(impl_->cr)); }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/appkit/NSCompositingOperation.h"
+#include "platform/coregraphics/CGContext.h"
 #include "zrkeel/Export.h"
 
 class NSBitmapImageRep;
@@ -37,6 +38,11 @@ class ZR_EXPORT NSGraphicsContext {
 
   NSCompositingOperation compositingOperation() const noexcept;
   void setCompositingOperation(NSCompositingOperation operation) noexcept;
+
+  // The CoreGraphics context that draws into the same destination in the same user
+  // space. The two share one transform and clip (saving either's state saves them);
+  // each has colours of its own.
+  std::shared_ptr<::CGContext> CGContext() const noexcept;
 
   // Drawing is written straight into the destination; kept for callers that flush.
   void flushGraphics() noexcept;

@@ -9,64 +9,6 @@
 #include "platform/coregraphics/detail/CGImageImpl.h"
 
 namespace zrkeel::platform {
-
-ImageBacking::ImageBacking(cairo_surface_t* surface, CGSize pointSize, double scaleX, double scaleY)
-    : surface_(surface), pointSize_(pointSize), scaleX_(scaleX), scaleY_(scaleY) {}
-
-ImageBacking::~ImageBacking() { cairo_surface_destroy(surface_); }
-
-int ImageBacking::pixelsWide() const noexcept { return cairo_image_surface_get_width(surface_); }
-int ImageBacking::pixelsHigh() const noexcept { return cairo_image_surface_get_height(surface_); }
-
-bool backingPixelsForSize(CGSize size, int* wide, int* high) noexcept {
-  if (!std::isfinite(size.width) || !std::isfinite(size.height)) return false;
-  if (size.width < 0.0 || size.height < 0.0) return false;
-  // Sizes a rounding error above a whole number do not get an extra column or row.
-  constexpr double kTolerance = 1e-7;
-  double w = std::ceil(size.width - kTolerance);
-  double h = std::ceil(size.height - kTolerance);
-  if (w < 0.0) w = 0.0;
-  if (h < 0.0) h = 0.0;
-  if (w > NSImage::kMaximumPixelsPerSide || h > NSImage::kMaximumPixelsPerSide) return false;
-  if (w * h > static_cast<double>(NSImage::kMaximumPixelCount)) return false;
-  *wide = static_cast<int>(w);
-  *high = static_cast<int>(h);
-  return true;
-}
-
-std::shared_ptr<ImageBacking> ImageBacking::makeForSize(CGSize size) {
-  int wide = 0, high = 0;
-  if (!backingPixelsForSize(size, &wide, &high)) return nullptr;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wide, high);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  return std::make_shared<ImageBacking>(surface, size, 1.0, 1.0);
-}
-
-std::shared_ptr<ImageBacking> ImageBacking::deepCopy() const {
-  cairo_surface_flush(surface_);
-  int wide = pixelsWide(), high = pixelsHigh();
-  cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wide, high);
-  if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(copy);
-    return nullptr;
-  }
-  const unsigned char* from = cairo_image_surface_get_data(surface_);
-  unsigned char* to = cairo_image_surface_get_data(copy);
-  int fromStride = cairo_image_surface_get_stride(surface_);
-  int toStride = cairo_image_surface_get_stride(copy);
-  if (from && to) {
-    for (int row = 0; row < high; ++row) {
-      std::memcpy(to + static_cast<size_t>(row) * toStride, from + static_cast<size_t>(row) * fromStride,
-                  static_cast<size_t>(wide) * 4);
-    }
-  }
-  cairo_surface_mark_dirty(copy);
-  return std::make_shared<ImageBacking>(copy, pointSize_, scaleX_, scaleY_);
-}
-
 namespace {
 
 // Whether a matrix maps device pixels onto pattern pixels one to one, so that nearest
@@ -166,7 +108,13 @@ std::shared_ptr<NSImage> NSImage::initWithCGImage(const CGImageRef& image, CGSiz
   impl->size = CGSizeEqualToSize(size, CGSizeZero)
                    ? CGSize{static_cast<CGFloat>(pixels->pixelsWide()), static_cast<CGFloat>(pixels->pixelsHigh())}
                    : size;
-  impl->backing = pixels;  // read-only: lockFocus draws into a copy
+  if (image->impl().provider) {
+    // Pixels over a provider's bytes last only as long as their owner keeps the bytes.
+    impl->backing = pixels->deepCopy();
+    if (!impl->backing) return nullptr;
+  } else {
+    impl->backing = pixels;  // read-only: lockFocus draws into a copy
+  }
   return std::make_shared<NSImage>(std::move(impl));
 }
 

@@ -34,8 +34,8 @@ class ZR_EXPORT NSImage {
  public:
   struct Impl;
 
-  static constexpr std::int64_t kMaximumPixelCount = std::int64_t{1} << 28;
-  static constexpr std::int64_t kMaximumPixelsPerSide = 32767;
+  static constexpr std::int64_t kMaximumPixelCount = kCGImageMaximumPixelCount;
+  static constexpr std::int64_t kMaximumPixelsPerSide = kCGImageMaximumPixelsPerSide;
 
   // A fully transparent image of the size.
   explicit NSImage(CGSize size);
@@ -49,7 +49,8 @@ class ZR_EXPORT NSImage {
   static std::shared_ptr<NSImage> initWithContentsOfFile(const std::string& path);
   // An image over the CGImage's pixels, all of them spanning the size in points (the
   // pixel count when the size is zero). Drawing into the image leaves the CGImage as it
-  // is. Absent for an absent CGImage.
+  // is. The pixels of a CGImage over a data provider are copied (and come out opaque
+  // where they have no alpha). Absent for an absent CGImage.
   static std::shared_ptr<NSImage> initWithCGImage(const CGImageRef& image, CGSize size);
 
   CGSize size() const noexcept;

@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <latch>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "image/InitialsHash.h"
+#include "zrkeel/Initials.h"
 #include "image/InkTesting.h"
 #include "platform/appkit/NSAttributedString.h"
 #include "platform/appkit/NSFont.h"
@@ -137,12 +140,12 @@ TEST(InitialsAvatarTest, ChineseInitialsAreDrawn) {
 // Initials (one or two capitals) whose hash has the wanted property.
 std::string initialsWhoseHash(bool (*wanted)(std::int64_t)) {
   for (char a = 'A'; a <= 'Z'; ++a) {
-    if (wanted(static_cast<std::int64_t>(NSString(std::string{a}).hash()))) return std::string{a};
+    if (wanted(zrkeel::image::initialsHash(std::string{a}))) return std::string{a};
   }
   for (char a = 'A'; a <= 'Z'; ++a) {
     for (char b = 'A'; b <= 'Z'; ++b) {
       std::string initials{a, b};
-      if (wanted(static_cast<std::int64_t>(NSString(initials).hash()))) return initials;
+      if (wanted(zrkeel::image::initialsHash(initials))) return initials;
     }
   }
   return "";
@@ -160,7 +163,7 @@ TEST(InitialsAvatarTest, GradientColourComesFromTheHashOfTheInitials) {
 
   CGFloat location = InitialsAvatar::gradientLocationForInitials(negative);
   EXPECT_LT(location, 0.0);
-  EXPECT_EQ(location, static_cast<std::int64_t>(NSString(negative).hash()) % 100 / 100.0);
+  EXPECT_EQ(location, zrkeel::image::initialsHash(negative) % 100 / 100.0);
   EXPECT_EQ(InitialsAvatar::gradientLocationForInitials(multiple), 0.0);
 
   for (const std::string& initials : {negative, multiple}) {
@@ -175,6 +178,82 @@ TEST(InitialsAvatarTest, GradientColourComesFromTheHashOfTheInitials) {
   auto between = NSImage::imageNamed(negative + "-{30, 30}")->pixelAtPoint({0.5, 0.5}).value();
   EXPECT_GT(between.green, 0);
   EXPECT_GT(between.red, 0);
+}
+
+// The initials of names in several scripts: every first letter with every last letter
+// of a few real names per script, and each first letter alone (one-word names).
+std::vector<std::string> initialsOfRealNames() {
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> scripts = {
+      {{"Anna", "Bruno", "Clara", "David", "Emma", "Felix", "Greta", "Hugo", "Ida", "Jonas", "Karl", "Lena", "Marie",
+        "Noah", "Olga", "Paul", "Quentin", "Rosa", "Sven", "Tara", "Ulla", "Vera", "Walter", "Xaver", "Yusuf", "Zoe"},
+       {"Adler", "Bauer", "Costa", "Dubois", "Eriksson", "Fischer", "Garcia", "Hansen", "Ivanova", "Jensen", "Kowalski",
+        "Lopez", "Martin", "Nowak", "Olsen", "Petit", "Quast", "Rossi", "Schmidt", "Tanaka", "Ulrich", "Varga", "Weber",
+        "Xu", "Young", "Zimmermann"}},
+      {{"Алексей", "Борис", "Вера", "Галина", "Дмитрий", "Елена", "Жанна", "Зоя", "Игорь", "Константин", "Людмила",
+        "Михаил", "Наталья", "Ольга", "Пётр", "Роман", "Светлана", "Татьяна", "Ульяна", "Фёдор", "Харитон", "Юрий",
+        "Яна"},
+       {"Антонов", "Белов", "Волков", "Громов", "Дёмин", "Егоров", "Жуков", "Зайцев", "Иванов", "Козлов", "Лебедев",
+        "Морозов", "Новиков", "Орлов", "Попов", "Романов", "Смирнов", "Титов", "Уткин", "Фролов", "Харитонов",
+        "Цветков", "Чернов", "Шевченко", "Щукин", "Юдин", "Яковлев"}},
+      {{"Αλέξανδρος", "Βασίλης", "Γιώργος", "Δήμητρα", "Ελένη", "Ζωή", "Ηλίας", "Θεόδωρος", "Ιωάννα", "Κώστας",
+        "Λάμπρος", "Μαρία", "Νίκος", "Ξανθή", "Όλγα", "Παναγιώτης", "Ρένα", "Σοφία", "Τάσος", "Φώτης", "Χρήστος"},
+       {"Αθανασίου", "Βλάχος", "Γεωργίου", "Δημητρίου", "Ευαγγέλου", "Ζαφειρίου", "Ηλιόπουλος", "Θεοδώρου", "Ιωάννου",
+        "Κωνσταντίνου", "Λαμπράκης", "Μαρκόπουλος", "Νικολάου", "Οικονόμου", "Παπαδόπουλος", "Ραφαηλίδης",
+        "Σταυρόπουλος", "Τσακίρης", "Φραγκιαδάκης", "Χατζής", "Ψαρράς"}},
+      {{"伟", "芳", "娜", "秀英", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "娟", "涛", "明", "超"},
+       {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙", "马", "朱", "胡", "郭", "何", "林"}},
+      {{"민준", "서연", "지호", "하은", "도윤", "수아", "예준", "지우", "시우", "유나", "현우", "채원"},
+       {"김", "이", "박", "최", "정", "강", "조", "윤", "장", "임", "한", "오"}},
+      {{"अमित", "बिमला", "चेतन", "दीपा", "गीता", "हरीश", "जया", "कमला", "लता", "मोहन", "नीरज", "प्रिया", "राहुल",
+        "सुनीता", "तरुण", "उषा", "विजय", "यश"},
+       {"अग्रवाल", "भट्ट", "चौधरी", "देसाई", "गुप्ता", "जोशी", "कपूर", "मेहता", "नायर", "पटेल", "राव", "शर्मा",
+        "सिंह", "तिवारी", "वर्मा", "यादव"}},
+      {{"สมชาย", "สมศรี", "ประยุทธ", "นภา", "วิชัย", "กมล", "ธนา", "พร", "อรุณ", "ชัย", "มณี", "รัตนา"},
+       {"ใจดี", "ศรีสุข", "บุญมา", "แก้ว", "ทองดี", "วงศ์", "รักไทย", "มีสุข", "พงษ์", "เจริญ", "นาค", "ขาว"}},
+      {{"ნინო", "გიორგი", "დავით", "თამარ", "ლევან", "მარიამ", "ანა", "ირაკლი", "ეკა", "ზურაბ", "ქეთევან", "შოთა"},
+       {"ბერიძე", "კაპანაძე", "გელაშვილი", "მამედოვი", "ლომიძე", "ჯავახიშვილი", "ხარაიშვილი", "წიკლაური",
+        "ჩხეიძე", "ნოზაძე", "ტაბატაძე", "ფხაკაძე"}},
+      {{"محمد", "فاطمة", "أحمد", "ليلى", "علي", "زينب", "حسن", "مريم", "يوسف", "نور", "كريم", "سارة"},
+       {"العلي", "حداد", "خوري", "منصور", "نصار", "صالح", "عباس", "بكر", "جابر", "رشيد", "طه", "قاسم"}},
+  };
+  std::set<std::string> initials;
+  for (const auto& [firstNames, lastNames] : scripts) {
+    for (const auto& first : firstNames) {
+      initials.insert(Initials::initials(first));
+      for (const auto& last : lastNames) initials.insert(Initials::initials(first + " " + last));
+    }
+  }
+  initials.insert("#");
+  return {initials.begin(), initials.end()};
+}
+
+TEST(InitialsAvatarTest, GradientLocationsSpreadEvenlyOverRealInitials) {
+  const auto all = initialsOfRealNames();
+  ASSERT_GT(all.size(), 1500u);
+  std::map<long, int> perLocation;
+  std::map<std::size_t, std::pair<int, int>> negativeByLength;  // code points: negative, all
+  for (const auto& initials : all) {
+    CGFloat location = InitialsAvatar::gradientLocationForInitials(initials);
+    ASSERT_GE(location, -0.99) << initials;
+    ASSERT_LE(location, 0.99) << initials;
+    ++perLocation[std::lround(location * 100)];
+    auto& [negative, count] = negativeByLength[NSString(initials).length()];
+    negative += location < 0;
+    ++count;
+  }
+  for (const auto& [location, count] : perLocation) {
+    EXPECT_LE(count, static_cast<int>(all.size() * 0.02)) << "location " << location / 100.0;
+  }
+  EXPECT_GT(perLocation.size(), 190u);  // of the 199 locations
+  // Negative hashes give negative locations: about half, for one letter as for two.
+  int negative = 0;
+  for (const auto& [length, counts] : negativeByLength) {
+    negative += counts.first;
+    if (counts.second >= 100) {
+      EXPECT_NEAR(counts.first / static_cast<double>(counts.second), 0.5, 0.1) << length << " code units";
+    }
+  }
+  EXPECT_NEAR(negative / static_cast<double>(all.size()), 0.5, 0.05);
 }
 
 TEST(InitialsAvatarTest, ManyThreadsAskingForOneNewAvatarAllGetAValidImage) {

@@ -7,9 +7,11 @@
 #include "platform/appkit/NSFont.h"
 #include "platform/appkit/NSStringDrawing.h"
 #include "platform/appkit/detail/TextLayout.h"
+#include "platform/appkit/detail/TextRunFonts.h"
 
 using zrkeel::testing::inkOf;
 using zrkeel::testing::isOpaqueInk;
+using zrkeel::testing::samePixels;
 
 namespace {
 
@@ -166,6 +168,64 @@ TEST(NSStringDrawingTest, MissingGlyphsComeFromFallbackFonts) {
   image.unlockFocus();
   auto ink = inkOf(image, isOpaqueInk);
   EXPECT_GT(ink.width(), 75);  // three full-width characters
+}
+
+// Pango's missing-glyph box shows the code point's digits in a frame, so ink proves
+// nothing: each run must come from a font that has its characters.
+TEST(NSStringDrawingTest, NamesInEveryScriptDrawWithFontsThatHaveTheirGlyphs) {
+  const char* texts[] = {
+      "สมชาย ใจดี",  // Thai
+      "अमित शर्मा",  // Devanagari, with a conjunct
+      "ნინო ბერიძე",  // Georgian
+      "ᲜᲑ",  // Georgian capitals (Mtavruli): the upper-cased initials of that name
+      "አበበ ቢቂላ",  // Ethiopic
+      "ليلى أحمد",  // Arabic, right to left
+      "Αλέξανδρος Жуков",
+      "👍🏽 🇩🇪 👨‍👩‍👧",  // emoji sequences
+  };
+  for (const char* text : texts) {
+    NSAttributedString line(NSString(text), attributesWith(NSFont::systemFontOfSize(32)));
+    zrkeel::platform::TextLine laidOut(line, nullptr);
+    EXPECT_EQ(laidOut.unknownGlyphCount(), 0) << text;
+    auto runs = zrkeel::platform::textRunFonts(laidOut);
+    ASSERT_FALSE(runs.empty()) << text;
+    for (const auto& run : runs) EXPECT_TRUE(run.coversText) << "'" << run.text << "' in " << run.family;
+  }
+  NSAttributedString emoji(NSString("👍🏽"), attributesWith(NSFont::systemFontOfSize(32)));
+  auto runs = zrkeel::platform::textRunFonts(zrkeel::platform::TextLine(emoji, nullptr));
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].family, "Noto Color Emoji");
+  // The box itself is not a glyph of any font.
+  NSAttributedString unassigned(NSString("a􏿽"), attributesWith(NSFont::systemFontOfSize(32)));
+  bool covered = true;
+  for (const auto& run : zrkeel::platform::textRunFonts(zrkeel::platform::TextLine(unassigned, nullptr))) {
+    covered = covered && run.coversText;
+  }
+  EXPECT_FALSE(covered);
+}
+
+// Colour emoji are bitmaps painted as they are: in colour, whatever the text colour.
+TEST(NSStringDrawingTest, ColourEmojiDrawInTheirOwnColours) {
+  auto draw = [](const std::shared_ptr<NSColor>& color) {
+    auto image = std::make_shared<NSImage>(CGSize{48, 48});
+    image->lockFocus();
+    NSAttributedString thumb(NSString("👍🏽"),
+                             {{NSFontAttributeName, NSFont::systemFontOfSize(32)}, {NSForegroundColorAttributeName, color}});
+    thumb.drawAtPoint({4, 4});
+    image->unlockFocus();
+    return image;
+  };
+  auto red = draw(NSColor::colorWithCalibratedRed(1, 0, 0, 1));
+  int skin = 0;  // opaque pixels of the medium skin tone (a light brown), neither grey nor red
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 48; ++x) {
+      auto p = red->pixelAtPoint({x + 0.5, y + 0.5}).value();
+      if (p.alpha > 200 && p.red > p.green + 20 && p.green > p.blue + 10 && p.green > 80) ++skin;
+    }
+  }
+  EXPECT_GT(skin, 200);
+  EXPECT_TRUE(samePixels(*red, *draw(NSColor::whiteColor())));
+  EXPECT_TRUE(samePixels(*red, *draw(NSColor::colorWithCalibratedRed(0, 0, 1, 1))));
 }
 
 TEST(NSStringDrawingTest, HostileTextIsDrawnWithoutFailing) {

@@ -86,6 +86,28 @@ TEST_F(GeometryCommands, StackAndScreensWriteTheirPictures) {
   EXPECT_NE(screens.out.find("screen 2: 0,0,128,102.4"), std::string::npos) << screens.out;
 }
 
+TEST_F(GeometryCommands, RefusalsNameTheirReason) {
+  const std::string in = "'" + input() + "' -o '" + output() + "' ";
+  struct Case {
+    std::string arguments;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"flip " + in, "--horizontally, --vertically"},
+      {"flip " + in + "--horizontal", "--horizontally"},
+      {"stack " + in + "--count 40000 --offset 0", "at most 32767 copies"},
+      {"stack " + in + "--count 20000 --offset 2", "32767 pixels a side"},
+      {"resize " + in + "--size 20000x1 --scale 2", "32767 pixels a side"},
+      {"screens 0,0,400000,1000 -o '" + output() + "'", "32767 pixels a side"},
+  };
+  for (const Case& c : cases) {
+    zrkeel::testing::ToolResult r = run(c.arguments);
+    EXPECT_NE(r.status, 0) << c.arguments;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.arguments << ": " << r.err;
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << c.arguments << ": " << r.err;
+  }
+}
+
 TEST_F(GeometryCommands, BadArgumentsPrintOneLineAndFail) {
   const std::string in = "'" + input() + "' -o '" + output() + "' ";
   const std::string cases[] = {

@@ -22,6 +22,7 @@ TEST(ToolTest, HelpListsTheCommands) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("color"), std::string::npos);
   EXPECT_NE(r.out.find("gallery"), std::string::npos);
+  EXPECT_NE(r.out.find("compose"), std::string::npos);
   auto usage = runTool({"color", "--help"});
   EXPECT_EQ(usage.status, 0);
   EXPECT_NE(usage.out.find("--hex"), std::string::npos);
@@ -44,6 +45,15 @@ TEST(ToolTest, BadArgumentsGiveOneLineAndAFailingStatus) {
       {"color", "--hex", "1", "-o", "/no/such/folder/x.png"},
       {"color", "--hex", "1", "-o", "/tmp/never-written.png", "--size", "100000x100000"},
       {"gallery", "extra"},
+      {"color", "--hex", "12345678901234567"},
+      {"color", "--hex", "0x"},
+      {"color", "--hex", "#"},
+      {"color", "--hex", "-1"},
+      {"color", "--hex=1", "--lighter=yes"},
+      {"color", "--hex", "1", "-o", "/tmp/swatch.jpg"},
+      {"color", "--hex", "1", "-o", "/tmp/swatch"},
+      {"color", "--hex", "1", "-o", "/tmp/.png"},
+      {"gallery", "--output=/tmp/gallery.PNG.txt"},
   };
   for (const auto& args : cases) {
     auto r = runTool(args);
@@ -63,7 +73,7 @@ TEST(ToolTest, ColorPrintsComponentsAndWritesASwatch) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("red: 1\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("green: 0.501961\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("space: Generic RGB"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("space: calibrated RGB\n"), std::string::npos) << r.out;
   auto swatch = NSImage::initWithContentsOfFile(dir.file("s.png"));
   ASSERT_NE(swatch, nullptr);
   EXPECT_TRUE(CGSizeEqualToSize(swatch->size(), {3, 2}));
@@ -78,6 +88,76 @@ TEST(ToolTest, ColorPrintsComponentsAndWritesASwatch) {
   EXPECT_NE(text.out.find("red: 0.0705882\n"), std::string::npos) << text.out;
 }
 
+TEST(ToolTest, HexValuesAreHexadecimalWithOrWithoutAPrefix) {
+  struct Case {
+    std::string hex;
+    std::string components;
+  };
+  const Case cases[] = {
+      {"336699", "red: 0.2\ngreen: 0.4\nblue: 0.6\n"},
+      {"3366CC", "red: 0.2\ngreen: 0.4\nblue: 0.8\n"},
+      {"0x3366cc", "red: 0.2\ngreen: 0.4\nblue: 0.8\n"},
+      {"#3366CC", "red: 0.2\ngreen: 0.4\nblue: 0.8\n"},
+      {"0777", "red: 0\ngreen: 0.027451\nblue: 0.466667\n"},  // not octal
+      {"FF", "red: 0\ngreen: 0\nblue: 1\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = runTool({"color", "--hex", c.hex});
+    ASSERT_EQ(r.status, 0) << c.hex << ": " << r.err;
+    EXPECT_NE(r.out.find(c.components), std::string::npos) << c.hex << ": " << r.out;
+  }
+}
+
+TEST(ToolTest, OptionsTakeAttachedValuesAndEndAtTwoDashes) {
+  TemporaryDirectory dir;
+  auto attached = runTool({"color", "--hex=FF8000", "--space=adobe", "--output=" + dir.file("s.png"), "--size=2x1"});
+  ASSERT_EQ(attached.status, 0) << attached.err;
+  EXPECT_NE(attached.out.find("space: Adobe RGB (1998)\n"), std::string::npos) << attached.out;
+  auto swatch = NSImage::initWithContentsOfFile(dir.file("s.png"));
+  ASSERT_NE(swatch, nullptr);
+  EXPECT_EQ(swatch->size(), (CGSize{2, 1}));
+
+  auto dash = runTool({"initials", "--", "-x"});
+  EXPECT_EQ(dash.status, 0) << dash.err;
+  EXPECT_EQ(dash.out, "initials: #\nfirst letter: \n");
+  auto help = runTool({"initials", "--", "--help me"});
+  EXPECT_EQ(help.status, 0) << help.err;
+  EXPECT_EQ(help.out, "initials: M\nfirst letter: \n");
+  auto named = runTool({"font-name", "--size", "40x10", "-o", dir.file("f.png"), "--", "--Odd Name"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_NE(named.out.find("not installed"), std::string::npos) << named.out;
+  auto unknown = runTool({"initials", "--name", "x"});
+  EXPECT_NE(unknown.status, 0);
+  EXPECT_TRUE(isOneLine(unknown.err)) << unknown.err;
+}
+
+TEST(ToolTest, VersionIsPrinted) {
+  auto r = runTool({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("zrkeel ", 0), 0u) << r.out;
+  EXPECT_TRUE(isOneLine(r.out)) << r.out;
+}
+
+TEST(ToolTest, ErrorsNameWhatTheyRefuse) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  const Case cases[] = {
+      {{"color", "--hex", "1", "-o", "/tmp/never-written.png", "--size", "40000x1"}, "32767 pixels a side"},
+      {{"color", "--hex", "1", "-o", "/tmp/never-written.png", "--size", "20000x20000"}, "268435456 pixels"},
+      {{"color", "--hex", "1", "-o", "/tmp/never-written.jpg"}, ".png"},
+      {{"color", "--hex", "1", "--shade"}, "--lighter"},
+  };
+  for (const Case& c : cases) {
+    auto r = runTool(c.args);
+    EXPECT_NE(r.status, 0) << c.named;
+    EXPECT_TRUE(isOneLine(r.err)) << r.err;
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 TEST(ToolTest, GalleryWritesOnePNGAndPrintsItsPath) {
   TemporaryDirectory dir;
   auto r = runTool({"gallery", "-o", dir.file("g.png")});
@@ -87,6 +167,18 @@ TEST(ToolTest, GalleryWritesOnePNGAndPrintsItsPath) {
   ASSERT_NE(gallery, nullptr);
   EXPECT_GT(gallery->size().width, 100);
   EXPECT_GT(gallery->size().height, 100);
+  // The 64 x 64 swatch of 0x3366CC is shown at its own size, not scaled to its cell.
+  int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+  for (int y = 0; y < gallery->pixelsHigh(); ++y) {
+    for (int x = 0; x < gallery->pixelsWide(); ++x) {
+      auto p = gallery->pixelAtPoint({x + 0.5, y + 0.5});
+      if (p && p->red == 0x33 && p->green == 0x66 && p->blue == 0xCC && p->alpha == 255) {
+        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+      }
+    }
+  }
+  EXPECT_EQ(maxX - minX + 1, 64);
+  EXPECT_EQ(maxY - minY + 1, 64);
 }
 
 }  // namespace

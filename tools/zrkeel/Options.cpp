@@ -6,21 +6,55 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "zrkeel/ColorRef.h"
+
 namespace zrkeel::cli {
+
+namespace {
+
+// "--a, --b, -o" for an error message: what a subcommand accepts.
+std::string accepted(const std::set<std::string>& valued, const std::set<std::string>& flags) {
+  std::set<std::string> all(valued.begin(), valued.end());
+  all.insert(flags.begin(), flags.end());
+  std::string text;
+  for (const auto& name : all) text += (text.empty() ? "--" : ", --") + name;
+  if (valued.count("output")) text += ", -o";
+  return text.empty() ? "none" : text;
+}
+
+// The digits of a hexadecimal text, without a 0x, 0X or # in front.
+std::string withoutHexPrefix(const std::string& text) {
+  if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) return text.substr(2);
+  if (!text.empty() && text[0] == '#') return text.substr(1);
+  return text;
+}
+
+}  // namespace
 
 Options::Options(const Arguments& args, const std::set<std::string>& valued,
                  const std::set<std::string>& flags) {
+  bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a.size() > 2 && a.rfind("--", 0) == 0) {
+    if (optionsEnded) {
+      positional_.push_back(a);
+    } else if (a == "--") {
+      optionsEnded = true;
+    } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
       std::string name = a.substr(2);
+      std::optional<std::string> attached;
+      if (auto equals = name.find('='); equals != std::string::npos) {
+        attached = name.substr(equals + 1);
+        name.resize(equals);
+      }
       if (valued.count(name)) {
-        if (i + 1 >= args.size()) throw UsageError("option --" + name + " needs a value");
-        values_[name] = args[++i];
+        if (!attached && i + 1 >= args.size()) throw UsageError("option --" + name + " needs a value");
+        values_[name] = attached ? *attached : args[++i];
       } else if (flags.count(name)) {
+        if (attached) throw UsageError("option --" + name + " takes no value");
         flags_.insert(name);
       } else {
-        throw UsageError("unknown option --" + name);
+        throw UsageError("unknown option --" + name + " (options: " + accepted(valued, flags) + ")");
       }
     } else if (a == "-o" && valued.count("output")) {
       if (i + 1 >= args.size()) throw UsageError("option -o needs a value");
@@ -28,6 +62,17 @@ Options::Options(const Arguments& args, const std::set<std::string>& valued,
     } else {
       positional_.push_back(a);
     }
+  }
+  if (auto output = value("output")) checkPNGName(*output);
+}
+
+void checkPNGName(const std::string& path) {
+  std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto slash = path.find_last_of('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (extension != ".png" || base.size() <= 4) {
+    throw UsageError("bad output name '" + path + "': the tool writes PNG files only, name one FILE.png");
   }
 }
 
@@ -57,7 +102,7 @@ std::uint64_t parseUnsigned(const std::string& text, const std::string& what) {
   char* end = nullptr;
   errno = 0;
   if (text.empty() || text[0] == '-') throw UsageError("bad " + what + " '" + text + "': expected a whole number");
-  unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+  unsigned long long v = std::strtoull(text.c_str(), &end, 10);
   if (*end != '\0' || errno == ERANGE) {
     throw UsageError("bad " + what + " '" + text + "': expected a whole number");
   }
@@ -98,14 +143,37 @@ CGSize parseSize(const std::string& text) {
   return {w, h};
 }
 
+std::uint64_t parseHex(const std::string& text, const std::string& what) {
+  std::string digits = withoutHexPrefix(text);
+  bool ok = !digits.empty() && digits.size() <= 16;
+  for (char c : digits) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
+  if (!ok) {
+    throw UsageError("bad " + what + " '" + text + "': expected hexadecimal digits, for example 3366CC or 0x3366CC");
+  }
+  return std::strtoull(digits.c_str(), nullptr, 16);
+}
+
+CGPoint parsePoint(const std::string& text, const std::string& what) {
+  auto v = parseNumbers(text, 2, what, "8,8");
+  return {v[0], v[1]};
+}
+
 std::uint32_t parseHexColor(const std::string& text) {
-  std::string digits = text;
-  if (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0) digits = digits.substr(2);
-  else if (!digits.empty() && digits[0] == '#') digits = digits.substr(1);
+  std::string digits = withoutHexPrefix(text);
   bool ok = digits.size() == 6;
   for (char c : digits) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
   if (!ok) throw UsageError("bad colour '" + text + "': expected six hexadecimal digits, for example 0x3366CC");
   return static_cast<std::uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+}
+
+std::shared_ptr<NSColor> parseColor(const std::string& text) {
+  std::string digits = withoutHexPrefix(text);
+  bool ok = digits.size() == 6 || digits.size() == 8;
+  for (char c : digits) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
+  if (!ok) throw UsageError("bad colour '" + text + "': expected RRGGBB or RRGGBBAA, for example 3366CC80");
+  unsigned long rgb = std::strtoul(digits.substr(0, 6).c_str(), nullptr, 16);
+  double alpha = digits.size() == 8 ? std::strtoul(digits.substr(6).c_str(), nullptr, 16) / 255.0 : 1.0;
+  return ColorRef::colorWithHexBGR(rgb, alpha);
 }
 
 }  // namespace zrkeel::cli

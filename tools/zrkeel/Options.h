@@ -2,18 +2,22 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Command.h"
+#include "platform/appkit/NSColor.h"
 #include "platform/geometry/CGGeometry.h"
 
 namespace zrkeel::cli {
 
-// Options of the form --name VALUE and --flag, and positional arguments, checked
-// against what a subcommand accepts; anything else is a UsageError.
+// Options of the form --name VALUE, --name=VALUE and --flag, and positional arguments,
+// checked against what a subcommand accepts; anything else is a UsageError. "--" ends
+// the options: every argument after it is positional, however it starts. The output
+// (-o or --output) must name a .png file.
 class Options {
  public:
   Options(const Arguments& args, const std::set<std::string>& valued,
@@ -30,9 +34,14 @@ class Options {
   Arguments positional_;
 };
 
+// An output name must end in .png (in any case): the tool writes nothing else.
+void checkPNGName(const std::string& path);
+
 // Parsers that throw UsageError with a message naming the bad text.
 double parseNumber(const std::string& text, const std::string& what);
 std::uint64_t parseUnsigned(const std::string& text, const std::string& what);
+// A hexadecimal value of up to 16 digits, with or without 0x or # in front.
+std::uint64_t parseHex(const std::string& text, const std::string& what);
 // The comma-separated parts of a text ("a,b,c"); empty parts are kept.
 std::vector<std::string> splitList(const std::string& text);
 // Exactly count comma-separated numbers, for example "X,Y,W,H"; example shows the form.
@@ -40,9 +49,13 @@ std::vector<double> parseNumbers(const std::string& text, std::size_t count, con
                                  const std::string& example);
 // "X,Y,W,H".
 CGRect parseRect(const std::string& text, const std::string& what, const std::string& example);
+// "X,Y".
+CGPoint parsePoint(const std::string& text, const std::string& what);
 // "WxH", for example 64x64 or 128x102.4.
 CGSize parseSize(const std::string& text);
 // A packed colour written 0xRRGGBB, #RRGGBB or RRGGBB (six hexadecimal digits).
 std::uint32_t parseHexColor(const std::string& text);
+// RRGGBB or RRGGBBAA, with an optional # or 0x in front, as a calibrated colour.
+std::shared_ptr<NSColor> parseColor(const std::string& text);
 
 }  // namespace zrkeel::cli

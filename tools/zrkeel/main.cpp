@@ -12,7 +12,9 @@ using zrkeel::cli::commands;
 
 void printHelp(std::ostream& out) {
   out << "usage: zrkeel COMMAND [ARGUMENTS]\n"
-         "       zrkeel COMMAND --help\n\n"
+         "       zrkeel COMMAND --help\n"
+         "       zrkeel --version\n\n"
+         "Options take --name VALUE or --name=VALUE; -- ends the options.\n\n"
          "commands:\n";
   for (const Command& c : commands()) {
     out << "  " << c.name << std::string(c.name.size() < 12 ? 12 - c.name.size() : 1, ' ')
@@ -46,6 +48,10 @@ int main(int argc, char** argv) {
     printHelp(args.empty() ? std::cerr : std::cout);
     return args.empty() ? 2 : 0;
   }
+  if (args[0] == "--version") {
+    std::cout << "zrkeel " << ZRKEEL_VERSION << "\n";
+    return 0;
+  }
   const Command* command = findCommand(args[0]);
   if (!command) {
     std::cerr << "zrkeel: unknown command '" << args[0] << "' (try zrkeel --help)\n";
@@ -53,6 +59,7 @@ int main(int argc, char** argv) {
   }
   zrkeel::cli::Arguments rest(args.begin() + 1, args.end());
   for (const auto& a : rest) {
+    if (a == "--") break;  // what follows is an argument, even --help
     if (a == "--help" || a == "-h") {
       printUsage(*command, std::cout);
       return 0;

@@ -7,6 +7,7 @@
 
 #include "platform/appkit/NSGraphicsContext.h"
 #include "platform/appkit/detail/ColorConversion.h"
+#include "platform/coregraphics/detail/CGContextImpl.h"
 
 namespace zrkeel::platform {
 
@@ -32,15 +33,15 @@ cairo_t* currentCairo() noexcept;
 struct ZR_HIDDEN NSGraphicsContext::Impl {
   // Takes its own reference on the surface; keepAlive holds whatever owns the pixels.
   Impl(cairo_surface_t* surface, std::shared_ptr<void> keepAlive);
-  ~Impl();
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
   void save();
   void restore();
 
+  // The CoreGraphics context that the drawing goes through; cr is its cairo context.
+  std::shared_ptr<::CGContext> cgContext;
   cairo_t* cr = nullptr;
-  std::shared_ptr<void> owner;
   zrkeel::platform::DrawingState state;
   std::vector<zrkeel::platform::DrawingState> saved;
 };

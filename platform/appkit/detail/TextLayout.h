@@ -30,6 +30,8 @@ class TextLine {
   const DrawableColor& color() const noexcept { return color_; }
   // Characters for which neither the font nor any fallback has a glyph.
   int unknownGlyphCount() const noexcept;
+  // The laid-out line, owned by this object.
+  PangoLayout* layout() const noexcept { return layout_; }
 
  private:
   PangoLayout* layout_ = nullptr;

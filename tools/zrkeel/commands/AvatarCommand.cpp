@@ -4,6 +4,7 @@
 #include "Command.h"
 #include "ImageFiles.h"
 #include "Options.h"
+#include "PixelLimits.h"
 #include "zrkeel/ColorRef.h"
 #include "zrkeel/Initials.h"
 #include "zrkeel/InitialsAvatar.h"
@@ -24,6 +25,7 @@ int runAvatar(const Arguments& args) {
   if (!o.positional().empty()) throw UsageError("unexpected argument '" + o.positional()[0] + "'");
   if (o.has("text") == o.has("initials")) throw UsageError("give exactly one of --text and --initials");
   CGSize size = parseSize(o.required("size"));
+  requireDrawableSize(size, 1.0, "the avatar");
   std::string output = o.required("output");
 
   std::shared_ptr<NSImage> avatar;

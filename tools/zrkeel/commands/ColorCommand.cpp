@@ -5,6 +5,8 @@
 #include "Command.h"
 #include "ImageFiles.h"
 #include "Options.h"
+#include "PixelLimits.h"
+#include "platform/appkit/NSColorSpace.h"
 #include "zrkeel/ColorRef.h"
 #include "zrkeel/ColorShading.h"
 #include "zrkeel/ImageCompositing.h"
@@ -17,6 +19,12 @@ std::vector<std::uint64_t> parseBytes(const std::string& text) {
   for (const auto& part : splitList(text)) bytes.push_back(parseUnsigned(part, "byte"));
   if (bytes.size() != 3) throw UsageError("bad bytes '" + text + "': expected R,G,B, for example 255,128,0");
   return bytes;
+}
+
+// The space under the name --space gives it.
+std::string spaceName(const NSColorSpace& space) {
+  if (space.profile() == NSColorSpace::Profile::CalibratedRGB) return "calibrated RGB";
+  return space.localizedName();
 }
 
 std::shared_ptr<NSColor> colorFromOptions(const Options& o) {
@@ -33,7 +41,7 @@ std::shared_ptr<NSColor> colorFromOptions(const Options& o) {
   double alpha = o.has("alpha") ? parseNumber(*o.value("alpha"), "alpha") : 1.0;
 
   if (auto hex = o.value("hex")) {
-    std::uint64_t v = parseUnsigned(*hex, "hex value");
+    std::uint64_t v = parseHex(*hex, "hex value");
     if (adobe) return bgr ? ColorRef::colorWithAdobeHexBGR(v, alpha) : ColorRef::colorWithAdobeHexRGB(v, alpha);
     return bgr ? ColorRef::colorWithHexBGR(v, alpha) : ColorRef::colorWithHexRGB(v, alpha);
   }
@@ -57,6 +65,7 @@ int runColor(const Arguments& args) {
   auto output = o.value("output");
   if (o.has("size") && !output) throw UsageError("--size needs -o FILE.png");
   CGSize size = o.has("size") ? parseSize(*o.value("size")) : CGSize{64, 64};
+  requireDrawableSize(size, 1.0, "the swatch");
   auto color = colorFromOptions(o);
   if (o.has("lighter")) color = ColorShading::lighterColorForColor(color);
   if (o.has("darker")) color = ColorShading::darkerColorForColor(color);
@@ -69,7 +78,7 @@ int runColor(const Arguments& args) {
 
   CGFloat h = 0, s = 0, b = 0, a = 0;
   color->getHue(&h, &s, &b, &a);
-  std::printf("space: %s\n", color->colorSpace()->localizedName().c_str());
+  std::printf("space: %s\n", spaceName(*color->colorSpace()).c_str());
   std::printf("red: %.6g\ngreen: %.6g\nblue: %.6g\nalpha: %.6g\n", color->redComponent(),
               color->greenComponent(), color->blueComponent(), color->alphaComponent());
   std::printf("hue: %.6g\nsaturation: %.6g\nbrightness: %.6g\n", h, s, b);
@@ -89,6 +98,7 @@ const CommandRegistration registration({
     "  zrkeel color --bytes R,G,B [--space calibrated|adobe] [--alpha A]\n"
     "  zrkeel color --text TEXT [--order rgb|bgr]\n"
     "  each form also takes [--lighter | --darker] [-o SWATCH.png [--size WxH]]\n\n"
+    "  --hex is hexadecimal, with or without 0x or # (3366CC, 0x3366CC, #3366CC).\n"
     "  --order bgr (the default) reads 0xRRGGBB as written; --order rgb reads 0xBBGGRR.\n",
     runColor,
 });

@@ -4,6 +4,7 @@
 #include "Command.h"
 #include "ImageFiles.h"
 #include "Options.h"
+#include "PixelLimits.h"
 #include "platform/appkit/NSFont.h"
 #include "zrkeel/FontNameImage.h"
 
@@ -17,6 +18,7 @@ int runFontName(const Arguments& args) {
   }
   const std::string& name = o.positional()[0];
   CGSize size = parseSize(o.required("size"));
+  requireDrawableSize(size, 1.0, "the image");
   std::string output = o.required("output");
   auto image = FontNameImage::imageWithFontName(name, size);
   writePNG(*image, output);

@@ -15,16 +15,75 @@
 namespace zrkeel::cli {
 namespace {
 
-constexpr CGFloat kCell = 160;     // square picture area of a tile
-constexpr CGFloat kLabel = 28;     // label band under the picture
+constexpr CGFloat kColumn = 160;   // width of a column; wider results span more columns
+constexpr CGFloat kMaximumHeight = 220;  // taller results are scaled down
+constexpr CGFloat kMinimumHeight = 40;   // the picture band of a row of small results
+constexpr CGFloat kCaption = 34;   // two caption lines under the picture
+constexpr CGFloat kHeading = 26;   // the family's name above its first row
 constexpr CGFloat kGap = 12;
-constexpr int kColumns = 5;
+constexpr CGFloat kChecker = 8;    // side of a checkerboard square, in pixels
+constexpr int kColumns = 6;
+constexpr CGFloat kWidth = kGap + kColumns * (kColumn + kGap);
 
-CGRect fitted(CGSize size, CGRect box) {
-  if (!(size.width > 0) || !(size.height > 0)) return {box.origin, {0, 0}};
-  CGFloat scale = std::min({box.size.width / size.width, box.size.height / size.height, 2.0});
-  CGSize s{size.width * scale, size.height * scale};
-  return {{box.origin.x + (box.size.width - s.width) / 2, box.origin.y + (box.size.height - s.height) / 2}, s};
+// "1 colour" is shown as "colour": the number only orders the families.
+std::string familyHeading(const std::string& family) {
+  auto space = family.find(' ');
+  bool numbered = space != std::string::npos && space > 0 && family.find_first_not_of("0123456789") == space;
+  return numbered ? family.substr(space + 1) : family;
+}
+
+std::string number(CGFloat v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+// A drawn tile and where it goes.
+struct Placed {
+  const GalleryTile* tile;
+  std::shared_ptr<NSImage> image;  // null when the tile gave no image with pixels
+  CGSize pixels{0, 0};
+  CGFloat shownAt = 1;  // below 1 when the result is too large for the gallery
+  int row = 0, column = 0, span = 1;
+};
+
+Placed drawTile(const GalleryTile& tile) {
+  Placed placed{&tile, tile.draw()};
+  if (placed.image && placed.image->pixelsWide() > 0 && placed.image->pixelsHigh() > 0) {
+    placed.pixels = {static_cast<CGFloat>(placed.image->pixelsWide()), static_cast<CGFloat>(placed.image->pixelsHigh())};
+    const CGFloat widest = kWidth - 2 * kGap;
+    placed.shownAt = std::min({1.0, widest / placed.pixels.width, kMaximumHeight / placed.pixels.height});
+    CGFloat shown = placed.pixels.width * placed.shownAt;
+    placed.span = std::min(kColumns, 1 + static_cast<int>(std::ceil(std::max(0.0, shown - kColumn) / (kColumn + kGap))));
+  } else {
+    placed.image = nullptr;
+  }
+  return placed;
+}
+
+// A checkerboard exactly under the result shows its extent and what is transparent.
+void drawCheckerboard(CGRect rect) {
+  auto light = ColorRef::colorWithHexBGR(0xFFFFFF), dark = ColorRef::colorWithHexBGR(0xD8D8D8);
+  for (int row = 0; row * kChecker < rect.size.height; ++row) {
+    for (int column = 0; column * kChecker < rect.size.width; ++column) {
+      ((row + column) % 2 ? dark : light)->set();
+      CGFloat x = column * kChecker, y = row * kChecker;
+      NSRectFill({{rect.origin.x + x, rect.origin.y + y},
+                  {std::min(kChecker, rect.size.width - x), std::min(kChecker, rect.size.height - y)}});
+    }
+  }
+}
+
+// "64 x 48 px", with the size in points when it differs and the scale when shrunk.
+std::string sizeCaption(const Placed& placed) {
+  if (!placed.image) return "no image";
+  const CGSize points = placed.image->size();
+  std::string text = number(placed.pixels.width) + " \u00D7 " + number(placed.pixels.height) + " px";
+  if (points.width != placed.pixels.width || points.height != placed.pixels.height) {
+    text += ", " + number(points.width) + " \u00D7 " + number(points.height) + " pt";
+  }
+  if (placed.shownAt < 1) text += ", shown at " + number(std::round(placed.shownAt * 100)) + "%";
+  return text;
 }
 
 int runGallery(const Arguments& args) {
@@ -32,32 +91,54 @@ int runGallery(const Arguments& args) {
   if (!o.positional().empty()) throw UsageError("unexpected argument '" + o.positional()[0] + "'");
   std::string output = o.value("output").value_or("zrkeel-gallery.png");
 
-  const auto& tiles = galleryTiles();
-  int count = static_cast<int>(tiles.size());
-  int rows = (count + kColumns - 1) / kColumns;
-  CGSize size{kGap + kColumns * (kCell + kGap), kGap + rows * (kCell + kLabel + kGap)};
-
+  // Each family starts a new row under its heading (tiles come sorted by family); a row
+  // is as tall as its tallest result.
+  std::vector<Placed> placed;
+  for (const GalleryTile& tile : galleryTiles()) placed.push_back(drawTile(tile));
+  std::vector<CGFloat> pictureHeight;
+  std::vector<std::string> heading;  // empty for the rows that continue a family
+  int column = kColumns;
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    bool newFamily = i == 0 || placed[i].tile->family != placed[i - 1].tile->family;
+    if (newFamily || column + placed[i].span > kColumns) {
+      pictureHeight.push_back(kMinimumHeight);
+      heading.push_back(newFamily ? familyHeading(placed[i].tile->family) : std::string());
+      column = 0;
+    }
+    placed[i].row = static_cast<int>(pictureHeight.size()) - 1;
+    placed[i].column = column;
+    column += placed[i].span;
+    pictureHeight.back() = std::max(pictureHeight.back(), std::ceil(placed[i].pixels.height * placed[i].shownAt));
+  }
+  // Distances from the top of the gallery to the top of each row's pictures.
+  std::vector<CGFloat> pictureDepth;
+  CGFloat depth = kGap;
+  for (std::size_t r = 0; r < pictureHeight.size(); ++r) {
+    depth += heading[r].empty() ? 0 : kHeading;
+    pictureDepth.push_back(depth);
+    depth += pictureHeight[r] + kCaption + kGap;
+  }
+  const CGSize size{kWidth, depth};
   auto canvas = ImageCompositing::imageWithColor(ColorRef::colorWithHexBGR(0xF4F4F4), size);
   canvas->lockFocus();
-  for (int i = 0; i < count; ++i) {
-    int row = i / kColumns, column = i % kColumns;
-    CGFloat x = kGap + column * (kCell + kGap);
-    CGFloat top = size.height - kGap - row * (kCell + kLabel + kGap);
-    CGRect picture{{x, top - kCell}, {kCell, kCell}};
-    CGRect label{{x, top - kCell - kLabel}, {kCell, kLabel}};
-    // A checkerboard shows what is transparent.
-    for (int cy = 0; cy < 8; ++cy) {
-      for (int cx = 0; cx < 8; ++cx) {
-        ((cx + cy) % 2 ? ColorRef::colorWithHexBGR(0xDDDDDD) : ColorRef::colorWithHexBGR(0xFFFFFF))->set();
-        NSRectFill({{x + cx * kCell / 8, picture.origin.y + cy * kCell / 8}, {kCell / 8, kCell / 8}});
-      }
+  for (std::size_t r = 0; r < heading.size(); ++r) {
+    if (!heading[r].empty()) {
+      drawGalleryHeading(heading[r], {{kGap, size.height - pictureDepth[r]}, {size.width - 2 * kGap, kHeading}});
     }
-    auto image = tiles[i].draw();
-    if (image) {
-      image->drawInRect(fitted(image->size(), picture), NSZeroRect, NSCompositingOperationSourceOver,
-                        1.0, true, nullptr);
+  }
+  for (const Placed& p : placed) {
+    const CGFloat x = kGap + p.column * (kColumn + kGap);
+    const CGFloat width = p.span * kColumn + (p.span - 1) * kGap;
+    const CGFloat bottom = size.height - pictureDepth[p.row] - pictureHeight[p.row];
+    if (p.image) {
+      // At its own pixel size (or scaled down), centred in its band, whole pixels.
+      CGSize shown{std::floor(p.pixels.width * p.shownAt), std::floor(p.pixels.height * p.shownAt)};
+      CGRect rect{{x + std::floor((width - shown.width) / 2), bottom + std::floor((pictureHeight[p.row] - shown.height) / 2)},
+                  shown};
+      drawCheckerboard(rect);
+      p.image->drawInRect(rect, NSZeroRect, NSCompositingOperationSourceOver, 1.0, true, nullptr);
     }
-    drawGalleryLabel(tiles[i].label, label);
+    drawGalleryCaption(p.tile->label, sizeCaption(p), {{x, bottom - kCaption}, {width, kCaption}});
   }
   canvas->unlockFocus();
   writePNG(*canvas, output);

@@ -7,6 +7,7 @@
 #include "Command.h"
 #include "ImageFiles.h"
 #include "Options.h"
+#include "PixelLimits.h"
 #include "zrkeel/ImageResizing.h"
 
 namespace zrkeel::cli {
@@ -35,8 +36,11 @@ int runResize(const Arguments& args) {
     CGSize target = parseSize(*size);
     if (auto scale = o.value("scale")) {
       CGRect rect = o.has("rect") ? parseRect(*o.value("rect"), "rectangle", "50,0,200,200") : NSZeroRect;
-      resized = ImageResizing::imageResizedToSize(image, target, rect, positive(*scale, "scale"));
+      const double k = positive(*scale, "scale");
+      requireDrawableSize(target, k, "the resized image");
+      resized = ImageResizing::imageResizedToSize(image, target, rect, k);
     } else {
+      requireDrawableSize(target, 1.0, "the resized image");
       resized = ImageResizing::imageResizedToSize(image, target);
     }
   } else if (auto side = o.value("max-side")) {
@@ -44,7 +48,10 @@ int runResize(const Arguments& args) {
   } else if (auto square = o.value("square")) {
     resized = ImageResizing::squaredImageResizedToMaxSidelength(image, positive(*square, "side length"));
   } else {
-    resized = ImageResizing::imageResizedByScalingFactor(image, positive(*o.value("factor"), "factor"));
+    const double factor = positive(*o.value("factor"), "factor");
+    const CGSize own = image->size();
+    requireDrawableSize({own.width * factor, own.height * factor}, 1.0, "the resized image");
+    resized = ImageResizing::imageResizedByScalingFactor(image, factor);
   }
   if (!resized) throw std::runtime_error("no image: the size gives no pixels or more than can be made");
   if (!resized->hasBacking()) throw std::runtime_error("no image: the size is too large for pixels");

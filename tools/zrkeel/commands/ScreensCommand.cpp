@@ -1,14 +1,12 @@
 // zrkeel screens: a thumbnail of an arrangement of screens, one marked.
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
 #include "Command.h"
 #include "ImageFiles.h"
 #include "Options.h"
-#include "zrkeel/ColorRef.h"
+#include "PixelLimits.h"
 #include "zrkeel/ScreenConfigurationImage.h"
 
 namespace zrkeel::cli {
@@ -16,19 +14,6 @@ namespace {
 
 // "X,Y,W,H", for example -1280,0,1280,1024.
 CGRect parseFrame(const std::string& text) { return parseRect(text, "frame", "0,0,1920,1080"); }
-
-// RRGGBB or RRGGBBAA, with an optional # or 0x in front.
-std::shared_ptr<NSColor> parseColor(const std::string& text) {
-  std::string digits = text;
-  if (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0) digits = digits.substr(2);
-  else if (!digits.empty() && digits[0] == '#') digits = digits.substr(1);
-  bool ok = digits.size() == 6 || digits.size() == 8;
-  for (char c : digits) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
-  if (!ok) throw UsageError("bad colour '" + text + "': expected RRGGBB or RRGGBBAA, for example 3366CC80");
-  unsigned long rgb = std::strtoul(digits.substr(0, 6).c_str(), nullptr, 16);
-  double alpha = digits.size() == 8 ? std::strtoul(digits.substr(6).c_str(), nullptr, 16) / 255.0 : 1.0;
-  return ColorRef::colorWithHexBGR(rgb, alpha);
-}
 
 std::string number(double v) {
   char text[32];
@@ -67,6 +52,7 @@ int runScreens(const Arguments& args) {
     throw std::runtime_error("the arrangement is too small to draw: " + number(size.width) + " x " +
                              number(size.height) + " points");
   }
+  requireDrawableSize(size, 1.0, "the arrangement's picture");
   if (!image->hasBacking()) throw std::runtime_error("the arrangement is too large to draw");
   writePNG(*image, output);
 

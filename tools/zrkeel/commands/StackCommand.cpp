@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 #include "Command.h"
 #include "ImageFiles.h"
 #include "Options.h"
+#include "PixelLimits.h"
 #include "zrkeel/StackedImage.h"
 
 namespace zrkeel::cli {
@@ -40,19 +42,43 @@ int runStack(const Arguments& args) {
 
   const std::string& input = o.positional()[0];
   auto image = readPNG(input);
-
+  const CGSize source = image->size();
+  // The steps, to tell a stack the limits refuse from one that is merely empty.
+  CGFloat dx = 0, dy = 0;
+  if (auto offset = o.value("offset")) {
+    dx = dy = parseNumber(*offset, "offset");
+  } else if (auto factor = o.value("offset-factor")) {
+    dx = dy = parseNumber(*factor, "offset factor") * source.width;
+  } else if (auto offsets = o.value("offsets")) {
+    std::tie(dx, dy) = parsePair(*offsets, "offsets");
+  } else {
+    auto [fx, fy] = parsePair(*o.value("offset-factors"), "offset factors");
+    dx = fx * source.width;
+    dy = fy * source.height;
+  }
+  const auto n = static_cast<CGFloat>(count);
+  requireDrawableSize({source.width + n * dx, source.height + n * dy}, 1.0, "the stack");
+  if (count > StackedImage::kMaximumStackCount || n * source.width * source.height > StackedImage::kMaximumStackArea) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%lld copies of %g x %g points are more than a stack draws (at most %lld copies, %.0f "
+                  "square points in all)",
+                  static_cast<long long>(count), source.width, source.height,
+                  static_cast<long long>(StackedImage::kMaximumStackCount), StackedImage::kMaximumStackArea);
+    throw std::runtime_error(text);
+  }
   std::shared_ptr<NSImage> stacked;
   if (auto offset = o.value("offset")) {
     stacked = StackedImage::stackedImageWithImageOffset(image, parseNumber(*offset, "offset"), count);
   } else if (auto factor = o.value("offset-factor")) {
     stacked = StackedImage::stackedImageWithImageOffsetFactor(image, parseNumber(*factor, "offset factor"), count);
   } else if (auto offsets = o.value("offsets")) {
-    auto [dx, dy] = parsePair(*offsets, "offsets");
     stacked = StackedImage::stackedImageWithImageHorizontalOffset(image, dx, dy, count);
   } else {
     auto [fx, fy] = parsePair(*o.value("offset-factors"), "offset factors");
     stacked = StackedImage::stackedImageWithImageHorizontalOffsetFactor(image, fx, fy, count);
   }
+  if (!stacked) throw std::runtime_error("no stack: the library gave no image for these arguments");
   CGSize s = stacked->size();
   if (!stacked->hasBacking() || !(s.width >= 1) || !(s.height >= 1)) {
     char text[96];

@@ -25,6 +25,17 @@ const GalleryRegistration registration({
                                            ColorRef::colorWithHexBGR(0x5030A0), 6);
        return imageWithBorderImage(gallerySamplePicture(), frame, {8, 8});
      }},
+    {"2 compositing", "border image, masked",
+     [] {
+       auto frame = borderedImageWithImage(std::make_shared<NSImage>(CGSize{80, 64}),
+                                           ColorRef::colorWithHexBGR(0x5030A0), 6);
+       return imageWithBorderImage(gallerySamplePicture(), frame, circleMask(), {8, 8});
+     }},
+    {"2 compositing", "on a background",
+     [] {
+       auto background = imageWithColor(ColorRef::colorWithHexBGR(0xE8C0D0), {80, 64});
+       return imageWithImage(gallerySamplePicture(), background);
+     }},
     {"2 compositing", "overlay",
      [] {
        auto overlay = imageWithColoredCircle(std::make_shared<NSImage>(CGSize{48, 48}),

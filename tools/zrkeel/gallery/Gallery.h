@@ -25,6 +25,10 @@ const std::vector<GalleryTile>& galleryTiles();
 
 // Draws the label centred in the rectangle of the current focus.
 void drawGalleryLabel(const std::string& label, CGRect rect);
+// Draws a tile's caption: the label, and under it the detail in a lighter grey.
+void drawGalleryCaption(const std::string& label, const std::string& detail, CGRect rect);
+// Draws a family's name at the left of the rectangle.
+void drawGalleryHeading(const std::string& heading, CGRect rect);
 
 // A sample picture for tiles that need a source image: a 64 x 48 landscape.
 std::shared_ptr<NSImage> gallerySamplePicture();

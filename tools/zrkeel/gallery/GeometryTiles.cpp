@@ -21,12 +21,16 @@ std::shared_ptr<NSImage> screens() {
 }
 
 const GalleryRegistration registration({
-    {"3 geometry", "flipped vertically", [] { return imageByFlippingVertically(gallerySamplePicture()); }},
+    {"3 geometry", "flipped vertically (\u2194)", [] { return imageByFlippingVertically(gallerySamplePicture()); }},
+    {"3 geometry", "flipped horizontally (\u2195)",
+     [] { return imageByFlippingHorizontally(gallerySamplePicture()); }},
     {"3 geometry", "flipped both ways",
      [] { return imageByFlippingWithHorizontally(gallerySamplePicture(), true, true); }},
     {"3 geometry", "squared, 40",
      [] { return squaredImageResizedToMaxSidelength(gallerySamplePicture(), 40); }},
     {"3 geometry", "longer side 120", [] { return imageResizedToMaxSidelength(gallerySamplePicture(), 120); }},
+    {"3 geometry", "scale 2: 2\u00D7 the pixels",
+     [] { return imageResizedToSize(gallerySamplePicture(), {64, 48}, NSZeroRect, 2.0); }},
     {"3 geometry", "stacked, 4 copies",
      [] { return StackedImage::stackedImageWithImageOffsetFactor(gallerySamplePicture(), 0.08, 4); }},
     {"3 geometry", "screens, main marked", screens},
