@@ -6,8 +6,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <glib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,7 +158,7 @@ icaltimetype wallClockAs(const icaltimetype& like, const icaltimezone* zone, std
 // where starting later gives the same occurrences as stepping there from DTSTART.
 bool canStartLate(const icalrecurrencetype& rule) {
   if (rule.count != 0 || rule.interval > 1) return false;
-  if (rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE) return false;
+  if (rule.freq != ICAL_DAILY_RECURRENCE && rule.freq != ICAL_WEEKLY_RECURRENCE) return false;
   return rule.by_set_pos[0] == ICAL_RECURRENCE_ARRAY_MAX && rule.by_year_day[0] == ICAL_RECURRENCE_ARRAY_MAX &&
          rule.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX;
 }
