@@ -85,6 +85,34 @@ icalproperty* timeProperty(const char* name, const icaltimetype& t) {
   return icalproperty_new_from_string(text);
 }
 
+// Parses the (folded) text. libical's own string reader looks for the end of the line
+// through the rest of the text at every piece it hands over; this one looks no further
+// than the piece, so reading stays linear in the text's size.
+icalcomponent* parseCalendar(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // carries nothing
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  struct Reader {
+    std::string_view rest;
+  } reader{text};
+  icalparser* parser = icalparser_new();
+  if (!parser) return nullptr;
+  icalparser_set_gen_data(parser, &reader);
+  icalcomponent* root = icalparser_parse(parser, [](char* out, std::size_t size, void* data) -> char* {
+    auto* r = static_cast<Reader*>(data);
+    if (r->rest.empty() || size < 2) return nullptr;
+    std::size_t n = std::min(r->rest.size(), size - 1);
+    if (const void* lineFeed = std::memchr(r->rest.data(), '\n', n)) {
+      n = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - r->rest.data()) + 1;
+    }
+    std::memcpy(out, r->rest.data(), n);
+    out[n] = '\0';
+    r->rest.remove_prefix(n);
+    return out;
+  });
+  icalparser_free(parser);
+  return root;
+}
+
 // The property's time with the zone its TZID names attached.
 icaltimetype zoned(icaltimetype t, icalproperty* property, const ZoneTable& zones) {
   if (t.is_date || icaltime_is_utc(t) || icaltime_is_null_time(t)) return t;
@@ -412,7 +440,7 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
   // Parsing touches no state but the new tree: it runs outside the lock, so one large
   // file does not hold up the other calendars.
   CalendarText scanned = scanCalendarText(data);
-  ComponentPtr root(icalparser_parse_string(scanned.folded.c_str()));
+  ComponentPtr root(parseCalendar(scanned.folded));
   std::string().swap(scanned.folded);
   if (!root) return nullptr;
   std::lock_guard lock(libicalMutex());
@@ -642,7 +670,7 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
     CalendarText scanned;
     if (data.find('\0') == std::string::npos) {
       scanned = scanCalendarText(data);
-      root.reset(icalparser_parse_string(scanned.folded.c_str()));
+      root.reset(parseCalendar(scanned.folded));
     }
     if (!root || icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) {
       return "The calendar file " + path + " is not a single iCalendar calendar; it was left unchanged";
