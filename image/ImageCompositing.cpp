@@ -1,5 +1,7 @@
 #include "zrkeel/ImageCompositing.h"
 
+#include <cmath>
+
 #include "image/drawing/ImageDrawing.h"
 #include "platform/appkit/NSBezierPath.h"
 #include "zrkeel/ColorShading.h"
@@ -45,9 +47,15 @@ std::shared_ptr<NSImage> borderedImageWithImage(const std::shared_ptr<NSImage>& 
   FocusedImage canvas(orEmpty(image)->copy());
   CGSize size = orEmpty(image)->size();
   const CGFloat w = size.width, h = size.height;
+  setColor(borderColor);
+  if (borderWidth >= std::fmin(w, h) * 0.5) {
+    // The band inside the edges is the whole image. The stroke's path would shrink to a
+    // line or a point, or cross itself, and paint the band only in part.
+    NSBezierPath::bezierPathWithRect({CGPointZero, size})->fill();
+    return canvas.finish();
+  }
   NSBezierPath path;
   path.setLineWidth(borderWidth);
-  setColor(borderColor);
   const CGFloat h2 = borderWidth * 0.5;
   path.moveToPoint({h2, h2});
   path.lineToPoint({w - h2, h2});

@@ -1,5 +1,7 @@
 #include "zrkeel/StackedImage.h"
 
+#include <cmath>
+
 #include "image/drawing/ImageDrawing.h"
 
 using zrkeel::drawing::FocusedImage;
@@ -18,13 +20,14 @@ std::shared_ptr<NSImage> stackedImage(const std::shared_ptr<NSImage>& source, CG
   const CGSize size = image->size();
   if (stackCount < 1) return FocusedImage(size).finish();
   const auto n = static_cast<CGFloat>(stackCount);
+  // A copy scaled from many pixels costs their count in filtering, however small it is.
+  const auto sourcePixels = static_cast<CGFloat>(image->pixelsWide() * image->pixelsHigh());
+  const CGFloat area = n * std::fmax(size.width * size.height, sourcePixels);
+  if (stackCount > kMaximumStackCount || !(area <= kMaximumStackArea)) return nullptr;
   FocusedImage canvas(CGSize{size.width + n * dx, size.height + n * dy});
-  const CGFloat area = n * size.width * size.height;
-  if (stackCount <= kMaximumStackCount && area <= kMaximumStackArea) {
-    for (NSInteger i = stackCount; i >= 1; --i) {
-      const auto k = static_cast<CGFloat>(i);
-      zrkeel::drawing::drawWholeImageInRect(*image, {{k * dx, k * dy}, size}, NSCompositingOperationSourceOver);
-    }
+  for (NSInteger i = stackCount; i >= 1; --i) {
+    const auto k = static_cast<CGFloat>(i);
+    zrkeel::drawing::drawWholeImageInRect(*image, {{k * dx, k * dy}, size}, NSCompositingOperationSourceOver);
   }
   return canvas.finish();
 }

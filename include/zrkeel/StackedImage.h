@@ -16,16 +16,17 @@
 // null source counts as an empty image of size (0, 0).
 //
 // A stackCount below 1 draws no copy: the result is a transparent image of the source's
-// size. So many copies that they could not be drawn in reasonable time (a stackCount
-// above kMaximumStackCount, or copies that together cover more than kMaximumStackArea
-// square points) draw no copy either: the result is a transparent image of the size
-// the formula gives.
+// size. So many copies that they could not be drawn in reasonable time give no image:
+// the result is absent (a null pointer), as for other sizes beyond the drawing limits.
+// That is a stackCount above kMaximumStackCount, a source size that is not a number, or
+// copies whose drawing takes more than kMaximumStackArea pixels: each copy counts the
+// square points it covers or the pixels it is drawn from, whichever is more.
 namespace StackedImage {
 
 // With steps of a point or more, no larger count fits the drawing layer's widest image.
 inline constexpr NSInteger kMaximumStackCount = 32767;
-// Sixteen times the drawing layer's pixel limit.
-inline constexpr CGFloat kMaximumStackArea = 4294967296.0;
+// The drawing layer's pixel limit: the pixels of its largest image.
+inline constexpr CGFloat kMaximumStackArea = 268435456.0;
 
 // Steps offsetFactor x w in both directions: one step taken from the width.
 ZR_EXPORT std::shared_ptr<NSImage> stackedImageWithImageOffsetFactor(const std::shared_ptr<NSImage>& image,

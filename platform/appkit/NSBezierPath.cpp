@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/appkit/detail/DrawableGeometry.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 
 namespace {
@@ -27,6 +28,28 @@ void appendPath(cairo_t* cr, const std::vector<NSBezierPath::Element>& elements)
         break;
     }
   }
+}
+
+// Whether the path's points, grown by the margin, stay in the range cairo rasterises
+// exactly; a path beyond it is not drawn at all.
+bool fitsDevice(cairo_t* cr, const std::vector<NSBezierPath::Element>& elements, double margin) {
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  for (const auto& e : elements) {
+    const int count = e.type == NSBezierPath::ElementType::CurveTo ? 3
+                      : e.type == NSBezierPath::ElementType::ClosePath ? 0
+                                                                       : 1;
+    for (int i = 0; i < count; ++i) {
+      minX = std::fmin(minX, e.points[i].x);
+      maxX = std::fmax(maxX, e.points[i].x);
+      minY = std::fmin(minY, e.points[i].y);
+      maxY = std::fmax(maxY, e.points[i].y);
+    }
+    for (int i = 0; i < count; ++i) {
+      if (std::isnan(e.points[i].x) || std::isnan(e.points[i].y)) return false;
+    }
+  }
+  if (minX > maxX) return true;  // no points: nothing to rasterise
+  return zrkeel::platform::fitsDeviceRange(cr, minX, minY, maxX, maxY, margin);
 }
 
 void setSource(cairo_t* cr, const DrawableColor& c) {
@@ -82,6 +105,7 @@ void NSBezierPath::fill() const {
   cairo_t* cr = currentCairo();
   DrawingState* state = currentDrawingState();
   if (!cr || !state || elements_.empty()) return;
+  if (!fitsDevice(cr, elements_, 0.0)) return;
   cairo_save(cr);
   cairo_operator_t op = cairoOperator(state->operation);
   cairo_set_operator(cr, op);
@@ -103,6 +127,8 @@ void NSBezierPath::stroke() const {
   DrawingState* state = currentDrawingState();
   if (!cr || !state || elements_.empty()) return;
   if (!std::isfinite(lineWidth_) || lineWidth_ < 0.0) return;
+  // Miter joins reach out up to the miter limit (10) times half the line width.
+  if (!fitsDevice(cr, elements_, lineWidth_ * 5.0)) return;
   cairo_save(cr);
   cairo_operator_t op = cairoOperator(state->operation);
   cairo_set_operator(cr, op);

@@ -9,26 +9,15 @@
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/detail/ImageImpl.h"
 #include "platform/coregraphics/detail/CGImageImpl.h"
+#include "platform/coregraphics/detail/OwnedSurface.h"
 
 using zrkeel::platform::ImageBacking;
 
 namespace {
 
-const cairo_user_data_key_t kOwnedPixels{};
-
-// A surface over zeroed memory of the given row length, freed with the surface.
+// ARGB32 pixels with the caller's row length.
 cairo_surface_t* surfaceWithStride(int wide, int high, int stride) {
-  void* pixels = std::calloc(static_cast<size_t>(stride), static_cast<size_t>(high));
-  if (!pixels) return nullptr;
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      static_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, wide, high, stride);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-      cairo_surface_set_user_data(surface, &kOwnedPixels, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    std::free(pixels);
-    return nullptr;
-  }
-  return surface;
+  return zrkeel_coregraphics::surfaceWithOwnedPixels(CAIRO_FORMAT_ARGB32, wide, high, stride);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/appkit/detail/DrawableGeometry.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 
 namespace {
@@ -23,8 +24,10 @@ void NSRectFillUsingOperation(CGRect rect, NSCompositingOperation operation) {
   cairo_t* cr = currentCairo();
   DrawingState* state = currentDrawingState();
   if (!cr || !state) return;
+  const auto shown = rectInsideClip(cr, rect);
+  if (!shown) return;
   cairo_save(cr);
-  cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+  cairo_rectangle(cr, shown->origin.x, shown->origin.y, shown->size.width, shown->size.height);
   cairo_clip(cr);
   paintFillThroughClip(cr, *state, operation);
   cairo_restore(cr);
@@ -45,14 +48,20 @@ void NSFrameRectWithWidthUsingOperation(CGRect rect, CGFloat frameWidth, NSCompo
     if (!std::isfinite(v)) return;
   }
   if (!(frameWidth > 0.0) || r.size.width == 0.0 || r.size.height == 0.0) return;
+  // Both edges of the frame are cut to what the clip shows, which leaves the frame's
+  // visible part as it is.
+  const auto outer = rectInsideClip(cr, r);
+  if (!outer) return;
   cairo_save(cr);
   // The frame is the rectangle less its inset; even-odd leaves the inside out, and the
   // operation paints through the frame as a clip, so that corners are painted once.
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-  cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
-  CGRect inner = CGRectInset(r, frameWidth, frameWidth);
-  if (!CGRectIsNull(inner) && inner.size.width > 0.0 && inner.size.height > 0.0) {
-    cairo_rectangle(cr, inner.origin.x, inner.origin.y, inner.size.width, inner.size.height);
+  cairo_rectangle(cr, outer->origin.x, outer->origin.y, outer->size.width, outer->size.height);
+  CGRect inset = CGRectInset(r, frameWidth, frameWidth);
+  if (!CGRectIsNull(inset) && inset.size.width > 0.0 && inset.size.height > 0.0) {
+    if (const auto inner = rectInsideClip(cr, inset)) {
+      cairo_rectangle(cr, inner->origin.x, inner->origin.y, inner->size.width, inner->size.height);
+    }
   }
   cairo_clip(cr);
   paintFillThroughClip(cr, *state, operation);

@@ -1,11 +1,14 @@
 #include "platform/appkit/NSImage.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/appkit/NSGraphicsContext.h"
+#include "platform/appkit/detail/DrawableGeometry.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 #include "platform/appkit/detail/ImageImpl.h"
+#include "platform/appkit/detail/PNGHeader.h"
 #include "platform/coregraphics/detail/CGImageImpl.h"
 
 namespace zrkeel::platform {
@@ -76,8 +79,30 @@ NSImage::NSImage(CGSize size) : impl_(std::make_unique<Impl>()) { impl_->size = 
 NSImage::NSImage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 NSImage::~NSImage() = default;
 
+namespace {
+
+cairo_status_t readFromFile(void* file, unsigned char* data, unsigned int length) {
+  return std::fread(data, 1, length, static_cast<std::FILE*>(file)) == length ? CAIRO_STATUS_SUCCESS
+                                                                              : CAIRO_STATUS_READ_ERROR;
+}
+
+}  // namespace
+
 std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path) {
-  cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return nullptr;
+  // A file that declares more pixels than an image may have is refused from its header:
+  // a small file can declare gigabytes of pixels, which decoding would allocate first.
+  // The header and the pixels are read from the one open file.
+  if (auto declared = zrkeel::platform::pngPixelSize(file.get())) {
+    int wide = 0, high = 0;
+    if (!zrkeel::platform::backingPixelsForSize({static_cast<CGFloat>(declared->wide),
+                                                 static_cast<CGFloat>(declared->high)},
+                                                &wide, &high)) {
+      return nullptr;
+    }
+  }
+  cairo_surface_t* png = cairo_image_surface_create_from_png_stream(readFromFile, file.get());
   if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(png);
     return nullptr;
@@ -144,8 +169,13 @@ void NSImage::lockFocus() {
   cairo_t* cr = impl->cr;
   if (backing) {
     cairo_matrix_t m = impl_->pointsToPixels();
-    cairo_set_matrix(cr, &m);
-    cairo_rectangle(cr, 0.0, 0.0, impl_->size.width, impl_->size.height);
+    if (zrkeel::platform::isUsableMatrix(m)) {
+      cairo_set_matrix(cr, &m);
+      cairo_rectangle(cr, 0.0, 0.0, impl_->size.width, impl_->size.height);
+    } else {
+      // Points too small for any pixel: the image takes the drawing and keeps none.
+      cairo_rectangle(cr, 0.0, 0.0, 0.0, 0.0);
+    }
     cairo_clip(cr);
   }
   NSGraphicsContext::setCurrentContext(std::make_shared<NSGraphicsContext>(std::move(impl)));
@@ -171,22 +201,40 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
   CGRect from = isZeroRect(fromRect) ? CGRect{{0.0, 0.0}, impl_->size} : fromRect;
   if (!isDrawableRect(rect) || !isDrawableRect(from)) return;
   double alpha = std::isnan(fraction) ? 0.0 : std::fmin(std::fmax(fraction, 0.0), 1.0);
+  // Only the part of the rectangle that the destination can show is given to cairo.
+  const auto shown = rectInsideClip(cr, rect);
+  if (!shown) return;
 
-  cairo_save(cr);
-  cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
-  cairo_clip(cr);
-  cairo_set_operator(cr, cairoOperator(operation));
+  // Destination points -> image points -> backing pixels. A scale that no finite,
+  // invertible transform holds (a rectangle or an image of next to no points) cannot be
+  // drawn; the draw is skipped and the context stays usable for the next one.
+  cairo_matrix_t userToPattern, toPixels;
+  cairo_matrix_init_identity(&userToPattern);
+  cairo_matrix_init_identity(&toPixels);
   if (impl_->backing) {
-    cairo_surface_flush(impl_->backing->surface());
-    // Destination points -> image points -> backing pixels.
     double sx = from.size.width / rect.size.width;
     double sy = from.size.height / rect.size.height;
     cairo_matrix_t toImage;
     cairo_matrix_init(&toImage, sx, 0.0, 0.0, sy, from.origin.x - rect.origin.x * sx,
                       from.origin.y - rect.origin.y * sy);
-    cairo_matrix_t toPixels = impl_->pointsToPixels();
-    cairo_matrix_t userToPattern;
+    toPixels = impl_->pointsToPixels();
     cairo_matrix_multiply(&userToPattern, &toImage, &toPixels);
+    cairo_matrix_t deviceToPattern;
+    cairo_get_matrix(cr, &deviceToPattern);
+    cairo_matrix_invert(&deviceToPattern);
+    cairo_matrix_multiply(&deviceToPattern, &deviceToPattern, &userToPattern);
+    if (!isUsableMatrix(toImage) || !isUsableMatrix(toPixels) || !isUsableMatrix(userToPattern) ||
+        !isUsableMatrix(deviceToPattern)) {
+      return;
+    }
+  }
+
+  cairo_save(cr);
+  cairo_rectangle(cr, shown->origin.x, shown->origin.y, shown->size.width, shown->size.height);
+  cairo_clip(cr);
+  cairo_set_operator(cr, cairoOperator(operation));
+  if (impl_->backing) {
+    cairo_surface_flush(impl_->backing->surface());
     // A source rectangle inside the image samples only its own pixels, its edges
     // repeated outwards, so that scaling neither fades the edges nor bleeds neighbours
     // in; one reaching outside the image samples transparency there.

@@ -8,10 +8,12 @@
 #include "platform/appkit/NSCompositingOperation.h"
 #include "platform/coregraphics/CGImage.h"
 #include "platform/geometry/CGGeometry.h"
+#include "platform/iconservices/IconServices.h"
 #include "zrkeel/Export.h"
 
 // Drawing hints; none are supported, callers pass nullptr.
 struct NSImageDrawingHints;
+class NSGraphicsContext;
 
 // One pixel read back from an image: 8-bit sRGB components with straight alpha.
 struct NSImagePixel {
@@ -52,6 +54,18 @@ class ZR_EXPORT NSImage {
   // is. The pixels of a CGImage over a data provider are copied (and come out opaque
   // where they have no alpha). Absent for an absent CGImage.
   static std::shared_ptr<NSImage> initWithCGImage(const CGImageRef& image, CGSize size);
+
+  // The icon as an image of 128 x 128 points, drawn from the file the theme holds that
+  // suits that size best (an SVG rendered at that size rather than a small PNG scaled
+  // up). The pixels of each icon are drawn once per process and shared until the image
+  // is drawn into. Absent for an absent icon.
+  static std::shared_ptr<NSImage> initWithIconRef(const IconRef& iconRef);
+
+  // The image's pixels as an immutable CGImage, shared with the image until either is
+  // drawn into. The rectangle, context and hints are not needed (the whole image, at
+  // its own pixels). Absent when the image has no pixels.
+  CGImageRef CGImageForProposedRect(CGRect* proposedDestRect, const std::shared_ptr<NSGraphicsContext>& context,
+                                    const NSImageDrawingHints* hints) const;
 
   CGSize size() const noexcept;
   void setSize(CGSize size) noexcept;

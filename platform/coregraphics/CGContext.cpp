@@ -7,6 +7,7 @@
 
 #include "platform/coregraphics/detail/CGContextImpl.h"
 #include "platform/coregraphics/detail/CGImageImpl.h"
+#include "platform/coregraphics/detail/OwnedSurface.h"
 
 namespace zrkeel::platform {
 
@@ -26,7 +27,6 @@ CGContext::~CGContext() = default;
 
 namespace {
 
-const cairo_user_data_key_t kOwnedPixels{};
 
 bool isFiniteRect(CGRect r) {
   return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
@@ -89,21 +89,6 @@ void setColor(double (&to)[4], CGFloat red, CGFloat green, CGFloat blue, CGFloat
   to[3] = unit(alpha);
 }
 
-// A surface of zeroed pixels of the given row length, freed with the surface.
-cairo_surface_t* ownedSurface(cairo_format_t format, int wide, int high, int stride) {
-  void* pixels = std::calloc(static_cast<std::size_t>(stride), static_cast<std::size_t>(high));
-  if (!pixels) return nullptr;
-  cairo_surface_t* surface =
-      cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels), format, wide, high, stride);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-      cairo_surface_set_user_data(surface, &kOwnedPixels, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    std::free(pixels);
-    return nullptr;
-  }
-  return surface;
-}
-
 cairo_surface_t* bitmapSurface(const CGContextRef& context) noexcept {
   if (!context || !context->impl().isBitmap) return nullptr;
   return cairo_get_target(context->impl().cr);
@@ -139,7 +124,7 @@ CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t he
       return nullptr;
     }
   } else {
-    surface = ownedSurface(format, wide, high, stride);
+    surface = zrkeel_coregraphics::surfaceWithOwnedPixels(format, wide, high, stride);
     if (!surface) return nullptr;
   }
   auto context = zrkeel::platform::makeCairoContext(surface, nullptr);

@@ -77,6 +77,15 @@ class ZR_EXPORT NSString {
   // and on every machine.
   NSUInteger hash() const noexcept;
 
+  // Path facilities, over the text as a POSIX path. pathExtension is what follows the
+  // last dot of the last path component (trailing slashes ignored), or the empty text
+  // when that component has no dot: "notes.txt" gives "txt", ".DS_Store" "DS_Store",
+  // "archive.tar." and "/tmp/" the empty text.
+  NSString pathExtension() const;
+  // The absolute path with every symbolic link and "." or ".." resolved when the item
+  // exists; otherwise the path unchanged.
+  NSString stringByResolvingSymlinksInPath() const;
+
   bool isEqualToString(const NSString& other) const noexcept { return characters_ == other.characters_; }
   friend bool operator==(const NSString& a, const NSString& b) noexcept {
     return a.characters_ == b.characters_;

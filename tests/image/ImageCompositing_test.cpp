@@ -46,6 +46,39 @@ TEST(ImageCompositingTest, BorderCoversTheBandOfItsWidthInsideTheEdges) {
   EXPECT_TRUE(pixelIs(*image, {0, 0}, kBlue));
 }
 
+TEST(ImageCompositingTest, BordersHalfTheSmallerSideOrWiderPaintTheWholeImage) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    CGSize points;   // of the image
+    double pixelsPerPoint;
+    double width;
+  };
+  const Case cases[] = {
+      {{10, 10}, 1, 5},     {{10, 10}, 1, 10},    {{10, 10}, 1, 2e7}, {{10, 10}, 1, 8.4e6},
+      {{10, 10}, 1, 1e300}, {{10, 10}, 1, inf},   {{10, 4}, 1, 2},    {{10, 10}, 100, 2e4},
+  };
+  for (const Case& c : cases) {
+    auto image = solidImage({c.points.width * c.pixelsPerPoint, c.points.height * c.pixelsPerPoint}, kBlue);
+    image->setSize(c.points);
+    auto bordered = borderedImageWithImage(image, ColorRef::colorWithHexBGR(0xFF0000), c.width);
+    for (CGPoint p : {CGPoint{0.5, 0.5}, CGPoint{c.points.width / 2, c.points.height / 2},
+                      CGPoint{c.points.width - 0.5, c.points.height - 0.5}}) {
+      EXPECT_TRUE(pixelIs(*bordered, p, kRed)) << c.width << " at " << p.x << "," << p.y;
+    }
+  }
+}
+
+TEST(ImageCompositingTest, AnUndrawableReceiverLeavesTheBorderImageDrawn) {
+  // Pixels whose size in points is nearly zero have no finite scale to points; that
+  // draw is skipped and the border image is still drawn over it.
+  for (double tiny : {1e-308, 4.9e-324}) {
+    auto receiver = solidImage({4, 4}, kBlue);
+    receiver->setSize({tiny, tiny});
+    auto framed = imageWithBorderImage(receiver, solidImage({4, 4}, kRed), {0, 0});
+    EXPECT_TRUE(pixelIs(*framed, {2, 2}, kRed)) << tiny;
+  }
+}
+
 TEST(ImageCompositingTest, BorderImageOfZeroSizeGivesTheVeryReceiver) {
   auto receiver = solidImage({4, 4}, kRed);
   auto empty = std::make_shared<NSImage>(CGSizeZero);

@@ -92,6 +92,19 @@ TEST(ScreenConfigurationImage, HugeFramesGiveAPictureWithoutPixels) {
   EXPECT_FALSE(image->hasBacking());
 }
 
+TEST(ScreenConfigurationImage, FramesFarBeyondWhatPixelsHoldNeverCrash) {
+  // Finite frames whose union is too large for pixels, and a far highlight beside
+  // frames that have them.
+  auto far = picture(values({{{0, -4.984636006541037e+80}, {10, 10}},
+                             {{-5.7133679334079363e+303, -101.75}, {-101.75, -101.75}}}),
+                     {{0, 0}, {1920, 1080}});
+  ASSERT_NE(far, nullptr);
+  EXPECT_FALSE(far->hasBacking());
+  auto farHighlight = picture(values({{{0, 0}, {1920, 1080}}}), {{-1e300, -1e300}, {2e300, 1e300}});
+  ASSERT_NE(farHighlight, nullptr);
+  expectScreenAt(*farHighlight, {{0, 0}, {192, 108}}, "the screen beside a far highlight");
+}
+
 TEST(ScreenConfigurationImage, ElementsThatHoldNoRectangleAreSkipped) {
   std::vector<std::shared_ptr<NSValue>> frames{nullptr, NSValue::valueWithSize({5000, 5000}),
                                                NSValue::valueWithRect({{0, 0}, {1920, 1080}})};

@@ -103,7 +103,7 @@ TEST(StackedImage, NegativeStepsShrinkThePictureAndCutOffTheCopies) {
   EXPECT_TRUE(pixelIs(*stacked, {79.5, 29.5}, {255, 0, 0, 255}, 0));
 }
 
-TEST(StackedImage, CountsBelowOneOrBeyondTheLimitDrawNoCopy) {
+TEST(StackedImage, CountsBelowOneDrawNoCopy) {
   auto image = picture();
   for (NSInteger count : {NSInteger{0}, NSInteger{-1}, std::numeric_limits<NSInteger>::min()}) {
     auto stacked = stackedImageWithImageOffset(image, 10, count);
@@ -111,18 +111,35 @@ TEST(StackedImage, CountsBelowOneOrBeyondTheLimitDrawNoCopy) {
     EXPECT_EQ(stacked->size(), (CGSize{100, 50})) << count;
     EXPECT_TRUE(pixelIs(*stacked, {50, 25}, kClear, 0)) << count;
   }
-  // So many copies are refused at once instead of drawn for hours; the size follows the
-  // formula and gets no pixels when it is too large for them.
-  auto many = stackedImageWithImageOffset(image, 0, std::numeric_limits<NSInteger>::max());
-  EXPECT_EQ(many->size(), (CGSize{100, 50}));
-  EXPECT_TRUE(pixelIs(*many, {50, 25}, kClear, 0));
-  auto area = stackedImageWithImageOffset(image, 0, kMaximumStackCount);  // 164 million square points
-  EXPECT_TRUE(pixelIs(*area, {50, 25}, {255, 0, 0, 255}, 0));
-  auto wide = stackedImageWithImageOffset(image, 1, kMaximumStackCount + 1);
-  EXPECT_FALSE(wide->hasBacking());
   auto null = stackedImageWithImageOffsetFactor(nullptr, 0.5, 3);
   ASSERT_NE(null, nullptr);
   EXPECT_EQ(null->size(), CGSizeZero);
+}
+
+TEST(StackedImage, StacksBeyondTheLimitsGiveNoImage) {
+  // So many copies are refused at once instead of drawn for hours, or left out of a
+  // picture that would then look like none was drawn.
+  auto image = picture();
+  auto onePixel = solidImage({1, 1}, {255, 0, 0, 255});
+  EXPECT_EQ(stackedImageWithImageOffset(image, 0, std::numeric_limits<NSInteger>::max()), nullptr);
+  EXPECT_EQ(stackedImageWithImageOffset(image, 1, kMaximumStackCount + 1), nullptr);
+  EXPECT_EQ(stackedImageWithImageOffset(onePixel, 0, kMaximumStackCount + 1), nullptr);
+  // Copies covering more than the area limit: 16385 x 16384 points; or drawn from
+  // more pixels than it, though they cover few points: 17 copies of 4096 x 4096 pixels
+  // shown in one point, and a point seen in 16384 points of a few pixels 16385 times.
+  auto large = std::make_shared<NSImage>(CGSize{16385, 16384});
+  EXPECT_EQ(stackedImageWithImageOffset(large, 0, 1), nullptr);
+  auto dense = solidImage({4096, 4096}, {255, 0, 0, 255});
+  dense->setSize({1, 1});
+  EXPECT_EQ(stackedImageWithImageOffset(dense, 0, 17), nullptr);
+  EXPECT_NE(stackedImageWithImageOffset(dense, 0, 16), nullptr);
+  auto tall = solidImage({5, 5}, {255, 0, 0, 255});
+  tall->setSize({1, 16384});
+  EXPECT_EQ(stackedImageWithImageOffset(tall, 0, 16385), nullptr);
+  // The limits themselves are drawn: 164 million square points of copies.
+  auto area = stackedImageWithImageOffset(image, 0, kMaximumStackCount);
+  ASSERT_NE(area, nullptr);
+  EXPECT_TRUE(pixelIs(*area, {50, 25}, {255, 0, 0, 255}, 0));
 }
 
 }  // namespace

@@ -4,13 +4,16 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <vector>
 
+#include "platform/appkit/NSAttributedString.h"
 #include "platform/appkit/NSBezierPath.h"
 #include "platform/appkit/NSColor.h"
 #include "platform/appkit/NSGraphics.h"
 #include "platform/appkit/NSGraphicsContext.h"
 #include "platform/appkit/NSImage.h"
 #include "support/ImageTesting.h"
+#include "support/PNGFiles.h"
 
 namespace {
 
@@ -109,6 +112,38 @@ TEST(DrawingLayerTest, ContextsBelongToTheirThread) {
   image.unlockFocus();
   EXPECT_FALSE(otherThreadSawContext);
   EXPECT_TRUE(pixelIs(image, {2, 2}, kRed));
+}
+
+// A picture that uses every kind of drawing: fills, paths, scaled images and text.
+std::shared_ptr<NSImage> busyPicture() {
+  auto tile = solidImage({3, 3}, kRed);
+  auto image = std::make_shared<NSImage>(CGSize{64, 32});
+  image->lockFocus();
+  NSColor::colorWithSRGBRed(0, 0, 1, 0.5)->set();
+  NSRectFill({{0, 0}, {64, 32}});
+  tile->drawInRect({{4, 4}, {20, 12}}, NSZeroRect, NSCompositingOperationSourceOver, 1.0, true, nullptr);
+  NSColor::colorWithSRGBRed(0, 1, 0, 1)->set();
+  NSBezierPath::bezierPathWithOvalInRect({{30, 2}, {30, 28}})->stroke();
+  NSAttributedString text(NSString("Ag"), {{NSFontAttributeName, NSFont::systemFontOfSize(14)}});
+  text.drawAtPoint({8, 12});
+  image->unlockFocus();
+  return image;
+}
+
+TEST(DrawingLayerTest, ManyThreadsDrawTheSamePixelsAsOne) {
+  const auto expected = busyPicture();
+  std::vector<std::shared_ptr<NSImage>> drawn(16);
+  std::vector<std::thread> threads;
+  for (auto& image : drawn) threads.emplace_back([&image] { image = busyPicture(); });
+  for (auto& t : threads) t.join();
+  for (const auto& image : drawn) {
+    for (int y = 0; y < 32; y += 3) {
+      for (int x = 0; x < 64; x += 3) {
+        const CGPoint p{x + 0.5, y + 0.5};
+        ASSERT_EQ(image->pixelAtPoint(p), expected->pixelAtPoint(p)) << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(DrawingLayerTest, CompositingOperationsArePorterDuff) {
@@ -229,6 +264,31 @@ TEST(DrawingLayerTest, UndrawableSizesHaveNoBackingAndNeverCrash) {
   EXPECT_TRUE(largest.hasBacking());
 }
 
+TEST(DrawingLayerTest, ADrawThatCannotBeDoneIsSkippedAlone) {
+  const double tiny = 4.9e-324;
+  const double far = 1e300;
+  auto red = solidImage({2, 2}, kRed);
+  auto degenerate = solidImage({2, 2}, kBlue);
+  degenerate->setSize({1e-308, 1e-308});
+  NSImage image({4, 4});
+  image.lockFocus();
+  // Scales that no finite transform holds, and places far beyond what pixels can show.
+  red->drawInRect({{0, 0}, {tiny, tiny}}, NSZeroRect, NSCompositingOperationCopy, 1.0, true, nullptr);
+  red->drawInRect({{0, 0}, {4, 4}}, {{0, 0}, {tiny, 1}}, NSCompositingOperationCopy, 1.0, true, nullptr);
+  degenerate->drawAtPoint({0, 0}, NSZeroRect, NSCompositingOperationCopy, 1.0);
+  red->drawInRect({{-far, -far}, {2 * far, 2 * far}}, NSZeroRect, NSCompositingOperationSourceOver, 1.0, true,
+                  nullptr);
+  NSColor::colorWithSRGBRed(0, 0, 1, 1)->set();
+  NSRectFill({{-far, -far}, {far, 2 * far}});
+  NSFrameRectWithWidthUsingOperation({{-far, -far}, {2 * far, 2 * far}}, 1e299, NSCompositingOperationCopy);
+  NSBezierPath::bezierPathWithOvalInRect({{-far, -far}, {2 * far, 2 * far}})->fill();
+  // The drawing after them still lands.
+  NSColor::colorWithSRGBRed(0, 1, 0, 1)->set();
+  NSRectFillUsingOperation({{1, 1}, {2, 2}}, NSCompositingOperationCopy);
+  image.unlockFocus();
+  EXPECT_TRUE(pixelIs(image, {2, 2}, {0, 255, 0, 255}));
+}
+
 TEST(DrawingLayerTest, PixelsUnderFarPointsOfAnEndlessImageAreAbsent) {
   // Pixels made for 4 x 4 points, then an endless size: a far point lies inside the
   // size but on no pixel.
@@ -267,6 +327,19 @@ TEST(DrawingLayerTest, PNGRoundTripKeepsPixels) {
   EXPECT_TRUE(pixelIs(*read, {2, 1}, {0, 0, 255, 128}));
   EXPECT_EQ(NSImage::initWithContentsOfFile(dir.file("missing.png")), nullptr);
   EXPECT_FALSE(image->writeToPNGFile(dir.file("no/such/folder/a.png")));
+}
+
+TEST(DrawingLayerTest, PNGFilesOfMorePixelsThanTheLimitAreRefusedFromTheirHeader) {
+  zrkeel::testing::TemporaryDirectory dir;
+  // Files of a few kilobytes each that declare a picture just over the limits.
+  zrkeel::testing::writeBlackPNG(dir.file("count.png"), NSImage::kMaximumPixelsPerSide, 8193);
+  EXPECT_EQ(NSImage::initWithContentsOfFile(dir.file("count.png")), nullptr);
+  // The same kind of file within the limits is read.
+  zrkeel::testing::writeBlackPNG(dir.file("fits.png"), 300, 200);
+  auto fits = NSImage::initWithContentsOfFile(dir.file("fits.png"));
+  ASSERT_NE(fits, nullptr);
+  EXPECT_EQ(fits->size(), (CGSize{300, 200}));
+  EXPECT_TRUE(pixelIs(*fits, {150, 100}, {0, 0, 0, 255}));
 }
 
 }  // namespace

@@ -159,4 +159,16 @@ TEST(NSStringTest, StringFromSize) {
   for (const auto& c : cases) EXPECT_EQ(NSStringFromSize(c.size), c.expected);
 }
 
+TEST(NSStringTest, PathExtensionIsWhatFollowsTheLastDotOfTheLastComponent) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"notes.txt", "txt"},          {"/tmp/archive.tar.gz", "gz"}, {".DS_Store", "DS_Store"},
+      {"/a/b/.DS_Store", "DS_Store"}, {"/tmp/scratch", ""},          {"/tmp.d/scratch", ""},
+      {"folder.app/", "app"},         {"archive.tar.", ""},          {"/", ""},
+      {"", ""},
+  };
+  for (const auto& [path, extension] : cases) {
+    EXPECT_EQ(NSString(path).pathExtension().UTF8String(), extension) << path;
+  }
+}
+
 }  // namespace

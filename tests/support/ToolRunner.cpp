@@ -53,7 +53,7 @@ ToolResult spawnAndCollect(const std::string& program, std::vector<std::string> 
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     result.err = "cannot start " + program;
@@ -87,6 +87,13 @@ ToolResult runToolCommandLine(const std::string& arguments) {
   if (tool.empty()) return {-1, "", "ZRKEEL_TOOL is not set"};
   // The tool's path travels as $0, so it needs no quoting.
   return spawnAndCollect("/bin/sh", {"sh", "-c", "exec \"$0\" " + arguments, tool}, environmentWith({}));
+}
+
+ToolResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return spawnAndCollect(program, std::move(argv), environmentWith(environment));
 }
 
 }  // namespace zrkeel::testing

@@ -23,4 +23,8 @@ ToolResult runTool(const std::vector<std::string>& arguments,
 // The same with the arguments written as a shell user types them (quotes and all).
 ToolResult runToolCommandLine(const std::string& arguments);
 
+// Runs another program (a path, or a name looked up on PATH) the same way.
+ToolResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment = {});
+
 }  // namespace zrkeel::testing

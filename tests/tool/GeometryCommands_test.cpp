@@ -121,10 +121,13 @@ TEST_F(GeometryCommands, BadArgumentsPrintOneLineAndFail) {
       "stack " + in + "--count 0 --offset 1",
       "stack " + in + "--count 3",
       "stack " + in + "--count 2 --offsets 1",
+      "stack " + in + "--count 40000 --offset 0",
       "screens 0,0,1920,1080 --mark 3 -o '" + output() + "'",
       "screens 0,0,0,0 -o '" + output() + "'",
       "screens 0,0,1920,1080 --fill red -o '" + output() + "'",
       "screens -o '" + output() + "'",
+      "screens 0,-4.984636006541037e+80,10,10 -5.7133679334079363e+303,-101.75,-101.75,-101.75 -o '" + output() +
+          "'",
   };
   for (const std::string& arguments : cases) {
     zrkeel::testing::ToolResult r = run(arguments);

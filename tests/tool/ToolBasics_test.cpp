@@ -1,7 +1,13 @@
 // The command line: help, errors, and the colour and gallery commands.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/appkit/NSImage.h"
 #include "support/ImageTesting.h"
@@ -179,6 +185,43 @@ TEST(ToolTest, GalleryWritesOnePNGAndPrintsItsPath) {
   }
   EXPECT_EQ(maxX - minX + 1, 64);
   EXPECT_EQ(maxY - minY + 1, 64);
+}
+
+std::string contentsOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ToolTest, AFailedWriteLeavesTheOutputFileAsItWas) {
+  TemporaryDirectory dir;
+  const std::string target = dir.file("g.png");
+  {
+    std::ofstream old(target, std::ios::binary);
+    old << "the picture from before";
+  }
+  // A file-size limit makes the disk full for the tool: writes past it fail (and the
+  // signal that would end the tool is ignored, as it is inherited).
+  struct sigaction ignore{}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit limit{}, saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  limit = saved;
+  limit.rlim_cur = 16 * 1024;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  auto r = runTool({"gallery", "-o", target});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(isOneLine(r.err)) << r.err;
+  EXPECT_EQ(contentsOf(target), "the picture from before");
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    ++files;
+    EXPECT_EQ(entry.path().filename(), "g.png");
+  }
+  EXPECT_EQ(files, 1);
 }
 
 }  // namespace

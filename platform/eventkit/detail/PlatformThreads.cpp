@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/detail/ThreadHandOff.h"
+
 namespace zrkeel_eventkit {
 
 class DirectoryWatch {
@@ -50,9 +52,11 @@ class WatchThread {
     }
     auto task = std::make_unique<std::packaged_task<void()>>(std::move(work));
     auto done = task->get_future();
+    zrkeel::platform::handOffFrom(task.get());
     g_main_context_invoke_full(
         context_, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
+          zrkeel::platform::handOffTo(data);
           (*static_cast<std::packaged_task<void()>*>(data))();
           return G_SOURCE_REMOVE;
         },
@@ -83,6 +87,7 @@ bool named(GFile* file, const std::string& name) {
 }
 
 gboolean quietElapsed(gpointer data) {
+  zrkeel::platform::handOffTo(data);
   // Keeps the watch alive should onChange cancel it and drop the last reference.
   std::shared_ptr<DirectoryWatch> watch = static_cast<DirectoryWatch*>(data)->self.lock();
   if (!watch) return G_SOURCE_REMOVE;
@@ -100,12 +105,14 @@ void monitorDirectory(DirectoryWatch* watch);
 
 void changed(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent, gpointer data) {
   if (!relevant(file) && !relevant(other)) return;
+  zrkeel::platform::handOffTo(data);
   restartQuietPeriod(static_cast<DirectoryWatch*>(data));
 }
 
 // The parent's changes that concern the directory itself: it was removed, moved away or
 // made anew, and the directory's own monitor may now watch a folder that is gone.
 void parentChanged(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent, gpointer data) {
+  zrkeel::platform::handOffTo(data);
   auto* watch = static_cast<DirectoryWatch*>(data);
   if (!named(file, watch->folderName) && !named(other, watch->folderName)) return;
   monitorDirectory(watch);
@@ -143,6 +150,8 @@ std::shared_ptr<DirectoryWatch> watchDirectory(const std::string& directory, std
   watch->self = watch;
   watch->directory = directory;
   WatchThread& thread = WatchThread::shared();
+  // The watch and what its callback reaches are read on the watching thread from now on.
+  zrkeel::platform::handOffFrom(watch.get());
   thread.runAndWait([&] {
     monitorDirectory(watch.get());
     GFile* file = g_file_new_for_path(directory.c_str());

@@ -1,0 +1,117 @@
+// File icons through the icons family: a repeated path (decided once per process)
+// beside a plain hash-map lookup, and 1,000 files never asked about before beside
+// GIO's own query of their icons (the content sniffing every answer needs).
+#include <benchmark/benchmark.h>
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "zrkeel/Icons.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& benchFolder() {
+  static const fs::path folder = [] {
+    std::string pattern = (fs::temp_directory_path() / "zrkeel-bench-icons-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    std::atexit([] { fs::remove_all(benchFolder()); });
+    return fs::path(pattern);
+  }();
+  return folder;
+}
+
+// count new files of mixed kinds: text, PDF, PNG, a shell script and one without a
+// telling name or content.
+std::vector<std::string> makeFiles(int count) {
+  static int batch = 0;
+  const fs::path folder = benchFolder() / std::to_string(batch++);
+  fs::create_directories(folder);
+  const char* kinds[][2] = {{".txt", "plain words\n"},
+                            {".pdf", "%PDF-1.4\n"},
+                            {"", "\x89PNG\r\n\x1A\n"},
+                            {".sh", "#!/bin/sh\necho hi\n"},
+                            {"", "\x01\x02\x03"}};
+  std::vector<std::string> paths;
+  for (int i = 0; i < count; ++i) {
+    const auto& kind = kinds[i % 5];
+    const std::string path = (folder / ("file-" + std::to_string(i) + kind[0])).string();
+    std::ofstream(path) << kind[1];
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+void BM_FileIconRepeatedPath(benchmark::State& state) {
+  const std::string path = makeFiles(1).front();
+  auto workspace = NSWorkspace::sharedWorkspace();
+  Icons::fileIconForPath(workspace, path, true);
+  for (auto _ : state) benchmark::DoNotOptimize(Icons::fileIconForPath(workspace, path, true));
+}
+BENCHMARK(BM_FileIconRepeatedPath);
+
+// The peer: the same path looked up in a hash map of images.
+void BM_HashMapLookupPeer(benchmark::State& state) {
+  const std::string path = makeFiles(1).front();
+  std::unordered_map<std::string, std::shared_ptr<NSImage>> images;
+  images[path] = std::make_shared<NSImage>(CGSize{128, 128});
+  for (int i = 0; i < 100; ++i) images[path + std::to_string(i)] = nullptr;
+  for (auto _ : state) {
+    auto it = images.find(path);
+    std::shared_ptr<NSImage> image = it->second;
+    benchmark::DoNotOptimize(image);
+  }
+}
+BENCHMARK(BM_HashMapLookupPeer);
+
+// What a new image of its own costs, beside the lookup: every answer is one, so that a
+// caller drawing into its icon changes no one else's.
+void BM_NewImageOverSharedPixels(benchmark::State& state) {
+  auto icon = Icons::fileIconForPath(NSWorkspace::sharedWorkspace(), makeFiles(1).front(), true);
+  const CGImageRef pixels = icon->CGImageForProposedRect(nullptr, nullptr, nullptr);
+  for (auto _ : state) benchmark::DoNotOptimize(NSImage::initWithCGImage(pixels, {128, 128}));
+}
+BENCHMARK(BM_NewImageOverSharedPixels);
+
+void BM_FileIcon1000NewFiles(benchmark::State& state) {
+  auto workspace = NSWorkspace::sharedWorkspace();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::vector<std::string> paths = makeFiles(1000);
+    state.ResumeTiming();
+    for (const std::string& path : paths) benchmark::DoNotOptimize(Icons::fileIconForPath(workspace, path, true));
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_FileIcon1000NewFiles)->Unit(benchmark::kMillisecond);
+
+// The peer: GIO's query of the icon and content type of each file.
+void BM_GioQueryInfo1000NewFiles(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::vector<std::string> paths = makeFiles(1000);
+    state.ResumeTiming();
+    for (const std::string& path : paths) {
+      GFile* file = g_file_new_for_path(path.c_str());
+      GFileInfo* info =
+          g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_ICON "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                            G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+      benchmark::DoNotOptimize(info);
+      if (info) g_object_unref(info);
+      g_object_unref(file);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_GioQueryInfo1000NewFiles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,68 @@
+#include "zrkeel/Icons.h"
+
+#include "foundation_interface/ZRFoundation.h"
+#include "platform/coregraphics/CGImage.h"
+#include "platform/foundation/NSCache.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSHFSFileTypes.h"
+#include "platform/foundation/NSString.h"
+#include "platform/iconservices/IconServices.h"
+
+namespace Icons {
+namespace {
+
+// A decided icon: its pixels, shared by every image made from it until one is drawn into.
+struct DecidedIcon {
+  CGImageRef pixels;
+  CGSize size;
+};
+
+constexpr std::size_t kDecidedIconLimit = 4096;
+using DecidedIcons = NSCache<std::string, DecidedIcon>;
+
+enum class Kind { file, folder };
+
+DecidedIcons& decidedIcons(Kind kind, bool isLocalPath) {
+  static DecidedIcons caches[2][2] = {{DecidedIcons(kDecidedIconLimit), DecidedIcons(kDecidedIconLimit)},
+                                      {DecidedIcons(kDecidedIconLimit), DecidedIcons(kDecidedIconLimit)}};
+  return caches[kind == Kind::folder][isLocalPath];
+}
+
+std::shared_ptr<NSImage> decideIcon(Kind kind, const std::string& path, bool isLocalPath) {
+  auto workspace = NSWorkspace::sharedWorkspace();
+  if (isLocalPath && NSFileManager::defaultManager()->fileExistsAtPath(path) &&
+      (kind == Kind::folder || path != ".DS_Store")) {
+    return workspace->iconForFile(path);
+  }
+  const std::string extension = NSString(path).pathExtension().UTF8String();
+  const bool opensByDefault = !extension.empty() && ZRUTIUtils::hasDefaultApplicationForPathExtension(extension);
+  if (opensByDefault) return workspace->iconForFileType(extension);
+  return workspace->iconForFileType(NSFileTypeForHFSTypeCode(kind == Kind::folder ? kGenericFolderIcon
+                                                                                  : kGenericDocumentIcon));
+}
+
+std::shared_ptr<NSImage> iconForPath(Kind kind, const std::string& path, bool isLocalPath) {
+  DecidedIcons& cache = decidedIcons(kind, isLocalPath);
+  if (std::optional<DecidedIcon> decided = cache.objectForKey(path)) {
+    return NSImage::initWithCGImage(decided->pixels, decided->size);
+  }
+  std::shared_ptr<NSImage> image = decideIcon(kind, path, isLocalPath);
+  if (CGImageRef pixels = image->CGImageForProposedRect(nullptr, nullptr, nullptr)) {
+    cache.setObject(path, DecidedIcon{std::move(pixels), image->size()});
+  }
+  return image;
+}
+
+}  // namespace
+
+std::shared_ptr<NSImage> fileIconForPath(const std::shared_ptr<NSWorkspace>& /*receiver*/, const std::string& path,
+                                         bool isLocalPath) {
+  return iconForPath(Kind::file, path, isLocalPath);
+}
+
+std::shared_ptr<NSImage> folderIconForPath(const std::shared_ptr<NSWorkspace>& /*receiver*/, const std::string& path,
+                                           bool isLocalPath) {
+  return iconForPath(Kind::folder, path, isLocalPath);
+}
+
+}  // namespace Icons

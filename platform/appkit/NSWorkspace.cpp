@@ -1,0 +1,64 @@
+#include "platform/appkit/NSWorkspace.h"
+
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+#include "platform/foundation/NSHFSFileTypes.h"
+#include "platform/iconservices/IconServices.h"
+
+namespace {
+
+constexpr CGFloat kIconPoints = 128;
+
+std::shared_ptr<NSImage> imageOrBlank(const IconRef& icon) {
+  if (auto image = NSImage::initWithIconRef(icon)) return image;
+  return std::make_shared<NSImage>(CGSize{kIconPoints, kIconPoints});
+}
+
+IconRef genericDocumentIcon() {
+  IconRef icon;
+  GetIconRef(kOnSystemDisk, kSystemIconsCreator, kGenericDocumentIcon, &icon);
+  return icon;
+}
+
+}  // namespace
+
+std::shared_ptr<NSWorkspace> NSWorkspace::sharedWorkspace() {
+  static const auto workspace = std::make_shared<NSWorkspace>();
+  return workspace;
+}
+
+std::shared_ptr<NSImage> NSWorkspace::iconForFile(const std::string& fullPath) const {
+  IconRef icon;
+  FSRef ref{};
+  if (CFURLGetFSRef(NSURL::fileURLWithPath(fullPath), &ref)) {
+    GetIconRefFromFileInfo(&ref, 0, nullptr, kFSCatInfoNone, nullptr, kIconServicesNormalUsageFlag, &icon, nullptr);
+  }
+  return imageOrBlank(icon ? icon : genericDocumentIcon());
+}
+
+std::shared_ptr<NSImage> NSWorkspace::iconForFileType(const std::string& fileType) const {
+  IconRef icon;
+  if (OSType code = NSHFSTypeCodeFromFileType(fileType)) {
+    GetIconRef(kOnSystemDisk, kSystemIconsCreator, code, &icon);
+  } else if (fileType.find('/') != std::string::npos) {
+    GetIconRefFromTypeInfo(kSystemIconsCreator, 0, std::nullopt, fileType, kIconServicesNormalUsageFlag, &icon);
+  } else if (!fileType.empty()) {
+    GetIconRefFromTypeInfo(kSystemIconsCreator, 0, fileType, std::nullopt, kIconServicesNormalUsageFlag, &icon);
+  }
+  return imageOrBlank(icon ? icon : genericDocumentIcon());
+}
+
+std::shared_ptr<NSURL> NSWorkspace::URLForApplicationToOpenContentType(const std::string& contentType) const {
+  if (contentType.empty()) return nullptr;
+  GAppInfo* application = g_app_info_get_default_for_type(contentType.c_str(), FALSE);
+  if (!application) return nullptr;
+  std::shared_ptr<NSURL> url;
+  if (G_IS_DESKTOP_APP_INFO(application)) {
+    if (const char* file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(application))) {
+      url = NSURL::fileURLWithPath(file);
+    }
+  }
+  g_object_unref(application);
+  return url;
+}

@@ -1,0 +1,141 @@
+#include "platform/iconservices/IconServices.h"
+
+#include <gio/gio.h>
+
+#include "platform/iconservices/detail/FileReferences.h"
+#include "platform/iconservices/detail/IconRefImpl.h"
+#include "platform/iconservices/detail/IconTheme.h"
+
+namespace {
+
+using zrkeel::platform::IconTheme;
+
+// The theme names of the system icons. The freedesktop icon names have no emblem for
+// the mounted, caution and script badges: a mounted volume shows the hard-disk icon, a
+// caution the important emblem (or the warning sign in themes without it), a script
+// the script document icon.
+std::vector<std::string> systemIconNames(OSType type) {
+  switch (type) {
+    case kGenericDocumentIcon: return {"text-x-generic"};
+    case kGenericFolderIcon: return {"folder"};
+    case kAppleScriptBadgeIcon: return {"text-x-script"};
+    case kLockedBadgeIcon: return {"emblem-readonly"};
+    case kMountedBadgeIcon: return {"drive-harddisk"};
+    case kSharedBadgeIcon: return {"emblem-shared"};
+    case kAliasBadgeIcon: return {"emblem-symbolic-link"};
+    case kAlertCautionBadgeIcon: return {"emblem-important", "dialog-warning"};
+    default: return {};
+  }
+}
+
+OSErr themedIcon(std::vector<std::string> names, IconRef* out) {
+  auto files = IconTheme::shared().lookup(names);
+  if (!files) {
+    *out = nullptr;
+    return noIconDataAvailableErr;
+  }
+  auto icon = std::make_shared<OpaqueIconRef>();
+  icon->key = files->name + "\n" + files->files.front().path;
+  icon->names = std::move(names);
+  icon->files = std::move(files);
+  *out = std::move(icon);
+  return noErr;
+}
+
+std::vector<std::string> themedNames(GIcon* icon) {
+  std::vector<std::string> names;
+  if (icon && G_IS_THEMED_ICON(icon)) {
+    for (const gchar* const* name = g_themed_icon_get_names(G_THEMED_ICON(icon)); name && *name; ++name) {
+      names.emplace_back(*name);
+    }
+  }
+  return names;
+}
+
+OSErr iconForContentType(const gchar* contentType, IconRef* out) {
+  GIcon* icon = g_content_type_get_icon(contentType);
+  std::vector<std::string> names = themedNames(icon);
+  if (icon) g_object_unref(icon);
+  return themedIcon(std::move(names), out);
+}
+
+}  // namespace
+
+OSErr GetIconRef(FSVolumeRefNum vRefNum, OSType creator, OSType iconType, IconRef* theIconRef) {
+  if (!theIconRef) return paramErr;
+  *theIconRef = nullptr;
+  std::vector<std::string> names = systemIconNames(iconType);
+  if (vRefNum != kOnSystemDisk || creator != kSystemIconsCreator || names.empty()) return noSuchIconErr;
+  return themedIcon(std::move(names), theIconRef);
+}
+
+OSErr CompositeIconRef(const IconRef& backgroundIconRef, const IconRef& foregroundIconRef,
+                       IconRef* compositeIconRef) {
+  if (!compositeIconRef) return paramErr;
+  *compositeIconRef = nullptr;
+  if (!backgroundIconRef || !foregroundIconRef) return paramErr;
+  auto icon = std::make_shared<OpaqueIconRef>();
+  icon->names = backgroundIconRef->names;
+  icon->background = backgroundIconRef;
+  icon->foreground = foregroundIconRef;
+  icon->key = "(" + backgroundIconRef->key + ")+(" + foregroundIconRef->key + ")";
+  *compositeIconRef = std::move(icon);
+  return noErr;
+}
+
+OSErr GetIconRefFromFileInfo(const FSRef* inRef, UniCharCount /*inFileNameLength*/, const UniChar* /*inFileName*/,
+                             FSCatalogInfoBitmap /*inWhichInfo*/, const FSCatalogInfo* /*inCatalogInfo*/,
+                             IconServicesUsageFlags /*inUsageFlags*/, IconRef* outIconRef, SInt16* outLabel) {
+  if (outLabel) *outLabel = 0;
+  if (!outIconRef) return paramErr;
+  *outIconRef = nullptr;
+  if (!inRef) return paramErr;
+  std::optional<std::string> path = zrkeel::platform::pathForFSRef(*inRef);
+  if (!path) return fnfErr;
+  GFile* file = g_file_new_for_path(path->c_str());
+  GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_ICON "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                                      G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+  g_object_unref(file);
+  if (!info) return fnfErr;
+  std::vector<std::string> names;
+  if (g_file_info_has_attribute(info, G_FILE_ATTRIBUTE_STANDARD_ICON)) names = themedNames(g_file_info_get_icon(info));
+  OSErr result = noErr;
+  if (!names.empty()) {
+    result = themedIcon(std::move(names), outIconRef);
+  } else if (const char* type = g_file_info_get_content_type(info)) {
+    result = iconForContentType(type, outIconRef);
+  } else {
+    result = noIconDataAvailableErr;
+  }
+  g_object_unref(info);
+  return result;
+}
+
+OSErr GetIconRefFromTypeInfo(OSType inCreator, OSType inType, const std::optional<std::string>& inExtension,
+                             const std::optional<std::string>& inMIMEType, IconServicesUsageFlags /*inUsageFlags*/,
+                             IconRef* outIconRef) {
+  if (!outIconRef) return paramErr;
+  *outIconRef = nullptr;
+  if (inExtension && !inExtension->empty()) {
+    // The type of a file of that name whose content says nothing.
+    const std::string name = "file." + *inExtension;
+    gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
+    OSErr result = iconForContentType(type, outIconRef);
+    g_free(type);
+    return result;
+  }
+  if (inMIMEType && !inMIMEType->empty()) {
+    gchar* type = g_content_type_from_mime_type(inMIMEType->c_str());
+    if (!type) return paramErr;
+    OSErr result = iconForContentType(type, outIconRef);
+    g_free(type);
+    return result;
+  }
+  if (inType == 0) inType = kGenericDocumentIcon;  // nothing more to go by: a document
+  if (inCreator == 0) inCreator = kSystemIconsCreator;
+  return GetIconRef(kOnSystemDisk, inCreator, inType, outIconRef);
+}
+
+std::vector<std::string> IconRefGetThemeNames(const IconRef& iconRef) {
+  return iconRef ? iconRef->names : std::vector<std::string>{};
+}

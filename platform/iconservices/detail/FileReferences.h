@@ -1,0 +1,13 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/iconservices/FSRef.h"
+
+namespace zrkeel::platform {
+
+// The path of the item a record names, when that item is still there.
+std::optional<std::string> pathForFSRef(const FSRef& ref);
+
+}  // namespace zrkeel::platform

@@ -1,0 +1,294 @@
+#include "platform/iconservices/detail/IconTheme.h"
+
+#include <gio/gio.h>
+
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+
+namespace zrkeel::platform {
+namespace {
+
+// A folder of a theme as its index.theme describes it.
+struct ThemeFolder {
+  std::string subdir;
+  int size = 0;
+  int minSize = 0;
+  int maxSize = 0;
+};
+
+struct Theme {
+  std::string name;
+  std::vector<std::string> inherits;
+  std::vector<ThemeFolder> folders;
+  std::vector<std::string> roots;  // <base>/<name> of every base folder that has it
+  std::unordered_map<std::string, std::vector<IconFile>> icons;
+};
+
+std::vector<std::string> baseFolders() {
+  std::vector<std::string> bases;
+  bases.push_back(std::string(g_get_user_data_dir()) + "/icons");
+  bases.push_back(std::string(g_get_home_dir()) + "/.icons");
+  for (const gchar* const* dir = g_get_system_data_dirs(); dir && *dir; ++dir) {
+    bases.push_back(std::string(*dir) + "/icons");
+  }
+  return bases;
+}
+
+bool isFolder(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR); }
+
+int integerKey(GKeyFile* file, const char* group, const char* key, int fallback) {
+  GError* error = nullptr;
+  const gint value = g_key_file_get_integer(file, group, key, &error);
+  if (error) {
+    g_error_free(error);
+    return fallback;
+  }
+  return value;
+}
+
+std::string stringKey(GKeyFile* file, const char* group, const char* key) {
+  gchar* value = g_key_file_get_string(file, group, key, nullptr);
+  std::string text = value ? value : "";
+  g_free(value);
+  return text;
+}
+
+std::vector<std::string> listKey(GKeyFile* file, const char* group, const char* key) {
+  std::vector<std::string> items;
+  gchar** values = g_key_file_get_string_list(file, group, key, nullptr, nullptr);
+  for (gchar** v = values; v && *v; ++v) {
+    std::string item = g_strstrip(*v);
+    if (!item.empty()) items.push_back(item);
+  }
+  g_strfreev(values);
+  return items;
+}
+
+// Reads <root>/index.theme; false when it is missing or has no [Icon Theme] group.
+bool readIndex(const std::string& root, Theme* theme) {
+  GKeyFile* file = g_key_file_new();
+  g_key_file_set_list_separator(file, ',');
+  const std::string index = root + "/index.theme";
+  bool ok = g_key_file_load_from_file(file, index.c_str(), G_KEY_FILE_NONE, nullptr) &&
+            g_key_file_has_group(file, "Icon Theme");
+  if (ok) {
+    theme->inherits = listKey(file, "Icon Theme", "Inherits");
+    for (const std::string& subdir : listKey(file, "Icon Theme", "Directories")) {
+      const char* group = subdir.c_str();
+      if (!g_key_file_has_group(file, group)) continue;
+      const int size = integerKey(file, group, "Size", 0);
+      // Folders for other scales hold the same icons with more pixels per point.
+      if (size <= 0 || integerKey(file, group, "Scale", 1) != 1) continue;
+      ThemeFolder folder{subdir, size, size, size};
+      const std::string type = stringKey(file, group, "Type");
+      if (type == "Scalable") {
+        folder.minSize = integerKey(file, group, "MinSize", size);
+        folder.maxSize = integerKey(file, group, "MaxSize", size);
+      } else if (type != "Fixed") {  // Threshold, the default
+        const int threshold = integerKey(file, group, "Threshold", 2);
+        folder.minSize = size - threshold;
+        folder.maxSize = size + threshold;
+      }
+      theme->folders.push_back(folder);
+    }
+  }
+  g_key_file_free(file);
+  return ok;
+}
+
+bool endsWith(const std::string& text, const char* suffix) {
+  const std::size_t n = std::char_traits<char>::length(suffix);
+  return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+// Lists every PNG and SVG of the theme's folders once, so that a lookup is a map search.
+void indexIcons(Theme* theme) {
+  for (const std::string& root : theme->roots) {
+    for (const ThemeFolder& folder : theme->folders) {
+      const std::string path = root + "/" + folder.subdir;
+      GDir* dir = g_dir_open(path.c_str(), 0, nullptr);
+      if (!dir) continue;
+      while (const gchar* entry = g_dir_read_name(dir)) {
+        const std::string file = entry;
+        const bool svg = endsWith(file, ".svg");
+        if (!svg && !endsWith(file, ".png")) continue;
+        theme->icons[file.substr(0, file.size() - 4)].push_back(
+            IconFile{path + "/" + file, svg, folder.size, folder.minSize, folder.maxSize});
+      }
+      g_dir_close(dir);
+    }
+  }
+}
+
+std::optional<std::string> settingsIniThemeName() {
+  std::vector<std::string> files{std::string(g_get_user_config_dir()) + "/gtk-3.0/settings.ini"};
+  for (const gchar* const* dir = g_get_system_config_dirs(); dir && *dir; ++dir) {
+    files.push_back(std::string(*dir) + "/gtk-3.0/settings.ini");
+  }
+  for (const std::string& path : files) {
+    GKeyFile* file = g_key_file_new();
+    std::string name;
+    if (g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr)) {
+      name = stringKey(file, "Settings", "gtk-icon-theme-name");
+    }
+    g_key_file_free(file);
+    if (!name.empty()) return name;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> variantString(GVariant* value) {
+  if (!value) return std::nullopt;
+  std::optional<std::string> text;
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
+    const gchar* s = g_variant_get_string(value, nullptr);
+    if (s && *s) text = s;
+  }
+  g_variant_unref(value);
+  return text;
+}
+
+}  // namespace
+
+std::string desktopIconThemeName() {
+  // The desktop settings schema may be missing (a system without a GNOME desktop).
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  GSettingsSchema* schema =
+      source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
+  if (schema && !g_settings_schema_has_key(schema, "icon-theme")) {
+    g_settings_schema_unref(schema);
+    schema = nullptr;
+  }
+  // A choice the user made in the settings store wins; the store answers over the
+  // session bus, so it is only asked when there is one.
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (schema && bus && *bus) {
+    GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
+    std::optional<std::string> chosen = variantString(g_settings_get_user_value(settings, "icon-theme"));
+    g_object_unref(settings);
+    if (chosen) {
+      g_settings_schema_unref(schema);
+      return *chosen;
+    }
+  }
+  std::optional<std::string> name = settingsIniThemeName();
+  if (!name && schema) {
+    GSettingsSchemaKey* key = g_settings_schema_get_key(schema, "icon-theme");
+    name = variantString(g_settings_schema_key_get_default_value(key));
+    g_settings_schema_key_unref(key);
+  }
+  if (schema) g_settings_schema_unref(schema);
+  return name.value_or("hicolor");
+}
+
+struct IconTheme::Impl {
+  std::vector<Theme> themes;
+  std::vector<std::string> chain;
+  std::vector<std::string> unthemedFolders;
+
+  mutable std::mutex mutex;
+  mutable std::unordered_map<std::string, std::shared_ptr<const ThemedIconFiles>> answers;
+
+  void add(const std::string& name, const std::vector<std::string>& bases, std::set<std::string>* seen) {
+    // Theme names are folder names: anything that could leave the base folder is no theme.
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return;
+    if (!seen->insert(name).second) return;
+    Theme theme;
+    theme.name = name;
+    bool indexed = false;
+    for (const std::string& base : bases) {
+      const std::string root = base + "/" + name;
+      if (!isFolder(root)) continue;
+      if (!indexed) indexed = readIndex(root, &theme);
+      theme.roots.push_back(root);
+    }
+    if (!indexed) return;
+    indexIcons(&theme);
+    const std::vector<std::string> parents = theme.inherits;
+    chain.push_back(name);
+    themes.push_back(std::move(theme));
+    for (const std::string& parent : parents) add(parent, bases, seen);
+  }
+
+  std::shared_ptr<const ThemedIconFiles> find(const std::vector<std::string>& names) const {
+    for (const Theme& theme : themes) {
+      for (const std::string& name : names) {
+        auto it = theme.icons.find(name);
+        if (it != theme.icons.end()) return std::make_shared<const ThemedIconFiles>(ThemedIconFiles{name, it->second});
+      }
+    }
+    for (const std::string& name : names) {
+      if (name.empty() || name.find('/') != std::string::npos) continue;
+      for (const std::string& folder : unthemedFolders) {
+        for (const char* extension : {".png", ".svg"}) {
+          const std::string path = folder + "/" + name + extension;
+          if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) {
+            IconFile file{path, extension[1] == 's', 0, 0, 0};
+            return std::make_shared<const ThemedIconFiles>(ThemedIconFiles{name, {file}});
+          }
+        }
+      }
+    }
+    return nullptr;
+  }
+};
+
+IconTheme::IconTheme(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+IconTheme::~IconTheme() = default;
+
+const IconTheme& IconTheme::shared() {
+  static const IconTheme* theme = [] {
+    auto impl = std::make_unique<Impl>();
+    const std::vector<std::string> bases = baseFolders();
+    std::set<std::string> seen;
+    impl->add(desktopIconThemeName(), bases, &seen);
+    impl->add("Adwaita", bases, &seen);
+    impl->add("hicolor", bases, &seen);
+    impl->unthemedFolders = bases;
+    impl->unthemedFolders.push_back("/usr/share/pixmaps");
+    return new IconTheme(std::move(impl));  // lives as long as the process
+  }();
+  return *theme;
+}
+
+std::shared_ptr<const ThemedIconFiles> IconTheme::lookup(const std::vector<std::string>& names) const {
+  std::string key;
+  for (const std::string& name : names) key.append(name).push_back('\n');
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    auto it = impl_->answers.find(key);
+    if (it != impl_->answers.end()) return it->second;
+  }
+  std::shared_ptr<const ThemedIconFiles> answer = impl_->find(names);
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->answers.emplace(key, std::move(answer)).first->second;
+}
+
+const std::vector<std::string>& IconTheme::chain() const noexcept { return impl_->chain; }
+
+const IconFile* bestIconFileForSize(const ThemedIconFiles& icon, int pixels) {
+  const IconFile* serving = nullptr;
+  const IconFile* larger = nullptr;
+  const IconFile* svg = nullptr;
+  const IconFile* largest = nullptr;
+  for (const IconFile& file : icon.files) {
+    if (file.size > 0 && file.minSize <= pixels && pixels <= file.maxSize) {
+      if (!serving || (file.svg && !serving->svg)) serving = &file;
+    }
+    if (file.svg) {
+      if (!svg) svg = &file;
+    } else if (file.size >= pixels) {
+      if (!larger || file.size < larger->size) larger = &file;
+    }
+    if (!largest || file.size > largest->size) largest = &file;
+  }
+  if (serving) return serving;
+  if (larger) return larger;
+  if (svg) return svg;
+  return largest;
+}
+
+}  // namespace zrkeel::platform

@@ -1,0 +1,206 @@
+// Icon services over the icon theme of a temporary desktop, checked against gio info.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/appkit/NSImage.h"
+#include "platform/iconservices/FSRef.h"
+#include "platform/iconservices/IconServices.h"
+#include "support/TemporaryDesktop.h"
+
+namespace {
+
+using namespace zrkeel::testing;
+
+TEST(IconServicesLauncher, RunsUnderATemporaryDesktop) {
+  if (!TemporaryDesktop::current().empty()) GTEST_SKIP() << "already under one";
+  TemporaryDesktop desktop;
+  EXPECT_TRUE(desktop.runTests("IconServices.*"));
+}
+
+class IconServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (TemporaryDesktop::current().empty()) GTEST_SKIP() << "runs under a temporary desktop";
+  }
+  std::string root() const { return TemporaryDesktop::current(); }
+  std::string work(const std::string& name) const { return root() + "/work/" + name; }
+  void writeFile(const std::string& path, const std::string& content) const { std::ofstream(path) << content; }
+
+  static FSRef refFor(const std::string& path) {
+    FSRef ref{};
+    EXPECT_TRUE(CFURLGetFSRef(NSURL::fileURLWithPath(path), &ref)) << path;
+    return ref;
+  }
+  static IconRef iconForFile(const std::string& path) {
+    FSRef ref = refFor(path);
+    IconRef icon;
+    SInt16 label = 7;
+    EXPECT_EQ(GetIconRefFromFileInfo(&ref, 0, nullptr, kFSCatInfoNone, nullptr, 0, &icon, &label), noErr) << path;
+    EXPECT_EQ(label, 0);
+    return icon;
+  }
+  // The icon names gio info reports for the item, in its order.
+  static std::vector<std::string> gioIconNames(const std::string& path) {
+    ToolResult r = runProgram("gio", {"info", "-a", "standard::icon", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);) {
+      const std::string key = "standard::icon: ";
+      const std::size_t at = line.find(key);
+      if (at == std::string::npos) continue;
+      std::istringstream items(line.substr(at + key.size()));
+      for (std::string name; std::getline(items, name, ',');) names.push_back(name.substr(name.find_first_not_of(' ')));
+    }
+    return names;
+  }
+};
+
+TEST_F(IconServices, SystemIconsAreTheirThemeIcons) {
+  struct Case {
+    char code[5];
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"docu", {"text-x-generic"}},       {"fldr", {"folder"}},
+      {"scrp", {"text-x-script"}},        {"lbdg", {"emblem-readonly"}},
+      {"mbdg", {"drive-harddisk"}},       {"sbdg", {"emblem-shared"}},
+      {"abdg", {"emblem-symbolic-link"}}, {"cbdg", {"emblem-important", "dialog-warning"}},
+  };
+  for (const Case& c : cases) {
+    const OSType code = FourCharCodeFromText(c.code);
+    IconRef icon;
+    EXPECT_EQ(GetIconRef(kOnSystemDisk, kSystemIconsCreator, code, &icon), noErr) << c.code;
+    EXPECT_EQ(IconRefGetThemeNames(icon), c.names) << c.code;
+  }
+  EXPECT_EQ(FourCharCodeFromText("docu"), 0x646F6375u);
+
+  IconRef icon;
+  ASSERT_EQ(GetIconRef(kOnSystemDisk, kSystemIconsCreator, kGenericDocumentIcon, &icon), noErr);
+  EXPECT_EQ(GetIconRef(0, kSystemIconsCreator, kGenericDocumentIcon, &icon), noSuchIconErr);
+  EXPECT_EQ(icon, nullptr);
+  EXPECT_EQ(GetIconRef(kOnSystemDisk, FourCharCodeFromText("ttxt"), kGenericDocumentIcon, &icon), noSuchIconErr);
+  EXPECT_EQ(GetIconRef(kOnSystemDisk, kSystemIconsCreator, FourCharCodeFromText("zzzz"), &icon), noSuchIconErr);
+}
+
+TEST_F(IconServices, ImagesAreDrawnFromTheBestSizeTheThemeHas) {
+  // The test theme's document icon is an SVG beside a 16-pixel PNG: rendered at 128
+  // pixels its square has sharp edges 16 pixels in, where a scaled-up PNG would be
+  // green and blurred.
+  IconRef document;
+  ASSERT_EQ(GetIconRef(kOnSystemDisk, kSystemIconsCreator, kGenericDocumentIcon, &document), noErr);
+  auto image = NSImage::initWithIconRef(document);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->size(), (CGSize{128, 128}));
+  EXPECT_EQ(image->pixelsWide(), 128);
+  EXPECT_TRUE(pixelIs(*image, {64, 64}, kRed, 0));
+  EXPECT_TRUE(pixelIs(*image, {16.5, 64}, kRed, 0));
+  EXPECT_TRUE(pixelIs(*image, {15.5, 64}, kClear, 0));
+  EXPECT_TRUE(pixelIs(*image, {111.5, 111.5}, kRed, 0));
+  EXPECT_TRUE(pixelIs(*image, {112.5, 112.5}, kClear, 0));
+
+  // Adwaita's folder comes in 48 and 512 pixels: the 512 one drawn smaller.
+  IconRef folder;
+  ASSERT_EQ(GetIconRef(kOnSystemDisk, kSystemIconsCreator, kGenericFolderIcon, &folder), noErr);
+  const std::string large = themePNGForNames(root(), {"folder"}, 128);
+  ASSERT_NE(large.find("512x512"), std::string::npos) << large;
+  EXPECT_LT(meanDifference(*NSImage::initWithIconRef(folder), *scaledPNG(large, 128), {{0, 0}, {128, 128}}), 1.0);
+  EXPECT_GT(meanDifference(*NSImage::initWithIconRef(folder),
+                           *scaledPNG(themePNGForNames(root(), {"folder"}, 1), 128), {{0, 0}, {128, 128}}),
+            1.0);
+
+  EXPECT_EQ(NSImage::initWithIconRef(nullptr), nullptr);
+}
+
+TEST_F(IconServices, FileIconsAreTheOnesGioInfoReports) {
+  std::filesystem::create_directories(work("photos"));
+  std::filesystem::create_directory_symlink(work("photos"), work("photos-link"));
+  writeFile(work("install"), "#!/bin/sh\necho hello\n");
+  writeFile(work("report"), "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< >>\nendobj\n");
+  writeFile(work("notes.txt"), "plain words\n");
+  writeFile(work("paper.pdf"), "%PDF-1.4\n");
+  struct Case {
+    const char* name;
+    // The test theme's text-x-generic, first in lookup order for text files, is an SVG
+    // (checked above), so only the others are compared with the theme's PNG.
+    bool comparePixels;
+  };
+  const Case cases[] = {{"install", false},  {"report", true}, {"notes.txt", false},
+                        {"paper.pdf", true}, {"photos", true}, {"photos-link", true}};
+  for (const Case& c : cases) {
+    const std::string path = work(c.name);
+    const std::vector<std::string> names = gioIconNames(path);
+    ASSERT_FALSE(names.empty()) << c.name;
+    IconRef icon = iconForFile(path);
+    EXPECT_EQ(IconRefGetThemeNames(icon), names) << c.name;
+    if (!c.comparePixels) continue;
+    const std::string file = themePNGForNames(root(), names, 128);
+    ASSERT_FALSE(file.empty()) << c.name;
+    EXPECT_LT(meanDifference(*NSImage::initWithIconRef(icon), *scaledPNG(file, 128), {{0, 0}, {128, 128}}), 1.0)
+        << c.name << " against " << file;
+  }
+}
+
+TEST_F(IconServices, TypeIconsAreThoseOfTheExtensionsContentType) {
+  writeFile(work("sample.pdf"), "%PDF-1.4\n");
+  writeFile(work("sample.zzqx"), std::string("\x00\x01\x02\xFF", 4));
+  struct Case {
+    std::string extension;
+    std::string sameAsFile;
+  };
+  const Case cases[] = {{"pdf", "sample.pdf"}, {"zzqx", "sample.zzqx"}};
+  for (const Case& c : cases) {
+    IconRef icon;
+    EXPECT_EQ(GetIconRefFromTypeInfo(kSystemIconsCreator, 0, c.extension, std::nullopt, 0, &icon), noErr);
+    EXPECT_EQ(IconRefGetThemeNames(icon), gioIconNames(work(c.sameAsFile))) << c.extension;
+  }
+  IconRef icon;
+  EXPECT_EQ(GetIconRefFromTypeInfo(kSystemIconsCreator, 0, std::nullopt, "image/png", 0, &icon), noErr);
+  EXPECT_EQ(IconRefGetThemeNames(icon).front(), "image-png");
+  EXPECT_EQ(GetIconRefFromTypeInfo(kSystemIconsCreator, 0, "", std::nullopt, 0, &icon), noErr);
+  EXPECT_EQ(IconRefGetThemeNames(icon), std::vector<std::string>{"text-x-generic"});
+  EXPECT_EQ(GetIconRefFromTypeInfo(kSystemIconsCreator, kGenericFolderIcon, std::nullopt, std::nullopt, 0, &icon),
+            noErr);
+  EXPECT_EQ(IconRefGetThemeNames(icon), std::vector<std::string>{"folder"});
+}
+
+TEST_F(IconServices, FileReferencesNameTheItemTheyWereMadeFor) {
+  static_assert(sizeof(FSRef) == 80);
+  const std::string path = work("kept.txt");
+  writeFile(path, "one\n");
+  FSRef ref = refFor(path);
+  IconRef icon;
+  EXPECT_EQ(GetIconRefFromFileInfo(&ref, 0, nullptr, kFSCatInfoNone, nullptr, 0, &icon, nullptr), noErr);
+  EXPECT_NE(icon, nullptr);
+
+  // Another item put in its place is not the one the record names.
+  writeFile(work("other.txt"), "two\n");
+  std::filesystem::rename(work("other.txt"), path);
+  EXPECT_EQ(GetIconRefFromFileInfo(&ref, 0, nullptr, kFSCatInfoNone, nullptr, 0, &icon, nullptr), fnfErr);
+  EXPECT_EQ(icon, nullptr);
+
+  FSRef untouched{};
+  untouched.hidden[0] = 42;
+  EXPECT_FALSE(CFURLGetFSRef(NSURL::fileURLWithPath(work("missing")), &untouched));
+  EXPECT_FALSE(CFURLGetFSRef(nullptr, &untouched));
+  EXPECT_EQ(untouched.hidden[0], 42);
+  FSRef zero{};
+  EXPECT_EQ(GetIconRefFromFileInfo(&zero, 0, nullptr, kFSCatInfoNone, nullptr, 0, &icon, nullptr), fnfErr);
+}
+
+TEST_F(IconServices, CompositesNeedBothIcons) {
+  IconRef document, badge, composite;
+  GetIconRef(kOnSystemDisk, kSystemIconsCreator, kGenericDocumentIcon, &document);
+  GetIconRef(kOnSystemDisk, kSystemIconsCreator, kAliasBadgeIcon, &badge);
+  EXPECT_EQ(CompositeIconRef(document, nullptr, &composite), paramErr);
+  EXPECT_EQ(CompositeIconRef(nullptr, badge, &composite), paramErr);
+  EXPECT_EQ(composite, nullptr);
+  EXPECT_EQ(CompositeIconRef(document, badge, &composite), noErr);
+  EXPECT_EQ(IconRefGetThemeNames(composite), IconRefGetThemeNames(document));
+}
+
+}  // namespace

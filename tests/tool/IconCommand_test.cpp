@@ -1,0 +1,78 @@
+// zrkeel icon under a temporary desktop (the tool is a fresh process of its own).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/appkit/NSImage.h"
+#include "support/TemporaryDesktop.h"
+
+namespace {
+
+using namespace zrkeel::testing;
+
+class IconCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (toolPath().empty()) GTEST_SKIP() << "ZRKEEL_TOOL is not set";
+    std::ofstream(desktop_.root() + "/work/paper.pdf") << "%PDF-1.4\n";
+  }
+  ToolResult run(std::vector<std::string> arguments) const { return runTool(arguments, desktop_.environment()); }
+  std::string work(const std::string& name) const { return desktop_.root() + "/work/" + name; }
+  TemporaryDesktop desktop_;
+};
+
+TEST_F(IconCommand, WritesTheIconsOfTheDecisionOrder) {
+  const std::string out = work("icon.png");
+  ToolResult generic = run({"icon", work("gone"), "-o", out});
+  ASSERT_EQ(generic.status, 0) << generic.err;
+  EXPECT_EQ(generic.out, "icon: " + out + "\n");
+  auto image = NSImage::initWithContentsOfFile(out);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->size(), (CGSize{128, 128}));
+  EXPECT_TRUE(pixelIs(*image, {64, 64}, kRed, 0));  // the test theme's generic document
+
+  ASSERT_EQ(run({"icon", work("paper.pdf"), "-o", out}).status, 0);
+  auto own = NSImage::initWithContentsOfFile(out);
+  ASSERT_EQ(run({"icon", work("gone.pdf"), "--remote", "-o", out}).status, 0);
+  auto byExtension = NSImage::initWithContentsOfFile(out);
+  EXPECT_EQ(meanDifference(*own, *byExtension, {{0, 0}, {128, 128}}), 0);
+  EXPECT_GT(meanDifference(*own, *image, {{0, 0}, {128, 128}}), 5);
+
+  ASSERT_EQ(run({"icon", work("paper.pdf"), "--folder", "--remote", "-o", out}).status, 0);
+  EXPECT_EQ(meanDifference(*NSImage::initWithContentsOfFile(out), *byExtension, {{0, 0}, {128, 128}}), 0);
+  ASSERT_EQ(run({"icon", work("Archive.zip"), "--folder", "--remote", "-o", out}).status, 0);
+  EXPECT_GT(meanDifference(*NSImage::initWithContentsOfFile(out), *image, {{0, 0}, {128, 128}}), 5);
+}
+
+TEST_F(IconCommand, BadgesGoOverTheLowerLeftQuarter) {
+  const std::string out = work("icon.png");
+  for (const char* badge : {"alias", "locked", "mounted", "shared", "caution", "script"}) {
+    ToolResult r = run({"icon", work("gone"), "--badge", badge, "-o", out});
+    ASSERT_EQ(r.status, 0) << badge << ": " << r.err;
+    auto image = NSImage::initWithContentsOfFile(out);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(pixelIs(*image, {100, 100}, kRed, 0)) << badge;  // the document, upper right
+    EXPECT_FALSE(pixelIs(*image, {28, 28}, kRed, 0)) << badge;   // the badge, lower left
+  }
+}
+
+TEST_F(IconCommand, BadArgumentsPrintOneLineAndFail) {
+  const std::string out = work("icon.png");
+  const std::vector<std::vector<std::string>> cases = {
+      {"icon"},
+      {"icon", work("paper.pdf")},
+      {"icon", work("paper.pdf"), work("gone"), "-o", out},
+      {"icon", work("paper.pdf"), "--badge", "sparkly", "-o", out},
+      {"icon", work("paper.pdf"), "--badge"},
+      {"icon", work("paper.pdf"), "-o", work("no/such/folder/icon.png")},
+  };
+  for (const auto& args : cases) {
+    ToolResult r = run(args);
+    EXPECT_NE(r.status, 0) << args.size();
+    ASSERT_FALSE(r.err.empty()) << args.size();
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+}  // namespace
