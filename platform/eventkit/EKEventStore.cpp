@@ -107,12 +107,17 @@ std::vector<std::shared_ptr<const CalendarFile>> EKEventStore::Impl::refresh() {
 }
 
 void EKEventStore::Impl::postChanged() {
+  NSNotificationCenter& center = NSNotificationCenter::defaultCenter();
   std::shared_ptr<NSObject> store;
   {
     std::lock_guard lock(ownerMutex);
-    if (owner) store = owner->weak_from_this().lock();
+    // Nobody listens: nothing to post. Asking the center also orders this thread after
+    // the observers' registrations, which came after make_shared gave the store its
+    // self-reference: only then is that reference read, here on the watch thread.
+    if (!owner || !center.hasObserversForName(EKEventStoreChangedNotification, owner)) return;
+    store = owner->weak_from_this().lock();
   }
-  if (store) NSNotificationCenter::defaultCenter().postNotificationName(EKEventStoreChangedNotification, store);
+  if (store) center.postNotificationName(EKEventStoreChangedNotification, store);
 }
 
 void EKEventStore::Impl::folderMayHaveChanged() {
