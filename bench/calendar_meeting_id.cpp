@@ -1,8 +1,10 @@
-// extractMeetingId on long notes, beside a plain ICU regular-expression search.
+// extractMeetingId on long notes, beside a plain ICU regular-expression search and
+// beside memchr over the same bytes (the rate at which the text can be read at all).
 #include <benchmark/benchmark.h>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +43,7 @@ struct PlainICU {
 
 void BM_MeetingId_ZRKeel(benchmark::State& state) {
   std::string text = notes(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
+  if (extractMeetingId(text) != PlainICU().find(text)) state.SkipWithError("the regular expression differs");
   for (auto _ : state) benchmark::DoNotOptimize(extractMeetingId(text));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
@@ -52,8 +55,26 @@ void BM_MeetingId_PlainICU(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
-BENCHMARK(BM_MeetingId_ZRKeel)->Args({64 << 10, 1})->Args({64 << 10, 0})->Args({1 << 10, 1});
-BENCHMARK(BM_MeetingId_PlainICU)->Args({64 << 10, 1})->Args({64 << 10, 0})->Args({1 << 10, 1});
+// memchr for a byte the notes do not hold: one pass over every byte, no other work.
+void BM_MeetingId_Memchr(benchmark::State& state) {
+  std::string text = notes(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
+  if (std::memchr(text.data(), '\x01', text.size())) state.SkipWithError("the byte occurs");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(text.data());
+    benchmark::DoNotOptimize(std::memchr(text.data(), '\x01', text.size()));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+// Sizes and whether the identifier is there; each size runs the three side by side.
+void sizes(benchmark::internal::Benchmark* b) {
+  for (int64_t size : {int64_t{1} << 10, int64_t{64} << 10, int64_t{1} << 20}) {
+    b->Args({size, 1})->Args({size, 0});
+  }
+}
+BENCHMARK(BM_MeetingId_ZRKeel)->Apply(sizes);
+BENCHMARK(BM_MeetingId_PlainICU)->Apply(sizes);
+BENCHMARK(BM_MeetingId_Memchr)->Apply(sizes);
 
 }  // namespace
 

@@ -1,8 +1,11 @@
 #pragma once
 
-#include <map>
+#include <array>
+#include <cstddef>
+#include <initializer_list>
 #include <memory>
-#include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 #include "platform/appkit/NSColor.h"
@@ -11,14 +14,69 @@
 #include "platform/geometry/CGGeometry.h"
 #include "zrkeel/Export.h"
 
+// The name of a text attribute. Names are compile-time constants (constant-initialised,
+// so text drawn while other statics are being initialised finds them); a name made
+// from a text must outlive its use, as a literal does.
+class NSAttributedStringKey {
+ public:
+  constexpr explicit NSAttributedStringKey(std::string_view name) noexcept : name_(name) {}
+  constexpr std::string_view name() const noexcept { return name_; }
+  friend constexpr bool operator==(NSAttributedStringKey a, NSAttributedStringKey b) noexcept {
+    return a.name_ == b.name_;
+  }
+
+ private:
+  std::string_view name_;
+};
+inline constexpr NSAttributedStringKey NSFontAttributeName{"NSFont"};
+inline constexpr NSAttributedStringKey NSForegroundColorAttributeName{"NSColor"};
+using NSAttributeValue = std::variant<std::shared_ptr<NSFont>, std::shared_ptr<NSColor>>;
+
 // Text attributes: a font and a foreground colour. A missing font means the 12-point
 // system font, a missing colour opaque black; a value of the wrong kind or a null
 // value counts as missing.
-using NSAttributedStringKey = std::string;
-inline const NSAttributedStringKey NSFontAttributeName{"NSFont"};
-inline const NSAttributedStringKey NSForegroundColorAttributeName{"NSColor"};
-using NSAttributeValue = std::variant<std::shared_ptr<NSFont>, std::shared_ptr<NSColor>>;
-using NSStringAttributes = std::map<NSAttributedStringKey, NSAttributeValue>;
+//
+// A few values by name, kept in place (no allocation): as in a dictionary made from a
+// list, the first value given for a name is kept. Names the text system does not
+// know change nothing; beyond kCapacity names, later ones are not kept.
+class ZR_EXPORT NSStringAttributes {
+ public:
+  static constexpr std::size_t kCapacity = 8;
+
+  NSStringAttributes() = default;
+  NSStringAttributes(std::initializer_list<std::pair<NSAttributedStringKey, NSAttributeValue>> entries) {
+    for (const auto& [key, value] : entries) {
+      if (!objectForKey(key)) setObject(value, key);
+    }
+  }
+
+  // The value under the name, or null.
+  const NSAttributeValue* objectForKey(NSAttributedStringKey key) const noexcept {
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (entries_[i].key == key) return &entries_[i].value;
+    }
+    return nullptr;
+  }
+  // Sets the value under the name, replacing what was there.
+  void setObject(NSAttributeValue value, NSAttributedStringKey key) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (entries_[i].key == key) {
+        entries_[i].value = std::move(value);
+        return;
+      }
+    }
+    if (count_ < kCapacity) entries_[count_++] = {key, std::move(value)};
+  }
+  std::size_t count() const noexcept { return count_; }
+
+ private:
+  struct Entry {
+    NSAttributedStringKey key{std::string_view()};
+    NSAttributeValue value;
+  };
+  std::array<Entry, kCapacity> entries_;
+  std::size_t count_ = 0;
+};
 
 // Options of boundingRectWithSize:options:. Text is always laid out as one line here,
 // so they change nothing.

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/appkit/detail/DrawableGeometry.h"
+#include "platform/coregraphics/detail/DrawableGeometry.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -189,4 +190,22 @@ std::shared_ptr<NSFont> NSFont::fontWithName(const std::string& fontName, CGFloa
   return result;
 }
 
-std::shared_ptr<NSFont> NSFont::systemFontOfSize(CGFloat fontSize) { return makeFont(systemFont(), fontSize); }
+std::shared_ptr<NSFont> NSFont::systemFontOfSize(CGFloat fontSize) {
+  // Fonts are immutable, and a program asks for a few sizes of the system font again
+  // and again: this thread keeps the last ones it made.
+  struct Recent {
+    CGFloat size;
+    std::shared_ptr<NSFont> font;
+  };
+  constexpr std::size_t kKept = 4;
+  thread_local std::array<Recent, kKept> recent{};
+  thread_local std::size_t next = 0;
+  const CGFloat points = usableSize(fontSize);
+  for (const Recent& r : recent) {
+    if (r.font && r.size == points) return r.font;
+  }
+  auto font = makeFont(systemFont(), points);
+  recent[next] = {points, font};
+  next = (next + 1) % kKept;
+  return font;
+}

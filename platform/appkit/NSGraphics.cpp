@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/appkit/detail/DrawableGeometry.h"
+#include "platform/coregraphics/detail/DrawableGeometry.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 
 namespace {
@@ -17,6 +17,22 @@ void paintFillThroughClip(cairo_t* cr, const zrkeel::platform::DrawingState& sta
   cairo_paint(cr);
 }
 
+// Whether the rectangle lies on whole device pixels, unrotated: then a fill of it
+// covers each pixel wholly or not at all.
+bool coversWholePixels(cairo_t* cr, CGRect rect) {
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xy != 0.0 || m.yx != 0.0) return false;
+  double x0 = rect.origin.x, y0 = rect.origin.y;
+  double x1 = rect.origin.x + rect.size.width, y1 = rect.origin.y + rect.size.height;
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  for (double v : {x0, y0, x1, y1}) {
+    if (!std::isfinite(v) || v != std::round(v) || std::fabs(v) > 1e9) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void NSRectFillUsingOperation(CGRect rect, NSCompositingOperation operation) {
@@ -28,8 +44,17 @@ void NSRectFillUsingOperation(CGRect rect, NSCompositingOperation operation) {
   if (!shown) return;
   cairo_save(cr);
   cairo_rectangle(cr, shown->origin.x, shown->origin.y, shown->size.width, shown->size.height);
-  cairo_clip(cr);
-  paintFillThroughClip(cr, *state, operation);
+  const cairo_operator_t op = cairoOperator(operation);
+  if (!isUnboundedOperator(op) && coversWholePixels(cr, *shown)) {
+    // The same pixels as painting through the rectangle as a clip, without the clip.
+    cairo_set_operator(cr, op);
+    const auto& c = state->fill;
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+    cairo_fill(cr);
+  } else {
+    cairo_clip(cr);
+    paintFillThroughClip(cr, *state, operation);
+  }
   cairo_restore(cr);
 }
 

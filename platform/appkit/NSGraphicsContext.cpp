@@ -6,6 +6,7 @@
 #include "platform/appkit/NSBitmapImageRep.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 #include "platform/appkit/detail/ImageImpl.h"
+#include "platform/coregraphics/detail/DrawableGeometry.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ std::shared_ptr<NSGraphicsContext> NSGraphicsContext::graphicsContextWithBitmapI
   const double high = backing->pixelsHigh();
   cairo_matrix_t m;
   cairo_matrix_init(&m, backing->pixelsWide() / size.width, 0.0, 0.0, -high / size.height, 0.0, high);
+  if (!zrkeel::platform::isUsableMatrix(m)) return nullptr;  // points too small for the pixels
   cairo_set_matrix(impl->cr, &m);
   cairo_rectangle(impl->cr, 0.0, 0.0, size.width, size.height);
   cairo_clip(impl->cr);

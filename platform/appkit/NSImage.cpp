@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "platform/appkit/NSGraphicsContext.h"
-#include "platform/appkit/detail/DrawableGeometry.h"
+#include "platform/coregraphics/detail/DrawableGeometry.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 #include "platform/appkit/detail/ImageImpl.h"
+#include "platform/appkit/detail/ImageReduction.h"
 #include "platform/appkit/detail/PNGHeader.h"
 #include "platform/coregraphics/detail/CGImageImpl.h"
 
@@ -43,6 +44,26 @@ bool sourcePixelsInside(CGRect from, const cairo_matrix_t& toPixels, int wide, i
   *x1 = static_cast<int>(maxX);
   *y1 = static_cast<int>(maxY);
   return true;
+}
+
+// Whether the rectangle (0, 0, size) of cr's user space is exactly the surface's
+// pixels.
+bool coversWholeSurface(cairo_t* cr, CGSize size, int wide, int high) {
+  double x0 = 0.0, y0 = 0.0, x1 = size.width, y1 = size.height;
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  return std::fmin(x0, x1) == 0.0 && std::fmin(y0, y1) == 0.0 && std::fmax(x0, x1) == wide &&
+         std::fmax(y0, y1) == high;
+}
+
+// The whole factor by which a reduction of the given scale (source pixels per
+// destination pixel) may be done by averaging blocks before filtering: 1 below a
+// halving. Capped so that a block's sums stay small.
+int wholeReductionFactor(double scale) {
+  constexpr double kLargestFactor = 64.0;
+  const double magnitude = std::fabs(scale);
+  if (!(magnitude >= 2.0)) return 1;
+  return static_cast<int>(std::fmin(std::floor(magnitude + 1e-9), kLargestFactor));
 }
 
 bool isDrawableRect(CGRect r) {
@@ -171,12 +192,17 @@ void NSImage::lockFocus() {
     cairo_matrix_t m = impl_->pointsToPixels();
     if (zrkeel::platform::isUsableMatrix(m)) {
       cairo_set_matrix(cr, &m);
-      cairo_rectangle(cr, 0.0, 0.0, impl_->size.width, impl_->size.height);
+      // Drawing stays inside the image's size. When that is all of the pixels, the
+      // surface's own edges keep it there, and a clip would only slow every draw.
+      if (!zrkeel::platform::coversWholeSurface(cr, impl_->size, backing->pixelsWide(), backing->pixelsHigh())) {
+        cairo_rectangle(cr, 0.0, 0.0, impl_->size.width, impl_->size.height);
+        cairo_clip(cr);
+      }
     } else {
       // Points too small for any pixel: the image takes the drawing and keeps none.
       cairo_rectangle(cr, 0.0, 0.0, 0.0, 0.0);
+      cairo_clip(cr);
     }
-    cairo_clip(cr);
   }
   NSGraphicsContext::setCurrentContext(std::make_shared<NSGraphicsContext>(std::move(impl)));
 }
@@ -208,9 +234,10 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
   // Destination points -> image points -> backing pixels. A scale that no finite,
   // invertible transform holds (a rectangle or an image of next to no points) cannot be
   // drawn; the draw is skipped and the context stays usable for the next one.
-  cairo_matrix_t userToPattern, toPixels;
+  cairo_matrix_t userToPattern, toPixels, deviceToPattern;
   cairo_matrix_init_identity(&userToPattern);
   cairo_matrix_init_identity(&toPixels);
+  cairo_matrix_init_identity(&deviceToPattern);
   if (impl_->backing) {
     double sx = from.size.width / rect.size.width;
     double sy = from.size.height / rect.size.height;
@@ -219,7 +246,6 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
                       from.origin.y - rect.origin.y * sy);
     toPixels = impl_->pointsToPixels();
     cairo_matrix_multiply(&userToPattern, &toImage, &toPixels);
-    cairo_matrix_t deviceToPattern;
     cairo_get_matrix(cr, &deviceToPattern);
     cairo_matrix_invert(&deviceToPattern);
     cairo_matrix_multiply(&deviceToPattern, &deviceToPattern, &userToPattern);
@@ -250,18 +276,32 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
         cairo_matrix_t shift;
         cairo_matrix_init_translate(&shift, -x0, -y0);
         cairo_matrix_multiply(&userToPattern, &userToPattern, &shift);
+        cairo_matrix_multiply(&deviceToPattern, &deviceToPattern, &shift);
+      }
+    }
+    // A large reduction first averages whole blocks of source pixels, so that the
+    // filter works only on what is left: as sharp, and much faster than filtering the
+    // whole reduction (the filter's cost grows with the area it reads per pixel).
+    if (extend == CAIRO_EXTEND_PAD && deviceToPattern.xy == 0.0 && deviceToPattern.yx == 0.0 &&
+        !isPixelExact(deviceToPattern)) {
+      const int factorX = wholeReductionFactor(deviceToPattern.xx);
+      const int factorY = wholeReductionFactor(deviceToPattern.yy);
+      if (factorX > 1 || factorY > 1) {
+        if (cairo_surface_t* reduced = surfaceReducedByWholeFactors(impl_->backing->surface(), x0, y0, x1 - x0,
+                                                                    y1 - y0, factorX, factorY)) {
+          cairo_surface_destroy(source);
+          source = reduced;
+          cairo_matrix_t shrink;
+          cairo_matrix_init_scale(&shrink, 1.0 / factorX, 1.0 / factorY);
+          cairo_matrix_multiply(&userToPattern, &userToPattern, &shrink);
+          cairo_matrix_multiply(&deviceToPattern, &deviceToPattern, &shrink);
+        }
       }
     }
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
     cairo_surface_destroy(source);
     cairo_pattern_set_extend(pattern, extend);
     cairo_pattern_set_matrix(pattern, &userToPattern);
-
-    cairo_matrix_t deviceToUser;
-    cairo_get_matrix(cr, &deviceToUser);
-    cairo_matrix_invert(&deviceToUser);
-    cairo_matrix_t deviceToPattern;
-    cairo_matrix_multiply(&deviceToPattern, &deviceToUser, &userToPattern);
     cairo_pattern_set_filter(pattern, isPixelExact(deviceToPattern) ? CAIRO_FILTER_NEAREST
                                                                    : CAIRO_FILTER_GOOD);
     cairo_set_source(cr, pattern);

@@ -7,6 +7,7 @@
 
 #include "platform/coregraphics/detail/CGContextImpl.h"
 #include "platform/coregraphics/detail/CGImageImpl.h"
+#include "platform/coregraphics/detail/DrawableGeometry.h"
 #include "platform/coregraphics/detail/OwnedSurface.h"
 
 namespace zrkeel::platform {
@@ -37,47 +38,6 @@ bool isFiniteRect(CGRect r) {
 bool isPixelExact(const cairo_matrix_t& m) {
   auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-9; };
   return m.xy == 0.0 && m.yx == 0.0 && m.xx == 1.0 && m.yy == 1.0 && whole(m.x0) && whole(m.y0);
-}
-
-// Whether cairo can take the matrix: finite, and inverted to finite entries. Anything
-// else puts the context into an error state that ends every later draw on it.
-bool isUsableMatrix(const cairo_matrix_t& m) {
-  cairo_matrix_t inverse = m;
-  if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
-  for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0, inverse.xx, inverse.yx, inverse.xy, inverse.yy, inverse.x0,
-                   inverse.y0}) {
-    if (!std::isfinite(v)) return false;
-  }
-  return true;
-}
-
-// The part of a standardised rectangle that the clip can show, so that cairo, whose
-// rasteriser holds coordinates in 24.8 fixed point, never sees far ones. False when
-// nothing of it shows.
-bool visiblePart(cairo_t* cr, CGRect rect, CGRect* part) {
-  double x1, y1, x2, y2;
-  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-  const double left = std::fmax(rect.origin.x, x1), right = std::fmin(rect.origin.x + rect.size.width, x2);
-  const double bottom = std::fmax(rect.origin.y, y1), top = std::fmin(rect.origin.y + rect.size.height, y2);
-  if (!(right > left && top > bottom)) return false;
-  *part = {{left, bottom}, {right - left, top - bottom}};
-  return true;
-}
-
-// Whether the rectangle grown by the margin stays within device coordinates that
-// cairo's fixed point holds, far beyond any surface.
-bool fitsDeviceRange(cairo_t* cr, CGRect rect, double margin) {
-  constexpr double kLimit = 4194304.0;  // 2^22 pixels
-  const double xs[2] = {rect.origin.x - margin, rect.origin.x + rect.size.width + margin};
-  const double ys[2] = {rect.origin.y - margin, rect.origin.y + rect.size.height + margin};
-  for (double x0 : xs) {
-    for (double y0 : ys) {
-      double x = x0, y = y0;
-      cairo_user_to_device(cr, &x, &y);
-      if (!(std::fabs(x) <= kLimit && std::fabs(y) <= kLimit)) return false;
-    }
-  }
-  return true;
 }
 
 double unit(CGFloat v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
@@ -180,8 +140,9 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageR
   cairo_matrix_init(&userToPattern, kx, 0.0, 0.0, -ky, -rect.origin.x * kx,
                     (rect.origin.y + rect.size.height) * ky);
 
-  CGRect shown;
-  if (!isUsableMatrix(userToPattern) || !visiblePart(cr, rect, &shown)) return;
+  if (!zrkeel::platform::isUsableMatrix(userToPattern)) return;
+  const auto shown = zrkeel::platform::rectInsideClip(cr, rect);
+  if (!shown) return;
 
   // Bytes of a provider may have changed since the last draw; pixels of a bitmap may
   // still be waiting in cairo.
@@ -191,7 +152,7 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageR
     cairo_surface_flush(surface);
   }
   cairo_save(cr);
-  cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
+  cairo_rectangle(cr, shown->origin.x, shown->origin.y, shown->size.width, shown->size.height);
   cairo_clip(cr);
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
   cairo_pattern_set_matrix(pattern, &userToPattern);
@@ -242,13 +203,14 @@ void CGContextFillRect(const CGContextRef& context, CGRect rect) {
   if (!context) return;
   rect = CGRectStandardize(rect);
   cairo_t* cr = context->impl().cr;
-  CGRect shown;
-  if (!isFiniteRect(rect) || !visiblePart(cr, rect, &shown)) return;
+  if (!isFiniteRect(rect)) return;
+  const auto shown = zrkeel::platform::rectInsideClip(cr, rect);
+  if (!shown) return;
   const auto& c = context->impl().state.fill;
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_set_source_rgba(cr, c[0], c[1], c[2], c[3]);
-  cairo_rectangle(cr, shown.origin.x, shown.origin.y, shown.size.width, shown.size.height);
+  cairo_rectangle(cr, shown->origin.x, shown->origin.y, shown->size.width, shown->size.height);
   cairo_fill(cr);
   cairo_restore(cr);
 }
@@ -257,7 +219,10 @@ void CGContextStrokeRectWithWidth(const CGContextRef& context, CGRect rect, CGFl
   if (!context || !isFiniteRect(rect) || !std::isfinite(width) || !(width > 0.0)) return;
   cairo_t* cr = context->impl().cr;
   // An outline beyond the fixed-point range would wrap around into the picture.
-  if (!fitsDeviceRange(cr, CGRectStandardize(rect), width)) return;
+  const CGRect r = CGRectStandardize(rect);
+  if (!zrkeel::platform::fitsDeviceRange(cr, CGRectGetMinX(r), CGRectGetMinY(r), CGRectGetMaxX(r), CGRectGetMaxY(r), width)) {
+    return;
+  }
   const auto& c = context->impl().state.stroke;
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string_view>
 
 #include "zrkeel/Export.h"
 
@@ -21,9 +23,19 @@ class ZR_EXPORT NSCharacterSet {
   // The horizontal white space: the general category Zs and the tab U+0009. Line
   // breaks and the line and paragraph separators are not members.
   static std::shared_ptr<NSCharacterSet> whitespaceCharacterSet();
+  // The decimal digits: the general category Nd, 0 to 9 and the digits of every other
+  // script (what \d matches in a regular expression).
+  static std::shared_ptr<NSCharacterSet> decimalDigitCharacterSet();
+  // The combining marks: the general category M (Mn, Mc, Me).
+  static std::shared_ptr<NSCharacterSet> nonBaseCharacterSet();
 
   // Whether the code point is a member; values outside 0...0x10FFFF never are.
   bool longCharacterIsMember(char32_t character) const noexcept;
+
+  // The number of bytes of the code point at the start of the UTF-8 text when it is a
+  // well-formed sequence and a member; 0 otherwise (an empty text, an ill-formed or
+  // truncated sequence, a non-member).
+  std::size_t lengthOfMemberAtStartOfUTF8(std::string_view utf8) const noexcept;
 
  private:
   std::unique_ptr<Impl> impl_;

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <charconv>
@@ -62,6 +63,21 @@ NSString::NSString(std::string_view utf8) {
 NSString NSString::stringWithCharacters(const char16_t* characters, NSUInteger length) {
   if (!characters) return NSString();
   return NSString(std::u16string(characters, static_cast<size_t>(length)));
+}
+
+char32_t NSString::codePointOfUTF8AtIndex(std::string_view utf8, std::size_t index, std::size_t* length) noexcept {
+  if (index >= utf8.size()) {
+    *length = 0;
+    return 0;
+  }
+  // A code point takes at most four bytes; U8_NEXT counts in 32 bits.
+  const auto available = static_cast<int32_t>(std::min<std::size_t>(utf8.size() - index, 4));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data() + index);
+  int32_t i = 0;
+  UChar32 c = 0;
+  U8_NEXT_OR_FFFD(bytes, i, available, c);  // steps over one maximal ill-formed subpart
+  *length = static_cast<std::size_t>(i);
+  return static_cast<char32_t>(c);
 }
 
 std::string NSString::UTF8String() const {
@@ -196,28 +212,39 @@ NSUInteger NSString::hash() const noexcept {
 
 namespace {
 
-std::string numberText(CGFloat value) {
-  if (value == 0.0) return "0";  // negative zero too: equal sizes give equal texts
-  char buffer[400];
+// Writes the number's text at `out` and answers where it ends; `out` has room for
+// kNumberTextCapacity characters.
+constexpr std::size_t kNumberTextCapacity = 400;  // the longest fixed-form double is 327
+char* writeNumberText(char* out, CGFloat value) noexcept {
+  if (value == 0.0) {  // negative zero too: equal sizes give equal texts
+    *out = '0';
+    return out + 1;
+  }
   std::to_chars_result result;
   if (std::isfinite(value) && std::fabs(value) < 1e15) {
-    result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    result = std::to_chars(out, out + kNumberTextCapacity, value, std::chars_format::fixed);
   } else {
-    result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    result = std::to_chars(out, out + kNumberTextCapacity, value);
   }
-  if (result.ec != std::errc()) return "nan";
-  return std::string(buffer, result.ptr);
+  if (result.ec != std::errc()) return std::copy_n("nan", 3, out);
+  return result.ptr;
 }
 
 }  // namespace
 
+std::size_t NSStringFromSizeIntoBuffer(CGSize size, char* buffer) noexcept {
+  static_assert(kNSStringFromSizeCapacity >= 2 * kNumberTextCapacity + 4);
+  char* end = buffer;
+  *end++ = '{';
+  end = writeNumberText(end, size.width);
+  *end++ = ',';
+  *end++ = ' ';
+  end = writeNumberText(end, size.height);
+  *end++ = '}';
+  return static_cast<std::size_t>(end - buffer);
+}
+
 std::string NSStringFromSize(CGSize size) {
-  std::string text;
-  text.reserve(48);
-  text += '{';
-  text += numberText(size.width);
-  text += ", ";
-  text += numberText(size.height);
-  text += '}';
-  return text;
+  char text[kNSStringFromSizeCapacity];
+  return std::string(text, NSStringFromSizeIntoBuffer(size, text));
 }

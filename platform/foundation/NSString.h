@@ -37,6 +37,11 @@ class ZR_EXPORT NSString {
 
   static NSString stringWithCharacters(const char16_t* characters, NSUInteger length);
 
+  // The code point that starts at the byte index of a UTF-8 text, read as the
+  // constructor reads it, and the number of bytes it takes: a maximal ill-formed
+  // subpart reads as U+FFFD. An index at or past the end gives 0 bytes.
+  static char32_t codePointOfUTF8AtIndex(std::string_view utf8, std::size_t index, std::size_t* length) noexcept;
+
   // The text as UTF-8.
   std::string UTF8String() const;
   const std::u16string& characters() const noexcept { return characters_; }
@@ -100,3 +105,7 @@ class ZR_EXPORT NSString {
 // {128, 102.4}). Magnitudes of 1e15 and above, and values that are not finite, use the
 // shortest general form (1e+20, inf, nan).
 ZR_EXPORT std::string NSStringFromSize(CGSize size);
+// The same text written into a buffer of at least kNSStringFromSizeCapacity characters,
+// without allocating; answers its length.
+inline constexpr std::size_t kNSStringFromSizeCapacity = 816;
+ZR_EXPORT std::size_t NSStringFromSizeIntoBuffer(CGSize size, char* buffer) noexcept;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "calendar/MeetingId.h"
+#include "platform/foundation/NSRegularExpression.h"
+#include "platform/foundation/NSString.h"
 #include "zrkeel/ZRMeetingEvent.h"
 
 namespace {
@@ -53,6 +56,134 @@ TEST(ExtractMeetingId, FindsAnIdentifierDeepInLongNotesAndIsSafeAcrossThreads) {
   }
   for (auto& t : threads) t.join();
   for (const auto& f : found) EXPECT_EQ(f, "m42-1-999");
+}
+
+// The identifier as the regular expression finds it in the text read as UTF-16.
+std::optional<std::string> identifierByRegularExpression(const NSRegularExpression& expression,
+                                                         const std::string& text) {
+  const NSString string(text);
+  auto match = expression.firstMatchInString(string, 0, NSMakeRange(0, string.length()));
+  if (!match) return std::nullopt;
+  return string.substringWithRange(match->range()).UTF8String();
+}
+
+std::string utf8Of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// Every decimal digit of every script, as the regular expression's \d sees them: all
+// code points in one text, searched once.
+std::vector<std::string> everyDecimalDigit() {
+  std::string all;
+  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    all += utf8Of(c);
+  }
+  std::shared_ptr<NSError> error;
+  auto digit = NSRegularExpression::initWithPattern(R"(\d)", 0, &error);
+  const NSString string(all);
+  std::vector<std::string> digits;
+  for (const auto& match : digit->matchesInString(string, 0, NSMakeRange(0, string.length()))) {
+    digits.push_back(string.substringWithRange(match.range()).UTF8String());
+  }
+  return digits;
+}
+
+TEST(ExtractMeetingId, AgreesWithTheRegularExpressionOnRandomTexts) {
+  std::shared_ptr<NSError> error;
+  auto expression = NSRegularExpression::initWithPattern(R"(m\d{1,2}-\d{1,3}-\d{1,3})", 0, &error);
+  ASSERT_TRUE(expression);
+  const std::vector<std::string> digits = everyDecimalDigit();
+  // Nd has hundreds of members beyond ASCII, dozens of them outside the BMP.
+  ASSERT_GT(digits.size(), 600u);
+  std::size_t supplementary = 0;
+  for (const auto& d : digits) supplementary += d.size() == 4;
+  ASSERT_GT(supplementary, 100u);
+
+  // Pieces that are not digits: letters near m, other numbers (letter numbers, other
+  // numbers, superscripts), dashes that are not the hyphen-minus, and ill-formed UTF-8
+  // (stray continuation bytes, truncated and overlong sequences, encoded surrogates,
+  // bytes that never occur, digits cut short).
+  const std::vector<std::string> others = {
+      "M", "x", " ", "\t", "\n", std::string(1, '\0'), "mm", "--",
+      "\xC3\xA9", "\xE6\x9D\x8E", "\xF0\x9F\x98\x80", "\xE2\x85\xAB", "\xC2\xB2", "\xE2\x80\x93",
+      "\xEF\xBC\x8D", "\xEF\xBD\x8D", "\x80", "\xBF", "\xC3", "\xE0\xA4", "\xF0\x9F\x98", "\xC0\xB1",
+      "\xE0\x80\xB1", "\xED\xA0\x80", "\xED\xBF\xBF", "\xF4\x90\x80\x80", "\xF5", "\xFE", "\xFF",
+      "\xD9", "\xE0\xA5", "\xF0\x9D\x9F", "\xF0\x91\x81",
+  };
+  std::mt19937 random(20240611);
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  auto piece = [&]() -> std::string {
+    switch (pick(8)) {
+      case 0: case 1: return "m";
+      case 2: case 3: return "-";
+      case 4: case 5: return std::string(1, static_cast<char>('0' + pick(10)));
+      case 6: return digits[pick(digits.size())];
+      default: return others[pick(others.size())];
+    }
+  };
+  // Mostly near-identifiers: an m, groups of zero to four digits of mixed scripts, with
+  // a piece of noise now and then.
+  auto group = [&]() {
+    std::string g;
+    for (std::size_t n = pick(5); n > 0; --n) {
+      g += pick(3) == 0 ? digits[pick(digits.size())] : std::string(1, static_cast<char>('0' + pick(10)));
+    }
+    return g;
+  };
+  int found = 0;
+  for (int round = 0; round < 60000; ++round) {
+    std::string text;
+    for (std::size_t parts = 1 + pick(6); parts > 0; --parts) {
+      if (pick(2) == 0) {
+        text += "m" + group() + (pick(6) ? "-" : piece()) + group() + (pick(6) ? "-" : piece()) + group();
+      } else {
+        for (std::size_t n = pick(6); n > 0; --n) text += piece();
+      }
+    }
+    const auto expected = identifierByRegularExpression(*expression, text);
+    ASSERT_EQ(extractMeetingId(text), expected) << "text: " << text;
+    found += expected.has_value();
+  }
+  // The table holds matches and misses in good numbers.
+  EXPECT_GT(found, 10000);
+  EXPECT_LT(found, 50000);
+  // Every digit in every place of an identifier, once.
+  for (const auto& d : digits) {
+    for (const std::string& text : {"m" + d + "-1-2", "m1" + d + "-2-3", "m1-" + d + d + d + "-4",
+                                    "m1-2-" + d + d + d + d, "m" + d + d + d + "-1-2", "xm1-2" + d + "22-3"}) {
+      ASSERT_EQ(extractMeetingId(text), identifierByRegularExpression(*expression, text)) << "text: " << text;
+    }
+  }
+}
+
+TEST(ExtractMeetingId, FindsIdentifiersAtEveryOffsetOfLongAsciiNotes) {
+  // The fast search looks at many bytes at once; identifiers and near misses must be
+  // found wherever they fall in its blocks, up to the very end of the text.
+  for (std::size_t offset = 0; offset < 140; ++offset) {
+    std::string padding(offset, 'a');
+    for (std::size_t i = 0; i < padding.size(); i += 7) padding[i] = 'm';
+    EXPECT_EQ(extractMeetingId(padding + "m1-2-3"), "m1-2-3") << offset;
+    EXPECT_EQ(extractMeetingId(padding + "m1-2-"), std::nullopt) << offset;
+    EXPECT_EQ(extractMeetingId(padding + "m\xD9\xA1-2-3 m9"), "m\xD9\xA1-2-3") << offset;
+    EXPECT_EQ(extractMeetingId(padding + "m12-345-6789" + padding), "m12-345-678") << offset;
+  }
 }
 
 // Applications only receive records: they cannot make one, nor the key the library makes

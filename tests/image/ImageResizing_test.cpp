@@ -147,6 +147,79 @@ TEST(ImageResizedToSizeImageRectScale, AbsentForPixelCountsThatCannotBeMade) {
   }
 }
 
+TEST(ImageResizedToSizeImageRectScale, TinyAndSubnormalGeometryGivesAnImageOrNone) {
+  auto image = solidImage({28, 28}, kRed);
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const double least = std::numeric_limits<double>::min();
+  struct Case {
+    const char* what;
+    CGSize size;
+    CGRect rect;
+    CGFloat scale;
+  };
+  const Case cases[] = {
+      {"subnormal source height", {1, 1}, {{1, 1}, {7, tiny}}, 2.0},
+      {"subnormal source width", {1, 1}, {{1, 1}, {tiny, 7}}, 2.0},
+      {"subnormal source origin", {4, 4}, {{tiny, -tiny}, {7, 7}}, 1.0},
+      {"least normal source", {3, 3}, {{0, 0}, {least, least}}, 1.0},
+      {"tiny source, large target", {300, 300}, {{27, 27}, {1e-300, 1e-300}}, 1.0},
+      {"tiny target, huge scale", {1e-300, 1e-300}, NSZeroRect, 1e300},
+      {"subnormal target, huge scale", {tiny, tiny}, NSZeroRect, 1e308},
+      {"tiny target, tiny source", {1e-200, 1e-200}, {{0, 0}, {1e-200, 1e-200}}, 2e200},
+      {"subnormal target", {tiny, 10}, NSZeroRect, 1.0},
+      {"tiny source far out", {2, 2}, {{1e300, -1e300}, {1e-300, 1e-300}}, 1.0},
+      {"tiny source, small scale", {1, 1}, {{0, 0}, {1e-160, 1e-160}}, 1e-160 * 1e10},
+      {"huge source", {1, 1}, {{0, 0}, {1e300, 1e300}}, 1.0},
+  };
+  for (const Case& c : cases) {
+    auto resized = imageResizedToSize(image, c.size, c.rect, c.scale);
+    if (resized) {
+      EXPECT_EQ(resized->size(), c.size) << c.what;
+    }
+  }
+  // A receiver whose size is subnormal (its pixels far larger than its points).
+  auto shrunk = solidImage({4, 4}, kRed);
+  shrunk->setSize({tiny, tiny});
+  auto fromShrunk = imageResizedToSize(shrunk, {2, 2}, NSZeroRect, 1.0);
+  if (fromShrunk) {
+    EXPECT_EQ(fromShrunk->size(), (CGSize{2, 2}));
+  }
+}
+
+TEST(ImageResizedToSizeImageRectScale, LargeReductionsAverageTheSource) {
+  // One-pixel stripes of black and white, reduced by even factors: grey throughout.
+  auto stripes = solidImage({40, 40}, kWhite);
+  stripes->lockFocus();
+  for (int x = 0; x < 40; x += 2) fill({{double(x), 0}, {1, 40}}, {0, 0, 0, 255});
+  stripes->unlockFocus();
+  for (CGSize size : {CGSize{10, 10}, CGSize{5, 5}, CGSize{20, 2}}) {
+    auto reduced = imageResizedToSize(stripes, size, NSZeroRect, 1.0);
+    ASSERT_NE(reduced, nullptr);
+    for (double y = 0.5; y < size.height; y += 1) {
+      for (double x = 0.5; x < size.width; x += 1) {
+        EXPECT_TRUE(pixelIs(*reduced, {x, y}, {128, 128, 128, 255}, 3)) << size.width << " at " << x << ", " << y;
+      }
+    }
+  }
+  // A uniform picture stays uniform up to its edges, where the blocks are cut short.
+  auto red = imageResizedToSize(solidImage({100, 70}, kRed), {30, 9}, NSZeroRect, 1.0);
+  for (CGPoint p : {CGPoint{0.5, 0.5}, CGPoint{29.5, 8.5}, CGPoint{29.5, 0.5}, CGPoint{15, 4.5}}) {
+    EXPECT_TRUE(pixelIs(*red, p, kRed, 0));
+  }
+  // Only the source rectangle is read: the right half, blue, with red beside it.
+  auto halves = solidImage({64, 32}, kRed);
+  halves->lockFocus();
+  fill({{32, 0}, {32, 32}}, kBlue);
+  halves->unlockFocus();
+  auto right = imageResizedToSize(halves, {4, 4}, {{32, 0}, {32, 32}}, 1.0);
+  for (CGPoint p : {CGPoint{0.5, 0.5}, CGPoint{3.5, 3.5}, CGPoint{0.5, 3.5}}) {
+    EXPECT_TRUE(pixelIs(*right, p, kBlue, 0));
+  }
+  // Translucency is averaged with the colour it weighs.
+  auto translucent = imageResizedToSize(solidImage({40, 40}, {0, 0, 255, 100}), {5, 5}, NSZeroRect, 1.0);
+  EXPECT_TRUE(pixelIs(*translucent, {2.5, 2.5}, {0, 0, 255, 100}, 1));
+}
+
 TEST(ImageResizedToSizeImageRectScale, StretchesTheSourceRectangleOverTheTarget) {
   auto image = quarters({4, 4});
   // The upper right quarter, white, over the whole target.

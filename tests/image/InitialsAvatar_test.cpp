@@ -1,8 +1,12 @@
 #include "zrkeel/InitialsAvatar.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <latch>
 #include <map>
 #include <set>
@@ -302,6 +306,44 @@ TEST(InitialsAvatarTest, UndrawableSizesGiveAnImageOfThatSize) {
   EXPECT_EQ(nullColour->pixelAtPoint({0.5, 0.5})->alpha, 0);
   auto nullGradient = InitialsAvatar::imageWithInitialsFromText("No Gradient", nullptr, {20, 20});
   EXPECT_EQ(nullGradient->pixelAtPoint({0.5, 0.5})->alpha, 0);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Limits the address space to 256 MB beyond what the process has mapped now.
+bool limitAddressSpace() {
+  unsigned long pages = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  const rlim_t budget = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+  const rlimit limit{budget, budget};
+  return pages != 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// Exits with 0 when, in a budget smaller than a UTF-16 copy of the text, the avatar of
+// the text shows its initials and the avatar with the text as its initials is still an
+// image of the size.
+[[noreturn]] void exitWithAvatarsInABudget(const std::string& text) {
+  if (!limitAddressSpace()) std::_Exit(2);
+  auto fromText = InitialsAvatar::imageWithInitialsFromText(text, {30, 30});
+  if (!fromText || fromText->name() != "AZ-{30, 30}") std::_Exit(3);
+  auto given = InitialsAvatar::imageWithInitials(text, {30, 30}, NSColor::darkGrayColor());
+  if (!given || given->size() != CGSize{30, 30}) std::_Exit(4);
+  std::_Exit(0);
+}
+#endif
+
+TEST(InitialsAvatarTest, HugeTextsGiveAnImageWithoutFailing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot hold with the sanitizer's shadow memory";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Fonts and drawing set up before the limit, as in a process that has drawn before.
+  InitialsAvatar::imageWithInitialsFromText("Warm Up", {30, 30});
+  const std::string text = std::string(std::size_t{96} << 20, 'a') + " " + std::string(std::size_t{96} << 20, 'z');
+  EXPECT_EXIT(exitWithAvatarsInABudget(text), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace

@@ -74,6 +74,12 @@ const InitialsCase kInitialsCases[] = {
     {"Greek final forms", "\u03C3\u03BF\u03C6\u03AF\u03B1 \u03C0", "\u03A3\u03A0"},
     {"Turkish i without tailoring", "istanbul izmir", "II"},
     {"invalid UTF-8 word", "\xFF\xFE anna", "A"},
+    {"invalid byte then a mark gives the mark", "\xFF\xCC\x81x", "\u0301"},
+    {"truncated sequence is no letter", "\xE2\x80 bob", "B"},
+    {"ideographic space separates", "\u674E\u3000\u5C0F", "\u674E\u5C0F"},
+    {"a truncated ideographic space does not", "anna\xE3\x80zed", "A"},
+    {"a separator after a stray lead byte", "anna\xF0\u3000zed", "AZ"},
+    {"a separator's bytes inside a longer bad sequence", "anna\xF0\x80\x80zed", "A"},
 };
 
 TEST(InitialsTest, InitialsOfText) {
@@ -116,6 +122,18 @@ TEST(InitialsTest, ManySeparatorsCostNoMemoryEach) {
   // so the answer needs memory for the text, not for every empty word between.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string text = "anna" + std::string(std::size_t{16} << 20, ' ') + "zed";
+  EXPECT_EXIT(exitWithInitialsInABudget(text), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+TEST(InitialsTest, HugeWordsAreNotCopied) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot hold with the sanitizer's shadow memory";
+#else
+  // Two words of 96 MB each: reading them as UTF-16 would take 384 MB, more than the
+  // budget; only their first letters are needed.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string text = std::string(std::size_t{96} << 20, 'a') + " " + std::string(std::size_t{96} << 20, 'z');
   EXPECT_EXIT(exitWithInitialsInABudget(text), ::testing::ExitedWithCode(0), "");
 #endif
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 
 namespace {
@@ -34,6 +35,39 @@ TEST(NSStringTest, InvalidUTF8BecomesOneReplacementPerBadSequence) {
     EXPECT_EQ(NSString(c.input).UTF8String(), c.expected) << c.name;
   }
   EXPECT_EQ(NSString(std::u16string(u"a\xD800z")).UTF8String(), "a\uFFFDz");
+}
+
+// Reading a UTF-8 text code point by code point in place gives what the constructor
+// gives, ill-formed sequences included.
+TEST(NSStringTest, CodePointsOfUTF8ReadAsTheConstructorReads) {
+  const unsigned char bytes[] = {'a', 0x00, 0x7F, 0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xC3, 0xDF, 0xE0, 0xE1, 0xED,
+                                 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF, 0x90, 0xA0, 0x9F, 0xA9, 0xB0};
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 12); n > 0; --n) {
+      text += static_cast<char>(bytes[random() % sizeof bytes]);
+    }
+    std::u32string read;
+    for (std::size_t at = 0, length = 0; at < text.size(); at += length) {
+      read += NSString::codePointOfUTF8AtIndex(text, at, &length);
+      ASSERT_GT(length, 0u);
+    }
+    std::u32string converted;
+    const NSString string(text);
+    const std::u16string& units = string.characters();
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      char32_t c = units[i];
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size()) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+      }
+      converted += c;
+    }
+    ASSERT_EQ(read, converted) << "bytes: " << text;
+  }
+  std::size_t length = 9;
+  EXPECT_EQ(NSString::codePointOfUTF8AtIndex("ab", 2, &length), 0u);
+  EXPECT_EQ(length, 0u);
 }
 
 TEST(NSStringTest, ComposedCharacterSequences) {

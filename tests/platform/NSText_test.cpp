@@ -83,6 +83,34 @@ TEST(NSStringDrawingTest, MeasuresOneLineInPointsEqualToPixels) {
               NSStringDrawing::sizeWithAttributes("AS", attributesWith(NSFont::systemFontOfSize(12))).height, 1e-9);
 }
 
+TEST(NSStringDrawingTest, EveryKindOfLineBreakStaysOnTheLine) {
+  auto attributes = attributesWith(NSFont::fontWithName("DejaVu Sans", 20.0));
+  const double oneLine = NSStringDrawing::sizeWithAttributes("AS", attributes).height;
+  for (const char* text : {"A\nS", "A\rS", "A\r\nS", "A\vS", "A\fS", "A\u0085S", "A\u2028S", "A\u2029S",
+                           "AS\u2029"}) {
+    EXPECT_NEAR(NSStringDrawing::sizeWithAttributes(text, attributes).height, oneLine, 0.5) << text;
+  }
+}
+
+// Attribute names are usable in constant expressions, so no initialisation order can
+// leave them empty.
+static_assert(NSFontAttributeName.name() == "NSFont");
+static_assert(!(NSFontAttributeName == NSForegroundColorAttributeName));
+
+TEST(NSStringDrawingTest, AttributesKeepTheFirstValueGivenForAName) {
+  auto red = NSColor::colorWithCalibratedRed(1, 0, 0, 1);
+  NSStringAttributes attributes{{NSForegroundColorAttributeName, red},
+                                {NSForegroundColorAttributeName, NSColor::blackColor()}};
+  EXPECT_EQ(attributes.count(), 1u);
+  ASSERT_TRUE(attributes.objectForKey(NSForegroundColorAttributeName));
+  EXPECT_EQ(std::get<std::shared_ptr<NSColor>>(*attributes.objectForKey(NSForegroundColorAttributeName)), red);
+  EXPECT_EQ(attributes.objectForKey(NSFontAttributeName), nullptr);
+  attributes.setObject(NSColor::blackColor(), NSForegroundColorAttributeName);
+  EXPECT_EQ(std::get<std::shared_ptr<NSColor>>(*attributes.objectForKey(NSForegroundColorAttributeName)),
+            NSColor::blackColor());
+  EXPECT_EQ(attributes.count(), 1u);
+}
+
 TEST(NSStringDrawingTest, DrawsUprightInsideItsMeasuredRectangle) {
   auto font = NSFont::fontWithName("DejaVu Sans", 40.0);
   auto attributes = attributesWith(font);

@@ -26,13 +26,14 @@ const cairo_font_options_t* textFontOptions() {
 // This thread's Pango contexts, over this thread's default font map: one that only
 // measures and one that follows the cairo context it draws into. The line measured
 // last is kept: measuring a line and then drawing it, the usual order, lays it out
-// once.
+// once. It keeps its font object rather than a copy, and its text in a buffer reused
+// from line to line.
 struct ThreadTextContexts {
   PangoContext* measuring = nullptr;
   PangoContext* drawing = nullptr;
   PangoLayout* lastMeasured = nullptr;
   std::string lastText;
-  PangoFontDescription* lastFont = nullptr;
+  std::shared_ptr<NSFont> lastFont;
 
   ~ThreadTextContexts() {
     forget();
@@ -41,19 +42,22 @@ struct ThreadTextContexts {
   }
   void forget() {
     if (lastMeasured) g_object_unref(lastMeasured);
-    if (lastFont) pango_font_description_free(lastFont);
     lastMeasured = nullptr;
-    lastFont = nullptr;
+    lastFont.reset();
     lastText.clear();
   }
-  void remember(PangoLayout* layout, const std::string& text, const PangoFontDescription* font) {
+  void remember(PangoLayout* layout, const std::string& text, const std::shared_ptr<NSFont>& font) {
     forget();
     lastMeasured = static_cast<PangoLayout*>(g_object_ref(layout));
-    lastText = text;
-    lastFont = pango_font_description_copy(font);
+    lastText.assign(text);
+    lastFont = font;
   }
-  PangoLayout* measured(const std::string& text, const PangoFontDescription* font) const {
-    if (!lastMeasured || lastText != text || !pango_font_description_equal(lastFont, font)) return nullptr;
+  PangoLayout* measured(const std::string& text, const std::shared_ptr<NSFont>& font) const {
+    if (!lastMeasured || lastText != text) return nullptr;
+    if (lastFont != font &&
+        !pango_font_description_equal(lastFont->impl().description, font->impl().description)) {
+      return nullptr;
+    }
     return lastMeasured;
   }
 };
@@ -91,23 +95,37 @@ PangoContext* threadContext(cairo_t* cr) {
   return contexts.drawing;
 }
 
-const NSFont& attributeFont(const NSStringAttributes& attributes, std::shared_ptr<NSFont>* keep) {
-  auto it = attributes.find(NSFontAttributeName);
-  if (it != attributes.end()) {
-    if (auto font = std::get_if<std::shared_ptr<NSFont>>(&it->second); font && *font) *keep = *font;
+std::shared_ptr<NSFont> attributeFont(const NSStringAttributes& attributes) {
+  if (const NSAttributeValue* value = attributes.objectForKey(NSFontAttributeName)) {
+    if (auto font = std::get_if<std::shared_ptr<NSFont>>(value); font && *font) return *font;
   }
-  if (!*keep) *keep = NSFont::systemFontOfSize(NSFont::kDefaultPointSize);
-  return **keep;
+  return NSFont::systemFontOfSize(NSFont::kDefaultPointSize);
 }
 
 DrawableColor attributeColor(const NSStringAttributes& attributes) {
-  auto it = attributes.find(NSForegroundColorAttributeName);
-  if (it != attributes.end()) {
-    if (auto color = std::get_if<std::shared_ptr<NSColor>>(&it->second); color && *color) {
+  if (const NSAttributeValue* value = attributes.objectForKey(NSForegroundColorAttributeName)) {
+    if (auto color = std::get_if<std::shared_ptr<NSColor>>(value); color && *color) {
       return drawableColor(**color);
     }
   }
   return DrawableColor{0.0, 0.0, 0.0, 1.0};
+}
+
+// Whether Pango would end a paragraph or a line in the text: at line feeds, carriage
+// returns, vertical tabs, form feeds, next lines and the line and paragraph separators.
+// Only then is single-paragraph mode needed to keep the text on one line; setting it
+// on every layout costs measuring time.
+bool mayBreakLines(const std::string& utf8) noexcept {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte >= 0x0A && byte <= 0x0D) return true;
+    if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x85) return true;
+    if (byte == 0xE2 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(utf8[i + 2]) & 0xFE) == 0xA8) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -124,11 +142,11 @@ std::string pangoText(const NSString& text) {
   return safe;
 }
 
-TextLine::TextLine(const NSAttributedString& text, cairo_t* cr) {
-  std::shared_ptr<NSFont> keep;
-  const PangoFontDescription* font = attributeFont(text.attributes(), &keep).impl().description;
-  std::string utf8 = pangoText(text.string());
-  color_ = attributeColor(text.attributes());
+TextLine::TextLine(const NSString& text, const NSStringAttributes& attributes, cairo_t* cr) {
+  const std::shared_ptr<NSFont> font = attributeFont(attributes);
+  const PangoFontDescription* description = font->impl().description;
+  std::string utf8 = pangoText(text);
+  color_ = attributeColor(attributes);
   ThreadTextContexts& contexts = threadContexts();
   if (cr && drawsAsMeasured(cr)) {
     if (PangoLayout* measured = contexts.measured(utf8, font)) {
@@ -138,9 +156,8 @@ TextLine::TextLine(const NSAttributedString& text, cairo_t* cr) {
     }
   }
   layout_ = pango_layout_new(threadContext(cr));
-  pango_layout_set_single_paragraph_mode(layout_, TRUE);
-  pango_layout_set_width(layout_, -1);
-  pango_layout_set_font_description(layout_, font);
+  if (mayBreakLines(utf8)) pango_layout_set_single_paragraph_mode(layout_, TRUE);
+  pango_layout_set_font_description(layout_, description);
   pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
   pango_layout_get_extents(layout_, nullptr, &logical_);
   if (!cr) contexts.remember(layout_, utf8, font);
@@ -161,7 +178,7 @@ void TextLine::showAtOrigin(cairo_t* cr) const {
   pango_cairo_show_layout(cr, layout_);
 }
 
-void drawTextLine(const NSAttributedString& text, CGPoint corner, TextCorner which) {
+void drawTextLine(const NSString& text, const NSStringAttributes& attributes, CGPoint corner, TextCorner which) {
   cairo_t* cr = currentCairo();
   if (!cr || text.length() == 0) return;
   if (!std::isfinite(corner.x) || !std::isfinite(corner.y)) return;
@@ -170,7 +187,7 @@ void drawTextLine(const NSAttributedString& text, CGPoint corner, TextCorner whi
   // out with y down, so flip back locally around the line.
   cairo_translate(cr, corner.x, corner.y);
   cairo_scale(cr, 1.0, -1.0);
-  TextLine line(text, cr);
+  TextLine line(text, attributes, cr);
   if (which == TextCorner::lowerLeft) cairo_translate(cr, 0.0, -line.size().height);
   const DrawableColor& c = line.color();
   cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);

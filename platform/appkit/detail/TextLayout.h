@@ -16,7 +16,8 @@ namespace zrkeel::platform {
 class TextLine {
  public:
   // Laid out for measuring (cr null) or for drawing into cr with its current matrix.
-  TextLine(const NSAttributedString& text, cairo_t* cr);
+  TextLine(const NSString& text, const NSStringAttributes& attributes, cairo_t* cr);
+  TextLine(const NSAttributedString& text, cairo_t* cr) : TextLine(text.string(), text.attributes(), cr) {}
   ~TextLine();
   TextLine(const TextLine&) = delete;
   TextLine& operator=(const TextLine&) = delete;
@@ -47,6 +48,6 @@ enum class TextCorner { lowerLeft, upperLeft };
 
 // Draws the line, upright and with source over, with the given corner of its logical
 // rectangle at the point of this thread's current (lower-left origin) context.
-void drawTextLine(const NSAttributedString& text, CGPoint corner, TextCorner which);
+void drawTextLine(const NSString& text, const NSStringAttributes& attributes, CGPoint corner, TextCorner which);
 
 }  // namespace zrkeel::platform

@@ -1,4 +1,4 @@
-#include "platform/appkit/detail/DrawableGeometry.h"
+#include "platform/coregraphics/detail/DrawableGeometry.h"
 
 #include <cmath>
 
