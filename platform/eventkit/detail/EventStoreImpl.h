@@ -30,7 +30,8 @@ struct EKEventStore::Impl {
   std::shared_ptr<zrkeel_eventkit::DirectoryWatch> watch;
 
   FolderState scanFolder() const;
-  // The parsed calendars, in file-name order, parsing what changed. Requires mutex.
+  // The parsed calendars, in file-name order, parsing what changed (without holding
+  // mutex, which it takes itself).
   std::vector<std::shared_ptr<const zrkeel_eventkit::CalendarFile>> refresh();
   // Called by the watch: posts the change notification when the folder differs from
   // what was last reported.
