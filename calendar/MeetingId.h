@@ -12,6 +12,3 @@
 // absent when there is none. Never writes anything.
 std::optional<std::string> extractMeetingId(const std::string& text);
 
-// A meeting-event record with all four values at once; the only way records are made.
-std::shared_ptr<ZRMeetingEvent> makeMeetingEvent(std::string meetingId, std::optional<std::string> title,
-                                                 std::optional<std::string> organizer, std::optional<NSDate> startDate);

@@ -44,7 +44,8 @@ std::optional<std::string> meetingIdOf(const EKEvent& event) {
 }  // namespace
 
 const NSNotificationName& ZREventStoreChanged() {
-  static const NSNotificationName name = "ZREventStoreChangedNotification";
+  // Never destroyed: services kept in globals post and unregister during the exit.
+  static const NSNotificationName& name = *new NSNotificationName("ZREventStoreChangedNotification");
   return name;
 }
 
@@ -114,6 +115,13 @@ void ZREventKit::findMeetingEventsWithStartDate(NSDate startDate, NSDate endDate
     });
     if (handler) handler(events);
   });
+}
+
+std::shared_ptr<ZRMeetingEvent> ZREventKit::makeMeetingEvent(std::string meetingId, std::optional<std::string> title,
+                                                             std::optional<std::string> organizer,
+                                                             std::optional<NSDate> startDate) {
+  return std::make_shared<ZRMeetingEvent>(ZRMeetingEvent::Key{}, std::move(meetingId), std::move(title),
+                                          std::move(organizer), startDate);
 }
 
 void ZREventKit::eventStoreChanged(const std::shared_ptr<NSNotification>&) {

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NSTask.h"
 #include "platform/geometry/CGGeometry.h"
 
 // The entry points this library takes from its sibling foundation library.
 
 // Runs the callable on the main thread and returns after it has finished; on the main
-// thread it runs at once.
+// thread it runs at once. Elsewhere it waits for the main thread to run the GLib main
+// loop (platform/dispatch/Dispatch.h), for as long as that takes.
 void dispatch_sync_mainthread(const std::function<void()>& block);
 
 // The rectangle with whole-number edges (the smallest holding it, as CGRectIntegral)
@@ -28,11 +30,5 @@ struct ZRUTIUtils {
   static bool hasDefaultApplicationForPathExtension(const std::string& pathExtension);
 };
 
-// The sibling library's synchronous command runner on the platform's task class.
-struct NSTaskSyncCommand {
-  // Runs the executable with the arguments (no shell unless the caller runs one) to its
-  // end; on success *output holds what it wrote to its standard output. False when it
-  // could not be run or did not exit with status 0.
-  static bool runSyncCommandAtPath(const std::string& path, const std::vector<std::string>& arguments,
-                                   std::optional<std::vector<std::uint8_t>>* output);
-};
+// The sibling library's synchronous command runner is a class-level operation of the
+// platform's task class: NSTask::runSyncCommandAtPath(path, arguments, output).

@@ -70,6 +70,11 @@ class ZR_EXPORT ZREventKit : public NSObject {
  private:
   using Action = std::function<void(const std::shared_ptr<EKEventStore>&)>;
   ZR_HIDDEN void executeOnEventStore(Action action);
+  // A meeting-event record with all four values at once; the only way records are made.
+  ZR_HIDDEN static std::shared_ptr<ZRMeetingEvent> makeMeetingEvent(std::string meetingId,
+                                                                     std::optional<std::string> title,
+                                                                     std::optional<std::string> organizer,
+                                                                     std::optional<NSDate> startDate);
 
   const std::shared_ptr<EKEventStore> eventStore_;
 };

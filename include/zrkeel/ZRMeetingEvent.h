@@ -12,13 +12,16 @@
 // hyphen, one to three digits, a hyphen, one to three digits: m12-345-678), as the
 // meeting search hands it out. Immutable: every field is set when the record is made.
 // Applications receive records from the meeting search; only the library makes them.
+class ZREventKit;
+
 class ZR_EXPORT ZRMeetingEvent : public NSObject {
  public:
-  // What the constructor asks for; only the library can make one.
+  // What the constructor asks for; only the calendar service can make one. The service
+  // class is defined in full by the library's own header (included below), so no
+  // program can declare a friend of its own that passes for it.
   class Key {
     explicit Key() = default;
-    friend std::shared_ptr<ZRMeetingEvent> makeMeetingEvent(std::string, std::optional<std::string>,
-                                                            std::optional<std::string>, std::optional<NSDate>);
+    friend class ZREventKit;
   };
 
   ZRMeetingEvent(Key, std::string meetingId, std::optional<std::string> title, std::optional<std::string> organizer,
@@ -39,3 +42,6 @@ class ZR_EXPORT ZRMeetingEvent : public NSObject {
   const std::optional<std::string> organizer_;
   const std::optional<NSDate> startDate_;
 };
+
+// A record is only ever met together with the service that makes it.
+#include "zrkeel/ZREventKit.h"

@@ -166,6 +166,14 @@ std::string EKAuthorizationPolicy::applicationIdentifier() {
   return "unknown";
 }
 
+std::string EKAuthorizationPolicy::recordedAnswersPath() {
+  return zrkeel_eventkit::userConfigDirectory() + "/zrkeel/" + kFileName;
+}
+
+std::string EKAuthorizationPolicy::recordedAnswerGroup() { return groupFor(applicationIdentifier()); }
+
+std::string EKAuthorizationPolicy::recordedAnswerKey(EKEntityType type) { return entityKey(type); }
+
 std::shared_ptr<EKAccessPrompt> EKAccessPrompt::currentPrompt() {
   auto& s = installed();
   std::lock_guard lock(s.mutex);

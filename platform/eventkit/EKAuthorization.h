@@ -39,6 +39,11 @@ class ZR_EXPORT EKAuthorizationPolicy {
 
   static std::string applicationIdentifier();
   static void setApplicationIdentifier(std::string identifier);
+  // Where the default policy records this user's answers, and the group and key under
+  // which this application's answer for the entity type is kept there.
+  static std::string recordedAnswersPath();
+  static std::string recordedAnswerGroup();
+  static std::string recordedAnswerKey(EKEntityType type);
 };
 
 // Asks the user whether this application may use the calendars, when the policy has no

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/eventkit/EKAuthorization.h"
+#include "platform/eventkit/detail/CalendarTime.h"
 #include "platform/eventkit/detail/Environment.h"
 #include "platform/eventkit/detail/EventStoreImpl.h"
 #include "platform/eventkit/detail/FolderLock.h"
@@ -21,8 +22,6 @@
 #include "platform/foundation/NSNotificationCenter.h"
 
 using namespace zrkeel_eventkit;
-
-const NSNotificationName EKEventStoreChangedNotification = "EKEventStoreChangedNotification";
 
 namespace {
 
@@ -60,12 +59,17 @@ std::optional<std::string> defaultCalendarSetting() {
 // ---------------------------------------------------------------------------------------
 
 void EKEventStore::Impl::postChanged() {
+  NSNotificationCenter& center = NSNotificationCenter::defaultCenter();
   std::shared_ptr<NSObject> store;
   {
     std::lock_guard lock(ownerMutex);
-    if (owner) store = owner->weak_from_this().lock();
+    // Nobody listens: nothing to post. Asking the center also orders this thread after
+    // the observers' registrations, which came after make_shared gave the store its
+    // self-reference: only then is that reference read, here on the watch thread.
+    if (!owner || !center.hasObserversForName(EKEventStoreChangedNotification, owner)) return;
+    store = owner->weak_from_this().lock();
   }
-  if (store) NSNotificationCenter::defaultCenter().postNotificationName(EKEventStoreChangedNotification, store);
+  if (store) center.postNotificationName(EKEventStoreChangedNotification, store);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -182,17 +186,17 @@ std::vector<std::shared_ptr<EKEvent>> EKEventStore::eventsMatchingPredicate(
     std::int64_t start, end;
     std::size_t calendar;
     const StoredEvent* event;
+    std::shared_ptr<const EKEvent::Details> details;
   };
   std::vector<Occurrence> found;
   std::int64_t from = toUnix(predicate->startDate());
   std::int64_t to = toUnix(predicate->endDate());
   if (to < from) return events;
-  {
-    std::lock_guard lock(libicalMutex());
-    for (std::size_t c = 0; c < calendars.size(); ++c) {
-      for (const StoredEvent& e : calendars[c]->events) {
-        expandEvent(e, from, to, [&](std::int64_t s, std::int64_t end) { found.push_back({s, end, c, &e}); });
-      }
+  for (std::size_t c = 0; c < calendars.size(); ++c) {
+    for (const StoredEvent& e : calendars[c]->events) {
+      expandEvent(e, from, to, [&](std::int64_t s, std::int64_t end, const std::shared_ptr<const EKEvent::Details>& d) {
+        found.push_back({s, end, c, &e, d});
+      });
     }
   }
   std::sort(found.begin(), found.end(), [](const Occurrence& a, const Occurrence& b) {
@@ -202,7 +206,7 @@ std::vector<std::shared_ptr<EKEvent>> EKEventStore::eventsMatchingPredicate(
   });
   events.reserve(found.size());
   for (const Occurrence& o : found) {
-    events.push_back(std::make_shared<EKEvent>(o.event->details, fromUnix(o.start), fromUnix(o.end), o.event->allDay));
+    events.push_back(std::make_shared<EKEvent>(o.details, fromUnix(o.start), fromUnix(o.end), o.event->allDay));
   }
   return events;
 }
@@ -229,6 +233,22 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool
   if (!event->startDate()) return fail(EKErrorNoStartDate, "No start date has been set.");
   if (!event->endDate()) return fail(EKErrorNoEndDate, "No end date has been set.");
   if (*event->endDate() < *event->startDate()) return fail(EKErrorDatesInverted, "The start date must be before the end date.");
+  // iCalendar texts carry every character but NUL and a carriage return (a line break is
+  // written as \n, so one carried return would come back as a plain line feed): refused
+  // rather than cut or changed.
+  for (const auto* text : {&event->title(), &event->location(), &event->notes()}) {
+    if (*text && text->value().find_first_of(std::string_view("\0\r", 2)) != std::string::npos) {
+      return fail(EKErrorTextNotStorable,
+                  "The event's title, location or notes hold a NUL character or a carriage return, which a calendar "
+                  "file cannot keep.");
+    }
+  }
+  for (NSDate date : {*event->startDate(), *event->endDate()}) {
+    if (toUnix(date) < kEarliestCalendarSecond || toUnix(date) > kLatestCalendarSecond) {
+      return fail(EKErrorDateOutOfRange, "The date " + std::to_string(toUnix(date)) +
+                                             " (seconds since 1970) is outside the years 0001 to 9999 a calendar can hold.");
+    }
+  }
   const std::string& path = event->calendar()->calendarIdentifier();
   if (path.rfind(impl_->directory + "/", 0) != 0 || path.find('/', impl_->directory.size() + 1) != std::string::npos) {
     return fail(EKErrorNoCalendar, "The calendar does not belong to this store.");
@@ -270,12 +290,15 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool
     if (!folder.locked()) {
       return fail(EKErrorCalendarNotWritten, "The calendar folder " + folderPath + " could not be locked: " + folder.error());
     }
-    std::lock_guard lock(impl_->mutex);
+    // The folder lock orders the writers; the store's own lock is not held meanwhile, so
+    // searches go on while a save writes.
     if (auto failure = addEventToCalendarFile(path, event->calendar()->title(), written)) {
       return fail(EKErrorCalendarNotWritten, *failure);
     }
     // The watch sees this change too; it was reported here.
-    impl_->known = impl_->scanFolder();
+    EKEventStore::Impl::FolderState now = impl_->scanFolder();
+    std::lock_guard lock(impl_->mutex);
+    impl_->known = std::move(now);
   }
   event->setEventIdentifier(written.identifier);
   impl_->postChanged();

@@ -20,7 +20,9 @@
 // file, a vdir item or a vdir calendar) and after each of the store's own saves. One change gives one notification;
 // changes from other programs are reported about a fifth of a second after their
 // files stop changing, on a thread of the platform's.
-ZR_EXPORT extern const NSNotificationName EKEventStoreChangedNotification;
+// A constant, never destroyed: services held until the process exits still use it from
+// their destructors, and the watch thread may post while the process exits.
+inline constexpr const char EKEventStoreChangedNotification[] = "EKEventStoreChangedNotification";
 
 // Which events a search wants: those overlapping [startDate, endDate) in the calendars,
 // or in all calendars when the list is absent.
@@ -52,20 +54,29 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // event there is a new item named after its UID, created whole (linked into place,
 // never over another file), so that needs no lock.
 //
-// Files are parsed on first use and again only when they change. A file that cannot be
-// parsed is left out (and never rewritten); the rest of the store still works. A file
-// parsed only in part (lines libical had to drop) is searched but never written to.
-// Searches expand recurring events (RRULE, RDATE, EXDATE, RECURRENCE-ID overrides) and
-// honour time zones (TZID with or without VTIMEZONE, UTC, floating times in the local
-// zone, all-day dates at local midnight). A rule is followed for at most two million
-// steps per search, so a runaway rule (FREQ=SECONDLY for decades) costs seconds, not
-// forever; its occurrences beyond that point are not found.
+// Files are parsed on first use and again only when they change, in time linear in
+// their size (long lines included) and without holding up other threads. A file that
+// cannot be parsed is left out (and never rewritten); the rest of the store still works.
+// A file parsed only in part (lines libical had to drop) is searched but never written
+// to; empty values (LOCATION:) are not damage. An event with a time that does not parse
+// (DTSTART:2027031X) or lies outside the years 0001 to 9999 is left out, and its file is
+// never written to. Titles, locations and notes are read exactly as written.
+// Searches expand recurring events (RRULE, RDATE, EXDATE, RECURRENCE-ID overrides, also
+// with RANGE=THISANDFUTURE) and honour time zones (TZID with or without VTIMEZONE, UTC,
+// floating times in the local zone, all-day dates at local midnight); a wall-clock time
+// in a daylight-saving gap takes the offset from before the gap, one in an overlap its
+// first instant (RFC 5545, 3.3.5). Rules that can never match are left out when a file is
+// read. A rule is followed for at most two million steps per search (open-ended rules
+// start near the period), so a runaway rule costs seconds, not forever; its occurrences
+// beyond that point are not found. Searches never hold up saves.
 //
 // Saving never loses data: under an advisory lock on the folder the file is in (where a
-// symbolic link points, for a calendar that is one) it re-reads the file, adds the
-// event, writes a temporary file and renames it over the old one, so a crash or a
+// symbolic link points, for a calendar that is one) it re-reads the file, inserts the
+// event into its text (the rest stays byte for byte), writes a temporary file, held
+// locked while it is written, and renames it over the old one, so a crash or a
 // concurrent writer (in this process or another) leaves either the old calendar or the
-// new one, whole.
+// new one, whole. Temporary files that dead writers left behind are removed by the next
+// save.
 //
 // The store watches its folder (GIO file monitoring on a thread of the platform's own,
 // so no main loop is needed). Thread-safe. Make stores with std::make_shared.
@@ -106,9 +117,11 @@ class ZR_EXPORT EKEventStore : public NSObject {
 
   // Adds a new event to its calendar. commit false keeps it until commit(). Writes a
   // fresh UID and DTSTAMP; times are written in UTC. Fails (false with *error) without
-  // a calendar, start or end, when the end is before the start, when the calendar's
-  // file cannot be parsed or written, and for events read from the store (changing
-  // stored events is not supported).
+  // a calendar, start or end, when the end is before the start, for dates outside the
+  // years 0001 to 9999, for texts holding a NUL character or a carriage return (which a
+  // calendar file cannot keep exactly), when the calendar's file cannot be parsed or
+  // written, and for events read from the store (changing stored events is not
+  // supported).
   bool saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan span, bool commit,
                  std::shared_ptr<NSError>* error);
   bool commit(std::shared_ptr<NSError>* error);

@@ -34,6 +34,8 @@ enum EKErrorCode : NSInteger {
   EKErrorCalendarUnreadable = 100,
   EKErrorCalendarNotWritten = 101,
   EKErrorAccessNotRecorded = 102,
+  EKErrorDateOutOfRange = 103,  // outside the years 0001 to 9999 that iCalendar can write
+  EKErrorTextNotStorable = 104,  // a text holds a character iCalendar cannot carry (NUL)
 };
 
 inline constexpr const char* EKErrorDomain = "EKErrorDomain";

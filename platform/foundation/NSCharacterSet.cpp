@@ -34,6 +34,11 @@ std::shared_ptr<NSCharacterSet> NSCharacterSet::whitespaceCharacterSet() {
   return whitespaces;
 }
 
+std::shared_ptr<NSCharacterSet> NSCharacterSet::whitespaceAndNewlineCharacterSet() {
+  static const std::shared_ptr<NSCharacterSet> set = setFromPattern(u"[\\p{Z}\\u0009-\\u000D\\u0085]");
+  return set;
+}
+
 std::shared_ptr<NSCharacterSet> NSCharacterSet::decimalDigitCharacterSet() {
   static const std::shared_ptr<NSCharacterSet> digits = setFromPattern(u"[\\p{Nd}]");
   return digits;

@@ -23,6 +23,9 @@ class ZR_EXPORT NSCharacterSet {
   // The horizontal white space: the general category Zs and the tab U+0009. Line
   // breaks and the line and paragraph separators are not members.
   static std::shared_ptr<NSCharacterSet> whitespaceCharacterSet();
+  // The white space and the line breaks: the general category Z (Zs, Zl, Zp), the
+  // controls U+0009 to U+000D and U+0085.
+  static std::shared_ptr<NSCharacterSet> whitespaceAndNewlineCharacterSet();
   // The decimal digits: the general category Nd, 0 to 9 and the digits of every other
   // script (what \d matches in a regular expression).
   static std::shared_ptr<NSCharacterSet> decimalDigitCharacterSet();

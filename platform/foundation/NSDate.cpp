@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -63,8 +64,12 @@ std::string NSDateISO8601String(NSDate date, bool utc) {
   auto seconds = std::chrono::floor<std::chrono::seconds>(date.time_since_epoch()).count();
   DateTimePtr d(utc ? g_date_time_new_from_unix_utc(seconds) : g_date_time_new_from_unix_local(seconds));
   if (!d) return {};
-  char* s = g_date_time_format(d.get(), utc ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%dT%H:%M:%S%:z");
-  std::string out = s ? s : "";
+  // The year always has four digits, as ISO 8601 wants (GLib does not pad it).
+  char* s = g_date_time_format(d.get(), utc ? "-%m-%dT%H:%M:%SZ" : "-%m-%dT%H:%M:%S%:z");
+  if (!s) return {};
+  char year[8];
+  std::snprintf(year, sizeof year, "%04d", g_date_time_get_year(d.get()));
+  std::string out = std::string(year) + s;
   g_free(s);
   return out;
 }

@@ -6,9 +6,11 @@
 
 #include "zrkeel/Export.h"
 
-// An absolute point in time. The platform's dates are plain time points of the system
-// clock: they carry no zone; zones only matter when a date is read or written as text.
-using NSDate = std::chrono::system_clock::time_point;
+// An absolute point in time. The platform's dates are time points of the system clock
+// in whole microseconds, which reach about 292,000 years either side of 1970 (the
+// clock's own nanoseconds would wrap outside 1677 to 2262): they carry no zone; zones
+// only matter when a date is read or written as text.
+using NSDate = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
 using NSTimeInterval = double;  // seconds
 
 // Seconds since 1970-01-01T00:00:00Z, and back (whole microseconds).

@@ -53,6 +53,14 @@ void NSNotificationCenter::addObserver(const void* observer, Selector selector,
   state_->registrations.push_back(std::move(r));
 }
 
+bool NSNotificationCenter::hasObserversForName(const NSNotificationName& name, const NSObject* object) const {
+  std::lock_guard lock(state_->mutex);
+  return std::any_of(state_->registrations.begin(), state_->registrations.end(),
+                     [&](const std::shared_ptr<Registration>& r) {
+                       return (!r->name || *r->name == name) && (r->object == nullptr || r->object == object);
+                     });
+}
+
 void NSNotificationCenter::removeObserver(const void* observer,
                                           const std::optional<NSNotificationName>& name,
                                           const NSObject* object) {

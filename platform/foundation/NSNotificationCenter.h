@@ -40,6 +40,11 @@ class ZR_EXPORT NSNotificationCenter {
                       const NSObject* object);
   void removeObserver(const void* observer);
 
+  // Whether a registration would receive a notification of the name from the object
+  // now. Takes the center's lock, so what an observer's registration came after also
+  // comes before what the asking thread does next.
+  bool hasObserversForName(const NSNotificationName& name, const NSObject* object) const;
+
   void postNotification(const std::shared_ptr<NSNotification>& notification);
   void postNotificationName(const NSNotificationName& name, const std::shared_ptr<NSObject>& object,
                             std::shared_ptr<const NSNotificationUserInfo> userInfo = nullptr);

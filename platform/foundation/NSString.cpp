@@ -60,6 +60,38 @@ NSString::NSString(std::string_view utf8) {
   });
 }
 
+std::optional<NSString> NSString::stringWithUTF8String(std::string_view utf8) {
+  if (utf8.empty()) return NSString();
+  if (utf8.size() > static_cast<size_t>(INT32_MAX / 2)) return std::nullopt;
+  // Without a substitute character ICU fails on the first ill-formed sequence.
+  bool wellFormed = true;
+  std::u16string characters = convertWithICU<std::u16string>(
+      utf8.size(), [&](char16_t* out, int32_t capacity, int32_t* needed, UErrorCode* status) {
+        u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out), capacity, needed, utf8.data(),
+                             static_cast<int32_t>(utf8.size()), U_SENTINEL, nullptr, status);
+        if (*status == U_INVALID_CHAR_FOUND) wellFormed = false;
+      });
+  if (!wellFormed || characters.empty()) return std::nullopt;
+  return NSString(std::move(characters));
+}
+
+bool NSString::isWellFormedUTF8(std::string_view utf8) noexcept {
+  if (utf8.empty()) return true;
+  if (utf8.size() > static_cast<size_t>(INT32_MAX)) return false;
+  // A preflight (no output buffer) decodes without writing: it overflows when every
+  // sequence is well-formed and stops at the first one that is not.
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t needed = 0;
+  u_strFromUTF8WithSub(nullptr, 0, &needed, utf8.data(), static_cast<int32_t>(utf8.size()), U_SENTINEL, nullptr,
+                       &status);
+  return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(status);
+}
+
+std::optional<NSString> NSString::stringWithUTF8String(const char* utf8) {
+  if (!utf8) return std::nullopt;
+  return stringWithUTF8String(std::string_view(utf8));
+}
+
 NSString NSString::stringWithCharacters(const char16_t* characters, NSUInteger length) {
   if (!characters) return NSString();
   return NSString(std::u16string(characters, static_cast<size_t>(length)));
@@ -177,6 +209,43 @@ std::vector<NSString> NSString::componentsSeparatedByCharactersInSet(const NSCha
   }
   components.push_back(stringWithCharacters(characters_.data() + pieceStart, characters_.size() - pieceStart));
   return components;
+}
+
+std::vector<NSString> NSString::componentsSeparatedByString(const NSString& separator) const {
+  const std::u16string& sep = separator.characters_;
+  if (sep.empty()) return {*this};
+  std::vector<NSString> components;
+  size_t pieceStart = 0;
+  for (size_t found; (found = characters_.find(sep, pieceStart)) != std::u16string::npos;) {
+    components.push_back(stringWithCharacters(characters_.data() + pieceStart, found - pieceStart));
+    pieceStart = found + sep.size();
+  }
+  components.push_back(stringWithCharacters(characters_.data() + pieceStart, characters_.size() - pieceStart));
+  return components;
+}
+
+NSString NSString::stringByTrimmingCharactersInSet(const NSCharacterSet& set) const {
+  auto member = [&](UChar32 c, size_t units) {
+    return !(units == 1 && U16_IS_SURROGATE(c)) && set.longCharacterIsMember(static_cast<char32_t>(c));
+  };
+  size_t begin = 0;
+  while (begin < characters_.size()) {
+    size_t units = 0;
+    UChar32 c = codePointAt(characters_, begin, &units);
+    if (!member(c, units)) break;
+    begin += units;
+  }
+  size_t end = characters_.size();
+  while (end > begin) {
+    // The code point that ends at end: a trailing surrogate may close a pair.
+    size_t start = end - 1;
+    if (U16_IS_TRAIL(characters_[start]) && start > begin && U16_IS_LEAD(characters_[start - 1])) --start;
+    size_t units = 0;
+    UChar32 c = codePointAt(characters_, start, &units);
+    if (!member(c, units)) break;
+    end = start;
+  }
+  return stringWithCharacters(characters_.data() + begin, end - begin);
 }
 
 NSString NSString::substringWithRange(NSRange range) const {

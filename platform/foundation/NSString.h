@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,12 @@ class ZR_EXPORT NSString {
   explicit NSString(std::u16string characters) : characters_(std::move(characters)) {}
 
   static NSString stringWithCharacters(const char16_t* characters, NSUInteger length);
+  // The text of well-formed UTF-8 bytes; absent when any sequence is ill-formed (where
+  // the constructors put U+FFFD), or for a null pointer.
+  static std::optional<NSString> stringWithUTF8String(std::string_view utf8);
+  static std::optional<NSString> stringWithUTF8String(const char* utf8);
+  // Whether the bytes are well-formed UTF-8 (U+0000 included), without converting them.
+  static bool isWellFormedUTF8(std::string_view utf8) noexcept;
 
   // The code point that starts at the byte index of a UTF-8 text, read as the
   // constructor reads it, and the number of bytes it takes: a maximal ill-formed
@@ -69,6 +76,13 @@ class ZR_EXPORT NSString {
   // adjacent members give an empty piece between them and a member at either end gives
   // an empty first or last piece. Always at least one piece; the empty text gives one.
   std::vector<NSString> componentsSeparatedByCharactersInSet(const NSCharacterSet& set) const;
+
+  // The pieces between occurrences of the separator (found left to right, not
+  // overlapping): always at least one piece. An empty separator gives the whole text.
+  std::vector<NSString> componentsSeparatedByString(const NSString& separator) const;
+
+  // The text without the members of the set at either end; nothing inside is removed.
+  NSString stringByTrimmingCharactersInSet(const NSCharacterSet& set) const;
 
   // The code units of the range, clipped to the text.
   NSString substringWithRange(NSRange range) const;

@@ -187,24 +187,10 @@ TEST(ExtractMeetingId, FindsIdentifiersAtEveryOffsetOfLongAsciiNotes) {
 }
 
 // Applications only receive records: they cannot make one, nor the key the library makes
-// them with.
+// them with (the fields of records are checked through the search).
 static_assert(!std::is_default_constructible_v<ZRMeetingEvent>);
 static_assert(!std::is_constructible_v<ZRMeetingEvent, std::string, std::optional<std::string>,
                                        std::optional<std::string>, std::optional<NSDate>>);
 static_assert(!std::is_default_constructible_v<ZRMeetingEvent::Key>);
-
-TEST(ZRMeetingEvent, KeepsItsFieldsAndMayLackAllButTheIdentifier) {
-  auto bare = makeMeetingEvent("m1-2-3", std::nullopt, std::nullopt, std::nullopt);
-  EXPECT_EQ(bare->meetingId(), "m1-2-3");
-  EXPECT_FALSE(bare->title());
-  EXPECT_FALSE(bare->organizer());
-  EXPECT_FALSE(bare->startDate());
-
-  NSDate start = NSDateWithTimeIntervalSince1970(1'800'000'000);
-  auto full = makeMeetingEvent("m12-345-678", "Weekly", "Ada", start);
-  EXPECT_EQ(full->title(), "Weekly");
-  EXPECT_EQ(full->organizer(), "Ada");
-  EXPECT_EQ(full->startDate(), start);
-}
 
 }  // namespace

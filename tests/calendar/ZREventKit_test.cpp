@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+#include <sys/wait.h>
 
 #include <any>
 #include <atomic>
@@ -13,6 +17,8 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "zrkeel/ApplicationEventKit.h"
 #include "zrkeel/ZREventKit.h"
+
+extern char** environ;
 
 namespace {
 
@@ -396,6 +402,50 @@ TEST_F(EventKitTest, TheAppDelegateHookFindsAnAdoptingDelegateOnly) {
   EXPECT_EQ(delegate->asked, 0);  // the hook does not ask for the service
   EXPECT_EQ(found->eventKit(), delegate->service);
   app->setDelegate(nullptr);
+}
+
+// A service held in a global, as an application delegate keeps it, while the store keeps
+// changing: it is destroyed during the exit, after the library's own globals, and the
+// watch thread posts meanwhile. Run as a child by the test below.
+std::shared_ptr<ZREventKit> heldForTheWholeProcess;
+
+TEST(ZREventKitExit, ChildHoldsAServiceUntilExit) {
+  if (!std::getenv("ZRKEEL_EXIT_CHILD")) GTEST_SKIP() << "run by ZREventKitExit.AServiceInAGlobalOutlivesNothing";
+  EKAuthorizationPolicy::setCurrentPolicy(std::make_shared<FakePolicy>(EKAuthorizationStatusAuthorized));
+  heldForTheWholeProcess = ZREventKit::initWithToken();
+  ASSERT_TRUE(heldForTheWholeProcess);
+  // Plain system calls only: the writer runs on through the exit, past the C++ runtime.
+  static const auto* path = new std::string(std::string(std::getenv("ZRKEEL_CALENDAR_DIR")) + "/busy.ics");
+  static const auto* texts = new std::string[2]{calendarText("Busy", ""), calendarText("Busier", "")};
+  std::thread([] {
+    for (unsigned i = 0;; ++i) {
+      int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        const std::string& text = texts[i % 2];
+        if (::write(fd, text.data(), text.size()) < 0) {}
+        ::close(fd);
+      }
+      ::usleep(3000);
+    }
+  }).detach();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+}
+
+TEST(ZREventKitExit, AServiceInAGlobalOutlivesNothing) {
+  CalendarEnvironment env;
+  for (int run = 0; run < 3; ++run) {
+    std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    std::string filter = "--gtest_filter=ZREventKitExit.ChildHoldsAServiceUntilExit";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    setenv("ZRKEEL_EXIT_CHILD", "1", 1);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ), 0);
+    unsetenv("ZRKEEL_EXIT_CHILD");
+    int status = 0;
+    ASSERT_TRUE(waitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(60)))
+        << "the child hangs at exit";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
 }
 
 }  // namespace

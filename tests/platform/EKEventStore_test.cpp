@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <libical/ical.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@ extern char** environ;
 
 namespace {
 
+using zrkeel::testing::calendarText;
 using zrkeel::testing::CalendarEnvironment;
 using zrkeel::testing::readAll;
 using zrkeel::testing::utc;
@@ -169,6 +173,83 @@ TEST(EKEventStore, HonoursTimeZonesFloatingTimesAndAllDayDates) {
   // The period decides: the Berlin event is not in 09:00Z-10:00Z.
   EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T09:00Z", "2026-03-02T09:30Z")),
             (std::vector<std::string>{"Two days@2026-03-01T15:00:00Z", "Embedded zone@2026-03-02T09:00:00Z"}));
+}
+
+// Wall-clock times at daylight-saving changes, as RFC 5545 (3.3.5) reads them: a time in
+// the spring gap takes the offset from before the gap, a time in the autumn overlap the
+// first of its instants. The expected instants come from python3's dateutil.rrule and
+// zoneinfo (fold=0), not from libical.
+TEST(EKEventStore, ReadsTimesAtDaylightSavingChangesAsTheStandardSays) {
+  CalendarEnvironment env;
+  useZone("UTC");
+  struct Case {
+    const char* zone;
+    const char* start;
+    const char* rule;  // empty: a single event
+    std::vector<std::string> starts;
+  };
+  const Case cases[] = {
+      {"Europe/Berlin", "20270326T023000", "FREQ=DAILY;COUNT=5",
+       {"2027-03-26T01:30:00Z", "2027-03-27T01:30:00Z", "2027-03-28T01:30:00Z", "2027-03-29T00:30:00Z",
+        "2027-03-30T00:30:00Z"}},
+      {"Europe/Berlin", "20271029T023000", "FREQ=DAILY;COUNT=4",
+       {"2027-10-29T00:30:00Z", "2027-10-30T00:30:00Z", "2027-10-31T00:30:00Z", "2027-11-01T01:30:00Z"}},
+      {"America/New_York", "20270307T023000", "FREQ=WEEKLY;COUNT=3",
+       {"2027-03-07T07:30:00Z", "2027-03-14T07:30:00Z", "2027-03-21T06:30:00Z"}},
+      {"America/New_York", "20271106T013000", "FREQ=DAILY;COUNT=3",
+       {"2027-11-06T05:30:00Z", "2027-11-07T05:30:00Z", "2027-11-08T06:30:00Z"}},
+      {"America/New_York", "20270311T023000", "FREQ=DAILY;UNTIL=20270314T073000Z",  // UNTIL: the gap's instant
+       {"2027-03-11T07:30:00Z", "2027-03-12T07:30:00Z", "2027-03-13T07:30:00Z", "2027-03-14T07:30:00Z"}},
+      {"Europe/Berlin", "20270328T023000", "", {"2027-03-28T01:30:00Z"}},
+      {"America/New_York", "20270314T023000", "", {"2027-03-14T07:30:00Z"}},
+      {"America/New_York", "20271107T013000", "", {"2027-11-07T05:30:00Z"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.start + " " + c.rule);
+    std::filesystem::remove_all(env.calendars);
+    std::filesystem::create_directories(env.calendars);
+    std::string body = std::string("BEGIN:VEVENT\r\nUID:dst\r\nDTSTART;TZID=") + c.zone + ":" + c.start +
+                       "\r\nDURATION:PT15M\r\nSUMMARY:At the change\r\n";
+    if (*c.rule) body += std::string("RRULE:") + c.rule + "\r\n";
+    env.writeCalendar("dst.ics", "", body + "END:VEVENT\r\n");
+    auto store = std::make_shared<EKEventStore>();
+    std::vector<std::string> got;
+    for (const auto& e : eventsBetween(store, "2027-03-01T00:00Z", "2027-12-01T00:00Z")) got.push_back(e.start);
+    EXPECT_EQ(got, c.starts);
+  }
+}
+
+// Dates are exact over the years iCalendar can write; beyond them a save is refused.
+TEST(EKEventStore, KeepsDatesExactFromYearOneToYear9999) {
+  CalendarEnvironment env;
+  useZone("UTC");
+  env.writeCalendar("old.ics", "",
+                    "BEGIN:VEVENT\r\nUID:old\r\nDTSTART:10130704T120000Z\r\nDURATION:PT1H\r\nSUMMARY:Old\r\n"
+                    "END:VEVENT\r\n");
+  auto store = std::make_shared<EKEventStore>();
+  EXPECT_EQ(titles(eventsBetween(store, "1013-07-04T00:00Z", "1013-07-05T00:00Z")),
+            (std::vector<std::string>{"Old@1013-07-04T12:00:00Z"}));
+  for (const char* when : {"2300-01-01T00:00Z", "0001-01-01T00:00Z", "9999-12-31T22:00Z"}) {
+    auto event = EKEvent::eventWithEventStore(store);
+    event->setTitle(when);
+    event->setCalendar(store->defaultCalendarForNewEvents());
+    event->setStartDate(utc(when));
+    event->setEndDate(utc(when) + std::chrono::hours(1));
+    std::shared_ptr<NSError> error;
+    EXPECT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, &error)) << when << (error ? error->description() : "");
+    auto found = eventsBetween(store, when, NSDateISO8601String(utc(when) + std::chrono::hours(1), true).c_str());
+    ASSERT_EQ(found.size(), 1u) << when;
+    EXPECT_EQ(found[0].start, NSDateISO8601String(utc(when), true));
+  }
+  auto beyond = EKEvent::eventWithEventStore(store);
+  beyond->setTitle("Beyond");
+  beyond->setCalendar(store->defaultCalendarForNewEvents());
+  beyond->setStartDate(NSDateWithTimeIntervalSince1970(253402300800.0));  // 10000-01-01T00:00:00Z
+  beyond->setEndDate(NSDateWithTimeIntervalSince1970(253402304400.0));
+  std::shared_ptr<NSError> error;
+  EXPECT_FALSE(store->saveEvent(beyond, EKSpanThisEvent, true, &error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code(), EKErrorDateOutOfRange);
 }
 
 TEST(EKEventStore, OrdersByStartThenFileThenPositionAndReadsParticipants) {
@@ -329,20 +410,25 @@ TEST(EKEventStore, SkipsAnUnparseableFileAndNeverRewritesIt) {
 TEST(EKEventStore, NeverRewritesAFileLibicalReadsOnlyInPart) {
   const std::string head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
   const std::string event = "BEGIN:VEVENT\r\nUID:p\r\nDTSTART:20260302T090000Z\r\nSUMMARY:partly\r\n";
-  const std::string files[] = {
-      head + event + "DTEND:2026-03-02 10:00\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",  // a bad value
-      head + event + "A LINE WITHOUT A COLON\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
-      head + event + "END:VEVENT\r\nEND:VCALENDAR\r\nnotes after the calendar\r\n",
-      "notes before the calendar\r\n" + head + event + "END:VEVENT\r\nEND:VCALENDAR\r\n",
+  struct File {
+    std::string text;
+    bool eventReadable;
   };
-  for (const std::string& text : files) {
+  const File files[] = {
+      // A time that does not parse: the event is not read as some other time.
+      {head + event + "DTEND:2026-03-02 10:00\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", false},
+      {head + event + "A LINE WITHOUT A COLON\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", true},
+      {head + event + "END:VEVENT\r\nEND:VCALENDAR\r\nnotes after the calendar\r\n", true},
+      {"notes before the calendar\r\n" + head + event + "END:VEVENT\r\nEND:VCALENDAR\r\n", true},
+  };
+  for (const auto& [text, eventReadable] : files) {
     CalendarEnvironment env;
     const std::string path = env.calendars + "/Partly.ics";
     std::ofstream(path, std::ios::binary) << text;
     auto store = std::make_shared<EKEventStore>();
     // What could be read is still found.
     EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z")),
-              (std::vector<std::string>{"partly@2026-03-02T09:00:00Z"}))
+              eventReadable ? std::vector<std::string>{"partly@2026-03-02T09:00:00Z"} : std::vector<std::string>{})
         << text;
     // New events go elsewhere.
     auto calendar = store->defaultCalendarForNewEvents();
@@ -469,6 +555,296 @@ TEST(EKEventStore, PostsOneChangeForAnOutsideEditAndOneForItsOwnSave) {
   EXPECT_EQ(mine, 2);
   EXPECT_EQ(anyStore, 4);
   NSNotificationCenter::defaultCenter().removeObserver(&observer);
+}
+
+// Upper-case file names are calendars too, and a folder replaced under the store (moved
+// away and made anew, or removed and made again) is still watched: each step is one
+// change.
+TEST(EKEventStore, PostsOneChangeForUpperCaseFilesAndForAReplacedFolder) {
+  CalendarEnvironment env;
+  auto store = std::make_shared<EKEventStore>();
+  std::atomic<int> changes{0};
+  int observer = 0;
+  NSNotificationCenter::defaultCenter().addObserver(
+      &observer, [&](const std::shared_ptr<NSNotification>&) { ++changes; }, EKEventStoreChangedNotification,
+      store.get());
+  int expected = 0;
+  auto step = [&](const char* what, const std::function<void()>& change) {
+    SCOPED_TRACE(what);
+    change();
+    ++expected;
+    ASSERT_TRUE(waitUntil([&] { return changes == expected; })) << changes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(changes, expected);
+  };
+  const std::string body = "BEGIN:VEVENT\r\nUID:u\r\nDTSTART:20260302T090000Z\r\nSUMMARY:u\r\nEND:VEVENT\r\n";
+  step("a new upper-case file", [&] { env.writeCalendar("WORK.ICS", "Work", body); });
+  step("an edit of it", [&] { env.writeCalendar("WORK.ICS", "Work", body + body); });
+  auto event = EKEvent::eventWithEventStore(store);
+  event->setStartDate(utc("2026-03-02T09:00Z"));
+  event->setEndDate(utc("2026-03-02T10:00Z"));
+  event->setCalendar(store->defaultCalendarForNewEvents());
+  ASSERT_EQ(event->calendar()->calendarIdentifier(), env.calendars + "/WORK.ICS");
+  step("a save into it", [&] { ASSERT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, nullptr)); });
+  step("the folder moved away and made anew", [&] {
+    std::filesystem::rename(env.calendars, env.file("moved"));
+    std::filesystem::create_directories(env.calendars);
+  });
+  step("a file in the new folder", [&] { env.writeCalendar("home.ics", "Home", body); });
+  step("the folder removed and made again", [&] {
+    std::filesystem::remove_all(env.calendars);
+    std::filesystem::create_directories(env.calendars);
+    env.writeCalendar("again.ics", "Again", body);
+  });
+  step("an edit in it", [&] { env.writeCalendar("again.ics", "Again", body + body); });
+  NSNotificationCenter::defaultCenter().removeObserver(&observer);
+}
+
+// A save killed between writing its temporary file and renaming it leaves the file
+// behind; the next save removes it, but never one that a live writer holds locked.
+TEST(EKEventStore, ASaveRemovesTheTemporaryFilesOfDeadWriters) {
+  CalendarEnvironment env;
+  env.writeCalendar("Work.ics", "Work", "");
+  const std::string orphan = env.calendars + "/.Work.ics.a1B2c3", live = env.calendars + "/.Work.ics.z9Y8x7";
+  std::ofstream(orphan) << "BEGIN:VCALENDAR\r\n";
+  std::ofstream(live) << "BEGIN:VCALENDAR\r\n";
+  int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);  // through a descriptor of its own, as another process holds it
+  auto store = std::make_shared<EKEventStore>();
+  auto event = EKEvent::eventWithEventStore(store);
+  event->setStartDate(utc("2026-03-02T09:00Z"));
+  event->setEndDate(utc("2026-03-02T10:00Z"));
+  event->setCalendar(store->defaultCalendarForNewEvents());
+  ASSERT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, nullptr));
+  EXPECT_FALSE(std::filesystem::exists(orphan));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  ::close(held);
+}
+
+// Titles and notes come back exactly as they were added, empty ones included, and an
+// empty text does not keep later events out of its calendar.
+TEST(EKEventStore, KeepsAddedTextsExactlyAndRefusesWhatAFileCannotHold) {
+  CalendarEnvironment env;
+  auto store = std::make_shared<EKEventStore>();
+  const std::string kept[] = {"", "  two leading spaces", "semi;comma,back\\slash", "line\nbreak\n", "caf\xC3\xA9 \xE2\x82\xAC"};
+  std::vector<std::string> starts;
+  int hour = 0;
+  for (const std::string& text : kept) {
+    auto event = EKEvent::eventWithEventStore(store);
+    event->setTitle(text);
+    event->setNotes(text);
+    event->setLocation(text);
+    event->setCalendar(store->defaultCalendarForNewEvents());
+    ASSERT_TRUE(event->calendar());
+    EXPECT_EQ(event->calendar()->calendarIdentifier(), env.calendars + "/Calendar.ics");
+    event->setStartDate(utc("2026-03-02T00:00Z") + std::chrono::hours(hour));
+    event->setEndDate(utc("2026-03-02T00:30Z") + std::chrono::hours(hour++));
+    std::shared_ptr<NSError> error;
+    EXPECT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, &error)) << (error ? error->description() : "");
+  }
+  auto read = store->eventsMatchingPredicate(
+      store->predicateForEventsWithStartDate(utc("2026-03-02T00:00Z"), utc("2026-03-03T00:00Z"), std::nullopt));
+  ASSERT_EQ(read.size(), std::size(kept));
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i]->title(), kept[i]) << i;
+    EXPECT_EQ(read[i]->notes(), kept[i]) << i;
+    EXPECT_EQ(read[i]->location(), kept[i]) << i;
+  }
+  const std::string before = readAll(env.calendars + "/Calendar.ics");
+  for (const std::string& text : {std::string("carriage\rreturn"), std::string("nul\0cut", 7)}) {
+    auto event = EKEvent::eventWithEventStore(store);
+    event->setTitle("fine");
+    event->setNotes(text);
+    event->setCalendar(store->defaultCalendarForNewEvents());
+    event->setStartDate(utc("2026-03-02T20:00Z"));
+    event->setEndDate(utc("2026-03-02T21:00Z"));
+    std::shared_ptr<NSError> error;
+    EXPECT_FALSE(store->saveEvent(event, EKSpanThisEvent, true, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), EKErrorTextNotStorable);
+  }
+  EXPECT_EQ(readAll(env.calendars + "/Calendar.ics"), before);
+}
+
+// Web calendars export empty properties (LOCATION:): such a file is whole, is written
+// to, and keeps every line as it was.
+TEST(EKEventStore, WritesToAnExportWithEmptyPropertiesAndKeepsItsLines) {
+  CalendarEnvironment env;
+  const std::string exported = calendarText("Exported",
+                                            "BEGIN:VEVENT\r\nUID:x\r\nDTSTART:20260302T090000Z\r\nSUMMARY:Lunch\r\n"
+                                            "LOCATION:\r\nDESCRIPTION;LANGUAGE=en:\r\nX-OWN-THING:kept\r\nEND:VEVENT\r\n");
+  std::ofstream(env.calendars + "/Exported.ics", std::ios::binary) << exported;
+  auto store = std::make_shared<EKEventStore>();
+  auto calendar = store->defaultCalendarForNewEvents();
+  ASSERT_TRUE(calendar);
+  EXPECT_EQ(calendar->calendarIdentifier(), env.calendars + "/Exported.ics");
+  auto event = EKEvent::eventWithEventStore(store);
+  event->setTitle("Added");
+  event->setCalendar(calendar);
+  event->setStartDate(utc("2026-03-02T11:00Z"));
+  event->setEndDate(utc("2026-03-02T12:00Z"));
+  std::shared_ptr<NSError> error;
+  ASSERT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, &error)) << error->description();
+  const std::string now = readAll(env.calendars + "/Exported.ics");
+  const std::string tail = "END:VCALENDAR\r\n";
+  EXPECT_EQ(now.substr(0, exported.size() - tail.size()), exported.substr(0, exported.size() - tail.size()));
+  EXPECT_TRUE(now.ends_with("END:VEVENT\r\n" + tail));
+  auto read = store->eventsMatchingPredicate(
+      store->predicateForEventsWithStartDate(utc("2026-03-02T00:00Z"), utc("2026-03-03T00:00Z"), std::nullopt));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0]->location(), "");
+  EXPECT_EQ(read[0]->notes(), "");
+  EXPECT_EQ(read[1]->title(), "Added");
+}
+
+// A time that does not parse is not read as some other date: the event is left out, and
+// its file is never written to.
+TEST(EKEventStore, SkipsAnEventWhoseTimeDoesNotParse) {
+  CalendarEnvironment env;
+  const std::string text = calendarText("Odd",
+                                        "BEGIN:VEVENT\r\nUID:bad\r\nDTSTART:2027031X\r\nSUMMARY:Bad\r\nEND:VEVENT\r\n"
+                                        "BEGIN:VEVENT\r\nUID:good\r\nDTSTART:20270302T090000Z\r\nSUMMARY:Good\r\n"
+                                        "EXDATE:20270230T090000Z\r\nEND:VEVENT\r\n"
+                                        "BEGIN:VEVENT\r\nUID:fine\r\nDTSTART:20270303T090000Z\r\nSUMMARY:Fine\r\nEND:VEVENT\r\n");
+  std::ofstream(env.calendars + "/Odd.ics", std::ios::binary) << text;
+  auto store = std::make_shared<EKEventStore>();
+  EXPECT_EQ(titles(eventsBetween(store, "2027-01-01T00:00Z", "2028-01-01T00:00Z")),
+            (std::vector<std::string>{"Fine@2027-03-03T09:00:00Z"}));  // February 30 does not exist either
+  auto calendar = store->defaultCalendarForNewEvents();
+  ASSERT_TRUE(calendar);
+  EXPECT_NE(calendar->calendarIdentifier(), env.calendars + "/Odd.ics");
+  auto event = EKEvent::eventWithEventStore(store);
+  event->setCalendar(store->calendarsForEntityType(EKEntityTypeEvent).at(0));
+  event->setStartDate(utc("2027-03-02T11:00Z"));
+  event->setEndDate(utc("2027-03-02T12:00Z"));
+  EXPECT_FALSE(store->saveEvent(event, EKSpanThisEvent, true, nullptr));
+  EXPECT_EQ(readAll(env.calendars + "/Odd.ics"), text);
+}
+
+// One unfolded line of 20 MB (notes pasted whole): read in time linear in its size. The
+// bound only guards against a hang; the line took about 50 s before it was folded.
+TEST(EKEventStore, ReadsAVeryLongLineWithoutStalling) {
+  CalendarEnvironment env;
+  std::string notes(20'000'000, 'x');
+  notes += " m1-2-3";
+  env.writeCalendar("long.ics", "Long",
+                    "BEGIN:VEVENT\r\nUID:long\r\nDTSTART:20260302T090000Z\r\nSUMMARY:Long\r\nDESCRIPTION:" + notes +
+                        "\r\nEND:VEVENT\r\n");
+  auto store = std::make_shared<EKEventStore>();
+  auto began = std::chrono::steady_clock::now();
+  auto read = store->eventsMatchingPredicate(
+      store->predicateForEventsWithStartDate(utc("2026-03-02T00:00Z"), utc("2026-03-03T00:00Z"), std::nullopt));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0]->notes(), notes);
+}
+
+// A small file of rules that never match: each cost libical seconds at every search.
+// The bound only guards against a stall (thirty such events took about a minute).
+TEST(EKEventStore, SearchesPastRulesThatNeverMatchWithoutStalling) {
+  CalendarEnvironment env;
+  std::string body;
+  for (int i = 0; i < 30; ++i) {
+    body += "BEGIN:VEVENT\r\nUID:never" + std::to_string(i) + "\r\nDTSTART:20270101T100000Z\r\nSUMMARY:Never\r\n"
+            "RRULE:FREQ=MONTHLY;BYDAY=1MO,-1FR;BYMONTHDAY=13\r\nEND:VEVENT\r\n";
+  }
+  body += "BEGIN:VEVENT\r\nUID:friday\r\nDTSTART:20270101T100000Z\r\nSUMMARY:Friday\r\n"
+          "RRULE:FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13\r\nEND:VEVENT\r\n";
+  env.writeCalendar("never.ics", "Never", body);
+  auto store = std::make_shared<EKEventStore>();
+  auto began = std::chrono::steady_clock::now();
+  auto found = eventsBetween(store, "2027-01-02T00:00Z", "2028-01-01T00:00Z");
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+  EXPECT_EQ(titles(found), (std::vector<std::string>{"Friday@2027-08-13T10:00:00Z"}));
+  // DTSTART itself is still the first occurrence of each.
+  EXPECT_EQ(eventsBetween(store, "2027-01-01T00:00Z", "2027-01-02T00:00Z").size(), 31u);
+}
+
+// Open-ended rules of seconds, minutes and hours from long ago are followed from the
+// period, not from their start (the step limit would end them decades early).
+TEST(EKEventStore, FindsSubDailyOccurrencesOfOldOpenEndedRules) {
+  CalendarEnvironment env;
+  env.writeCalendar("often.ics", "",
+                    "BEGIN:VEVENT\r\nUID:s\r\nDTSTART:19900101T000000Z\r\nSUMMARY:S\r\nRRULE:FREQ=SECONDLY\r\nEND:VEVENT\r\n"
+                    "BEGIN:VEVENT\r\nUID:m\r\nDTSTART:19900101T000015Z\r\nSUMMARY:M\r\nRRULE:FREQ=MINUTELY\r\nEND:VEVENT\r\n"
+                    "BEGIN:VEVENT\r\nUID:h\r\nDTSTART:19900101T003000Z\r\nSUMMARY:H\r\nRRULE:FREQ=HOURLY\r\nEND:VEVENT\r\n");
+  auto store = std::make_shared<EKEventStore>();
+  EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T10:29:58Z", "2026-03-02T10:30:16Z")),
+            (std::vector<std::string>{"S@2026-03-02T10:29:58Z", "S@2026-03-02T10:29:59Z", "S@2026-03-02T10:30:00Z",
+                                      "H@2026-03-02T10:30:00Z", "S@2026-03-02T10:30:01Z", "S@2026-03-02T10:30:02Z",
+                                      "S@2026-03-02T10:30:03Z", "S@2026-03-02T10:30:04Z", "S@2026-03-02T10:30:05Z",
+                                      "S@2026-03-02T10:30:06Z", "S@2026-03-02T10:30:07Z", "S@2026-03-02T10:30:08Z",
+                                      "S@2026-03-02T10:30:09Z", "S@2026-03-02T10:30:10Z", "S@2026-03-02T10:30:11Z",
+                                      "S@2026-03-02T10:30:12Z", "S@2026-03-02T10:30:13Z", "S@2026-03-02T10:30:14Z",
+                                      "S@2026-03-02T10:30:15Z", "M@2026-03-02T10:30:15Z"}));  // ties: file order
+  // Steps of more than one unit too (the expected times are python3's dateutil.rrule).
+  env.writeCalendar("steps.ics", "",
+                    "BEGIN:VEVENT\r\nUID:7s\r\nDTSTART:19900101T000003Z\r\nSUMMARY:Seven\r\n"
+                    "RRULE:FREQ=SECONDLY;INTERVAL=7\r\nEND:VEVENT\r\n"
+                    "BEGIN:VEVENT\r\nUID:3d\r\nDTSTART:19900101T090000Z\r\nSUMMARY:Third\r\n"
+                    "RRULE:FREQ=DAILY;INTERVAL=3\r\nEND:VEVENT\r\n");
+  std::filesystem::remove(env.calendars + "/often.ics");
+  EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T10:30:00Z", "2026-03-02T10:30:30Z")),
+            (std::vector<std::string>{"Seven@2026-03-02T10:30:03Z", "Seven@2026-03-02T10:30:10Z",
+                                      "Seven@2026-03-02T10:30:17Z", "Seven@2026-03-02T10:30:24Z"}));
+  std::vector<std::string> third;
+  for (const auto& e : eventsBetween(store, "2026-03-01T00:00Z", "2026-03-10T00:00Z")) {
+    if (e.title == "Third") third.push_back(e.start);
+  }
+  EXPECT_EQ(third, (std::vector<std::string>{"2026-03-02T09:00:00Z", "2026-03-05T09:00:00Z", "2026-03-08T09:00:00Z"}));
+}
+
+// A search busy expanding a long series holds no lock that a save needs: the save, begun
+// once the search is under way, is done before the search is.
+TEST(EKEventStore, ASearchNeverHoldsUpASave) {
+  CalendarEnvironment env;
+  env.writeCalendar("busy.ics", "Busy",
+                    "BEGIN:VEVENT\r\nUID:s\r\nDTSTART;TZID=Europe/Berlin:20260101T000000\r\nSUMMARY:S\r\n"
+                    "RRULE:FREQ=SECONDLY;BYSECOND=0,30\r\nEND:VEVENT\r\n");
+  env.writeCalendar("other.ics", "Other", "");
+  auto store = std::make_shared<EKEventStore>();
+  auto calendars = store->calendarsForEntityType(EKEntityTypeEvent);
+  ASSERT_EQ(calendars.size(), 2u);
+  std::atomic<bool> searching{false}, searched{false};
+  std::thread search([&] {
+    searching = true;
+    auto found = store->eventsMatchingPredicate(
+        store->predicateForEventsWithStartDate(utc("2026-01-01T00:00Z"), utc("2026-04-01T00:00Z"), std::nullopt));
+    searched = true;
+    EXPECT_FALSE(found.empty());
+  });
+  ASSERT_TRUE(waitUntil([&] { return searching.load(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto event = EKEvent::eventWithEventStore(store);
+  event->setCalendar(calendars[1]);
+  event->setStartDate(utc("2026-03-02T09:00Z"));
+  event->setEndDate(utc("2026-03-02T10:00Z"));
+  std::shared_ptr<NSError> error;
+  EXPECT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, &error));
+  EXPECT_FALSE(searched.load()) << "the save waited for the search";
+  search.join();
+}
+
+// RECURRENCE-ID;RANGE=THISANDFUTURE changes that occurrence and every later one: the
+// later ones take the override's texts and length and move as its start moved.
+TEST(EKEventStore, AThisAndFutureOverrideChangesEveryLaterOccurrence) {
+  CalendarEnvironment env;
+  env.writeCalendar("series.ics", "",
+                    "BEGIN:VEVENT\r\nUID:w\r\nDTSTART:20260302T100000Z\r\nDTEND:20260302T110000Z\r\nSUMMARY:Weekly\r\n"
+                    "RRULE:FREQ=WEEKLY;COUNT=5\r\nEND:VEVENT\r\n"
+                    "BEGIN:VEVENT\r\nUID:w\r\nRECURRENCE-ID;RANGE=THISANDFUTURE:20260316T100000Z\r\n"
+                    "DTSTART:20260316T110000Z\r\nDTEND:20260316T113000Z\r\nSUMMARY:Later\r\nEND:VEVENT\r\n");
+  auto store = std::make_shared<EKEventStore>();
+  auto all = eventsBetween(store, "2026-03-01T00:00Z", "2026-04-01T00:00Z");
+  EXPECT_EQ(titles(all), (std::vector<std::string>{"Weekly@2026-03-02T10:00:00Z", "Weekly@2026-03-09T10:00:00Z",
+                                                   "Later@2026-03-16T11:00:00Z", "Later@2026-03-23T11:00:00Z",
+                                                   "Later@2026-03-30T11:00:00Z"}));
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all[4].end, "2026-03-30T11:30:00Z");
+  // A period that only the moved occurrence reaches into.
+  EXPECT_EQ(titles(eventsBetween(store, "2026-03-23T11:15Z", "2026-03-23T12:00Z")),
+            (std::vector<std::string>{"Later@2026-03-23T11:00:00Z"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +36,52 @@ TEST(NSStringTest, InvalidUTF8BecomesOneReplacementPerBadSequence) {
     EXPECT_EQ(NSString(c.input).UTF8String(), c.expected) << c.name;
   }
   EXPECT_EQ(NSString(std::u16string(u"a\xD800z")).UTF8String(), "a\uFFFDz");
+}
+
+TEST(NSStringTest, StringWithUTF8StringIsAbsentForIllFormedInput) {
+  for (const char* bad : {"\xff", "ab\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "ok\x80ok"}) {
+    EXPECT_FALSE(NSString::stringWithUTF8String(bad)) << bad;
+  }
+  EXPECT_FALSE(NSString::stringWithUTF8String(static_cast<const char*>(nullptr)));
+  for (const char* good : {"", "abc", "\u00E9t\u00E9", "\U0001F600"}) {
+    auto s = NSString::stringWithUTF8String(good);
+    ASSERT_TRUE(s) << good;
+    EXPECT_EQ(s->UTF8String(), good);
+  }
+  EXPECT_EQ(NSString::stringWithUTF8String(std::string_view("a\0b", 3))->length(), 3u);
+  for (const char* bad : {"\xff", "ab\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "ok\x80ok"}) {
+    EXPECT_FALSE(NSString::isWellFormedUTF8(bad)) << bad;
+  }
+  for (const char* good : {"", "abc", "\u00E9t\u00E9", "\U0001F600"}) EXPECT_TRUE(NSString::isWellFormedUTF8(good));
+  EXPECT_TRUE(NSString::isWellFormedUTF8(std::string_view("a\0b", 3)));
+}
+
+TEST(NSStringTest, TrimmingRemovesOnlyTheEnds) {
+  auto set = NSCharacterSet::whitespaceAndNewlineCharacterSet();
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"  a b \n", "a b"},        {"\n\r\t\v\f a\n\nb \u2028\u00A0", "a\n\nb"},
+      {"\u3000x\u0085", "x"},     {" \n ", ""},
+      {"", ""},                    {"\U0001F600 ", "\U0001F600"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NSString(c.text).stringByTrimmingCharactersInSet(*set).UTF8String(), c.expected) << c.text;
+  }
+}
+
+TEST(NSStringTest, ComponentsSeparatedByString) {
+  auto pieces = [](const char* text, const char* separator) {
+    std::vector<std::string> out;
+    for (const auto& p : NSString(text).componentsSeparatedByString(separator)) out.push_back(p.UTF8String());
+    return out;
+  };
+  EXPECT_EQ(pieces("a\nb\n\nc", "\n"), (std::vector<std::string>{"a", "b", "", "c"}));
+  EXPECT_EQ(pieces("", "\n"), (std::vector<std::string>{""}));
+  EXPECT_EQ(pieces("\n", "\n"), (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(pieces("aXYXYb", "XY"), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(pieces("abc", ""), (std::vector<std::string>{"abc"}));
 }
 
 // Reading a UTF-8 text code point by code point in place gives what the constructor

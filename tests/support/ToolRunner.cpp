@@ -82,6 +82,11 @@ ToolResult runTool(const std::vector<std::string>& arguments, const std::vector<
   return spawnAndCollect(tool, std::move(argv), environmentWith(environment));
 }
 
+ToolResult runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+  if (argv.empty()) return {-1, "", "no program"};
+  return spawnAndCollect(argv[0], argv, environmentWith(environment));
+}
+
 ToolResult runToolCommandLine(const std::string& arguments) {
   std::string tool = toolPath();
   if (tool.empty()) return {-1, "", "ZRKEEL_TOOL is not set"};

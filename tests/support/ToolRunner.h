@@ -20,6 +20,9 @@ std::string toolPath();
 ToolResult runTool(const std::vector<std::string>& arguments,
                    const std::vector<std::string>& environment = {});
 
+// Runs a program (argv[0] is its path) the same way.
+ToolResult runProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
+
 // The same with the arguments written as a shell user types them (quotes and all).
 ToolResult runToolCommandLine(const std::string& arguments);
 

@@ -50,7 +50,8 @@ class CalendarCommand : public ::testing::Test {
 TEST_F(CalendarCommand, AddsAnEventAndListsItAsAMeeting) {
   auto added = run("add --title 'Sync \"m1-22-333\"' --start 2026-03-02T09:00 --end 2026-03-02T09:30+00:00 --notes n");
   EXPECT_EQ(added.status, 0) << added.err;
-  EXPECT_EQ(added.out, "added: Sync \"m1-22-333\", 2026-03-02T09:00:00+00:00 to 2026-03-02T09:30:00+00:00\n");
+  EXPECT_EQ(added.out, "added: Sync \"m1-22-333\", 2026-03-02T09:00:00+00:00 to 2026-03-02T09:30:00+00:00, to calendar "
+                       "Calendar (" + dir_.file("calendars/Calendar.ics") + ")\n");
 
   auto json = run("meetings --from 2026-03-02 --to 2026-03-03 --json");
   EXPECT_EQ(json.status, 0) << json.err;
@@ -75,6 +76,7 @@ TEST_F(CalendarCommand, BadArgumentsGiveOneLineAndAFailure) {
       "frobnicate",
       "",
       "status --json",
+      "meetings --from 2026-03-02 --to 2026-03-01",
   };
   for (const char* args : cases) {
     auto r = run(args);
@@ -92,6 +94,30 @@ TEST_F(CalendarCommand, RefusedAccessIsReportedByTheService) {
   EXPECT_NE(r.status, 0);
   EXPECT_EQ(r.err, "zrkeel calendar: calendar access is restricted\n");
   EXPECT_NE(run("status").out.find("access: restricted (1)"), std::string::npos);
+}
+
+TEST_F(CalendarCommand, DeniedAccessSaysWhereTheAnswerIsAndHowToChangeIt) {
+  std::filesystem::create_directories(dir_.file("config/zrkeel"));
+  std::ofstream(dir_.file("config/zrkeel/calendar-access.conf")) << "[Application zrkeel]\nEvents=denied\n";
+  auto r = run("meetings --from 2026-03-01 --to 2026-03-02");
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.err, "zrkeel calendar: calendar access is denied: the answer is recorded in " +
+                       dir_.file("config/zrkeel/calendar-access.conf") +
+                       " as Events=denied under [Application zrkeel]; set it to authorized, or remove it to be asked "
+                       "again\n");
+}
+
+TEST_F(CalendarCommand, MeetingsJsonIsValidUtf8WhateverTheFileHolds) {
+  std::filesystem::create_directories(dir_.file("calendars"));
+  // Latin-1 bytes, as older programs export them: "Café m1-2-3" and "José".
+  std::ofstream(dir_.file("calendars/latin1.ics"), std::ios::binary)
+      << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:l\r\nDTSTART:20260302T090000Z\r\n"
+         "SUMMARY:Caf\xE9 m1-2-3\r\nORGANIZER;CN=Jos\xE9:mailto:j@example.com\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  auto json = run("meetings --from 2026-03-02 --to 2026-03-03 --json");
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out,
+            "[\n  {\"meetingId\": \"m1-2-3\", \"title\": \"Caf\xEF\xBF\xBD m1-2-3\", \"organizer\": \"Jos\xEF\xBF\xBD\", "
+            "\"startDate\": \"2026-03-02T09:00:00+00:00\"}\n]\n");
 }
 
 TEST_F(CalendarCommand, WatchPrintsALinePerChangeUntilInterrupted) {

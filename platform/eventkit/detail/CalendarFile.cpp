@@ -1,7 +1,13 @@
 #include "platform/eventkit/detail/CalendarFile.h"
 
+#include "platform/eventkit/detail/CalendarText.h"
+#include "platform/eventkit/detail/CalendarTime.h"
+#include "platform/eventkit/detail/RecurrenceRuleCheck.h"
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -27,25 +34,83 @@ struct ComponentDeleter {
 };
 using ComponentPtr = std::unique_ptr<icalcomponent, ComponentDeleter>;
 
-std::int64_t localToUnix(int year, int month, int day, int hour, int minute, int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&tm));
+CivilTime civilOf(const icaltimetype& t) {
+  CivilTime c;
+  c.year = t.year;
+  c.month = t.month;
+  c.day = t.day;
+  if (!t.is_date) {
+    c.hour = t.hour;
+    c.minute = t.minute;
+    c.second = t.second;
+  }
+  return c;
+}
+
+// The zone a wall-clock time is read in: its own, or the local zone (null) for dates
+// and floating times.
+const icaltimezone* wallClockZone(const icaltimetype& t) {
+  if (t.is_date || !t.zone) return nullptr;
+  return t.zone;
 }
 
 // A time as Unix seconds: dates at local midnight, floating times in the local zone,
-// zoned times in their zone.
+// zoned times in their zone, all as RFC 5545 resolves gaps and overlaps.
 std::int64_t toUnix(const icaltimetype& t) {
-  if (t.is_date) return localToUnix(t.year, t.month, t.day, 0, 0, 0);
-  if (icaltime_is_utc(t)) return static_cast<std::int64_t>(icaltime_as_timet(t));
-  if (t.zone) return static_cast<std::int64_t>(icaltime_as_timet_with_zone(t, t.zone));
-  return localToUnix(t.year, t.month, t.day, t.hour, t.minute, t.second);
+  if (!t.is_date && icaltime_is_utc(t)) return unixFromCivil(civilOf(t));
+  return instantOfLocalTime(civilOf(t), wallClockZone(t));
+}
+
+// Whether the time lies in the years iCalendar can write.
+bool inCalendarRange(const icaltimetype& t) { return t.year >= 1 && t.year <= 9999; }
+
+// Whether each field of the time is in its range (libical's own check stops at 3000).
+bool isValidTime(const icaltimetype& t) {
+  if (!inCalendarRange(t) || t.month < 1 || t.month > 12 || t.day < 1 || t.day > icaltime_days_in_month(t.month, t.year)) {
+    return false;
+  }
+  return t.is_date || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second <= 60);
+}
+
+// A DTSTART or DTEND property of a UTC time or a date, made from its text: libical's
+// typed constructors write years after 3000 as zeros.
+icalproperty* timeProperty(const char* name, const icaltimetype& t) {
+  char text[64];
+  if (t.is_date) {
+    std::snprintf(text, sizeof text, "%s;VALUE=DATE:%04d%02d%02d", name, t.year, t.month, t.day);
+  } else {
+    std::snprintf(text, sizeof text, "%s:%04d%02d%02dT%02d%02d%02dZ", name, t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+  }
+  return icalproperty_new_from_string(text);
+}
+
+// Parses the (folded) text. libical's own string reader looks for the end of the line
+// through the rest of the text at every piece it hands over; this one looks no further
+// than the piece, so reading stays linear in the text's size.
+icalcomponent* parseCalendar(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // carries nothing
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  struct Reader {
+    std::string_view rest;
+  } reader{text};
+  icalparser* parser = icalparser_new();
+  if (!parser) return nullptr;
+  icalparser_set_gen_data(parser, &reader);
+  icalcomponent* root = icalparser_parse(parser, [](char* out, std::size_t size, void* data) -> char* {
+    auto* r = static_cast<Reader*>(data);
+    if (r->rest.empty() || size < 2) return nullptr;
+    std::size_t n = std::min(r->rest.size(), size - 1);
+    if (const void* lineFeed = std::memchr(r->rest.data(), '\n', n)) {
+      n = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - r->rest.data()) + 1;
+    }
+    std::memcpy(out, r->rest.data(), n);
+    out[n] = '\0';
+    r->rest.remove_prefix(n);
+    return out;
+  });
+  icalparser_free(parser);
+  return root;
 }
 
 // The property's time with the zone its TZID names attached.
@@ -96,27 +161,23 @@ int daysBetween(const icaltimetype& a, const icaltimetype& b) {
 
 std::int64_t dateEnd(icaltimetype start, int days) {
   icaltime_adjust(&start, days, 0, 0, 0);
-  return localToUnix(start.year, start.month, start.day, 0, 0, 0);
+  return toUnix(start);
 }
 
-// The Unix time as a time of the same kind as `like`: a date, a floating time, or a time
-// in like's zone.
-icaltimetype sameKindAs(const icaltimetype& like, std::int64_t unix) {
-  if (icaltime_is_utc(like)) return icaltime_from_timet_with_zone(static_cast<time_t>(unix), 0, icaltimezone_get_utc_timezone());
-  if (like.zone && !like.is_date) {
-    return icaltime_from_timet_with_zone(static_cast<time_t>(unix), 0, const_cast<icaltimezone*>(like.zone));
-  }
-  std::time_t t = static_cast<std::time_t>(unix);
-  std::tm tm{};
-  localtime_r(&t, &tm);
+// The Unix time as a wall-clock time of the same kind as `like` (a date, or a time of
+// day), in the zone `like` is read in, without a zone: what the recurrence iterator
+// steps through.
+icaltimetype wallClockAs(const icaltimetype& like, const icaltimezone* zone, std::int64_t unix) {
+  CivilTime c = localTimeOfInstant(unix, zone);
   icaltimetype out = like;
-  out.year = tm.tm_year + 1900;
-  out.month = tm.tm_mon + 1;
-  out.day = tm.tm_mday;
+  out.zone = nullptr;
+  out.year = c.year;
+  out.month = c.month;
+  out.day = c.day;
   if (!like.is_date) {
-    out.hour = tm.tm_hour;
-    out.minute = tm.tm_min;
-    out.second = tm.tm_sec;
+    out.hour = c.hour;
+    out.minute = c.minute;
+    out.second = c.second;
   }
   return out;
 }
@@ -130,21 +191,80 @@ bool canStartLate(const icalrecurrencetype& rule) {
          rule.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX;
 }
 
-// Whether libical took in the whole text: no line it had to drop or stand in for with an
-// X-LIC-ERROR property, and nothing but blank lines around the calendar (which it skips
-// without a word). Writing back a file read only in part would lose what was left out.
-// Requires libicalMutex.
-bool readWhole(const std::string& data, icalcomponent* root) {
-  if (icalcomponent_count_errors(root) != 0) return false;
+// Where the calendar's text starts (after a byte-order mark and blank lines) and where
+// its last line starts; false unless it starts with BEGIN: and ends with an END: line.
+bool calendarBounds(const std::string& data, std::size_t* first, std::size_t* lastLine) {
   constexpr const char* kBlank = " \t\r\n";
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // read, and carries nothing
-  std::size_t first = data.find_first_not_of(kBlank, data.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0);
+  *first = data.find_first_not_of(kBlank, data.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0);
   std::size_t last = data.find_last_not_of(kBlank);
-  if (first == std::string::npos) return false;
-  std::size_t lastLine = data.find_last_of("\r\n", last);
-  lastLine = lastLine == std::string::npos ? 0 : lastLine + 1;
-  return g_ascii_strncasecmp(data.c_str() + first, "BEGIN:", 6) == 0 &&
-         g_ascii_strncasecmp(data.c_str() + lastLine, "END:", 4) == 0;
+  if (*first == std::string::npos) return false;
+  *lastLine = data.find_last_of("\r\n", last);
+  *lastLine = *lastLine == std::string::npos ? 0 : *lastLine + 1;
+  return g_ascii_strncasecmp(data.c_str() + *first, "BEGIN:", 6) == 0 &&
+         g_ascii_strncasecmp(data.c_str() + *lastLine, "END:", 4) == 0;
+}
+
+// The X-LIC-ERROR properties libical put in for lines it dropped or replaced, in the
+// component and all it holds. An empty value ("LOCATION:", which web calendars export)
+// is a valid empty text that libical flags all the same: not damage.
+int damagedLines(icalcomponent* component) {
+  int count = 0;
+  for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); p;
+       p = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
+    const char* text = icalproperty_get_xlicerror(p);
+    if (!text || !g_str_has_prefix(text, "No value for ")) ++count;
+  }
+  for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c;
+       c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
+    count += damagedLines(c);
+  }
+  return count;
+}
+
+// Whether libical took in the whole text: no line it had to drop or stand in for with an
+// X-LIC-ERROR property, and nothing but blank lines around the calendar (which it skips
+// without a word). Writing to a file read only in part would keep what was left out
+// unreadable.
+bool readWhole(const std::string& data, icalcomponent* root) {
+  if (damagedLines(root) != 0) return false;
+  std::size_t first = 0, lastLine = 0;
+  return calendarBounds(data, &first, &lastLine);
+}
+
+// For an open-ended rule of fixed steps (every N seconds to every N weeks, without BY
+// parts), the first of its wall-clock starts at or before `late`: the iterator can begin
+// there instead of stepping from DTSTART, whatever N is. Absent for other rules.
+std::optional<icaltimetype> alignedStart(const icalrecurrencetype& rule, const icaltimetype& start,
+                                         const icaltimetype& late) {
+  std::int64_t unit = 0;
+  switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE: unit = 1; break;
+    case ICAL_MINUTELY_RECURRENCE: unit = 60; break;
+    case ICAL_HOURLY_RECURRENCE: unit = 3600; break;
+    case ICAL_DAILY_RECURRENCE: unit = 86400; break;
+    case ICAL_WEEKLY_RECURRENCE: unit = 7 * 86400; break;
+    default: return std::nullopt;
+  }
+  if (rule.count != 0 || rule.interval < 1) return std::nullopt;
+  for (const short* part : {rule.by_second, rule.by_minute, rule.by_hour, rule.by_day, rule.by_month_day,
+                            rule.by_year_day, rule.by_week_no, rule.by_month, rule.by_set_pos}) {
+    if (part[0] != ICAL_RECURRENCE_ARRAY_MAX) return std::nullopt;
+  }
+  const std::int64_t step = unit * rule.interval;
+  const std::int64_t from = unixFromCivil(civilOf(start)), to = unixFromCivil(civilOf(late));
+  if (to - from < step) return std::nullopt;
+  CivilTime c = civilFromUnix(from + (to - from) / step * step);
+  icaltimetype out = start;
+  out.year = c.year;
+  out.month = c.month;
+  out.day = c.day;
+  if (!start.is_date) {
+    out.hour = c.hour;
+    out.minute = c.minute;
+    out.second = c.second;
+  }
+  return out;
 }
 
 bool overlaps(std::int64_t start, std::int64_t end, std::int64_t from, std::int64_t to) {
@@ -152,14 +272,23 @@ bool overlaps(std::int64_t start, std::int64_t end, std::int64_t from, std::int6
   return start < to && end > from;
 }
 
+// What a RECURRENCE-ID says: which occurrence of which series the event stands for,
+// and whether the later ones follow it (RANGE=THISANDFUTURE).
+struct Override {
+  std::string uid;
+  std::int64_t start = 0;
+  bool thisAndFuture = false;
+};
+
 // Reads one VEVENT; absent when it has no usable DTSTART.
 std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& zones,
                                      const std::shared_ptr<EKCalendar>& calendar, std::size_t position,
-                                     std::optional<std::pair<std::string, std::int64_t>>* overrideOf) {
+                                     std::optional<Override>* overrideOf,
+                                     const EventText* written) {
   icalproperty* startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
   if (!startProperty) return std::nullopt;
   icaltimetype start = zoned(icalproperty_get_dtstart(startProperty), startProperty, zones);
-  if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start)) return std::nullopt;
+  if (icaltime_is_null_time(start) || !isValidTime(start)) return std::nullopt;
 
   StoredEvent e;
   auto details = std::make_shared<EKEvent::Details>();
@@ -167,6 +296,12 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
   details->title = text(icalcomponent_get_summary(component));
   details->location = text(icalcomponent_get_location(component));
   details->notes = text(icalcomponent_get_description(component));
+  if (written) {
+    // libical trims leading white space and drops empty values: the text says exactly.
+    if (written->title) details->title = written->title;
+    if (written->location) details->location = written->location;
+    if (written->notes) details->notes = written->notes;
+  }
   details->organizer = organizerOf(component);
   details->calendar = calendar;
   e.details = std::move(details);
@@ -196,14 +331,20 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
 
   if (icalproperty* rid = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
     icaltimetype t = zoned(icalproperty_get_recurrenceid(rid), rid, zones);
-    if (e.details->identifier && !icaltime_is_null_time(t)) *overrideOf = std::make_pair(*e.details->identifier, toUnix(t));
+    if (e.details->identifier && !icaltime_is_null_time(t)) {
+      icalparameter* range = icalproperty_get_first_parameter(rid, ICAL_RANGE_PARAMETER);
+      *overrideOf = Override{*e.details->identifier, toUnix(t),
+                             range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE};
+    }
     return e;  // an override is a single event of its own
   }
 
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
     icalrecurrencetype rule = icalproperty_get_rrule(p);
-    if (rule.freq != ICAL_NO_RECURRENCE) e.rules.push_back(rule);
+    // A rule that can never match is left out here, once: libical would look for its
+    // first occurrence for seconds at every search.
+    if (rule.freq != ICAL_NO_RECURRENCE && recurrenceRuleCanMatch(rule)) e.rules.push_back(rule);
   }
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_RDATE_PROPERTY)) {
@@ -301,9 +442,13 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
                                                 const std::shared_ptr<EKCalendar>& owner) {
   if (data.find('\0') != std::string::npos) return nullptr;  // not a text file
 
-  std::lock_guard lock(libicalMutex());
-  ComponentPtr root(icalparser_parse_string(data.c_str()));
+  // Parsing touches no state but the new tree: it runs outside the lock, so one large
+  // file does not hold up the other calendars.
+  CalendarText scanned = scanCalendarText(data);
+  ComponentPtr root(parseCalendar(scanned.folded));
+  std::string().swap(scanned.folded);
   if (!root) return nullptr;
+  std::lock_guard lock(libicalMutex());
   std::vector<icalcomponent*> calendars;
   if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
     calendars.push_back(root.get());
@@ -319,12 +464,29 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
   file->path = path;
   file->writable = calendars.size() == 1 && calendars[0] == root.get() && readWhole(data, root.get());
   file->zones = std::make_unique<ZoneTable>();
+  // The text's own account of the ordinal-th VEVENT, when it is the same event libical read.
+  auto textOf = [&scanned](icalcomponent* c, std::size_t ordinal) -> const EventText* {
+    const EventText* written = ordinal < scanned.events.size() ? &scanned.events[ordinal] : nullptr;
+    const char* uid = icalcomponent_get_uid(c);
+    if (written && !(written->uid ? uid && unescapeText(*written->uid) == uid : !uid)) written = nullptr;
+    return written;
+  };
+  // Known before the calendar is made, which says whether it takes new events.
+  std::size_t counted = 0;
+  for (icalcomponent* calendar : calendars) {
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+      if (const EventText* written = textOf(c, counted++); written && written->malformedTime) file->writable = false;
+    }
+  }
   file->calendar = owner ? owner
                             : std::make_shared<EKCalendar>(calendarName(calendars[0]).value_or(titleFromFileName(path)),
                                                            path, EKCalendarLayoutFile, file->writable);
 
   std::map<std::string, std::vector<std::int64_t>> overridden;  // UID -> RECURRENCE-ID starts
+  std::map<std::string, std::vector<StoredEvent::FutureChange>> futures;  // UID -> THISANDFUTURE overrides
   std::size_t position = 0;
+  std::size_t ordinal = 0;  // of the VEVENT among those of the text
   for (icalcomponent* calendar : calendars) {
     for (icalcomponent* z = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); z;
          z = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
@@ -332,10 +494,21 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
     }
     for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
          c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-      std::optional<std::pair<std::string, std::int64_t>> overrideOf;
-      if (auto e = readEvent(c, *file->zones, file->calendar, position++, &overrideOf)) {
+      const EventText* written = textOf(c, ordinal++);
+      if (written && written->malformedTime) {
+        file->writable = false;  // never rewritten around an event it cannot read
+        ++position;
+        continue;
+      }
+      std::optional<Override> overrideOf;
+      if (auto e = readEvent(c, *file->zones, file->calendar, position++, &overrideOf, written)) {
+        if (overrideOf) {
+          overridden[overrideOf->uid].push_back(overrideOf->start);
+          if (overrideOf->thisAndFuture) {
+            futures[overrideOf->uid].push_back({overrideOf->start, e->start - overrideOf->start, e->end - e->start, e->details});
+          }
+        }
         file->events.push_back(std::move(*e));
-        if (overrideOf) overridden[overrideOf->first].push_back(overrideOf->second);
       }
     }
   }
@@ -344,24 +517,34 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
       if (auto it = overridden.find(*e.details->identifier); it != overridden.end()) {
         e.excluded.insert(e.excluded.end(), it->second.begin(), it->second.end());
       }
+      if (auto it = futures.find(*e.details->identifier); it != futures.end()) {
+        e.futureChanges = std::move(it->second);
+        std::sort(e.futureChanges.begin(), e.futureChanges.end(),
+                  [](const auto& a, const auto& b) { return a.from < b.from; });
+      }
     }
     std::sort(e.excluded.begin(), e.excluded.end());
   }
   return file;
 }
 
-void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to,
-                 const std::function<void(std::int64_t, std::int64_t)>& emit) {
+void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const OccurrenceSink& emit) {
   if (!e.recurring) {
-    if (overlaps(e.start, e.end, from, to)) emit(e.start, e.end);
+    if (overlaps(e.start, e.end, from, to)) emit(e.start, e.end, e.details);
     return;
   }
   std::set<std::int64_t> seen;
   auto consider = [&](std::int64_t start, std::int64_t end) {
-    if (!overlaps(start, end, from, to)) return;
     if (std::binary_search(e.excluded.begin(), e.excluded.end(), start)) return;
+    // The last THISANDFUTURE override before the occurrence decides what it is.
+    auto change = std::upper_bound(e.futureChanges.begin(), e.futureChanges.end(), start,
+                                   [](std::int64_t s, const StoredEvent::FutureChange& c) { return s <= c.from; });
+    const StoredEvent::FutureChange* future = change == e.futureChanges.begin() ? nullptr : &*std::prev(change);
+    std::int64_t shownStart = future ? start + future->shift : start;
+    std::int64_t shownEnd = future ? shownStart + future->length : end;
+    if (!overlaps(shownStart, shownEnd, from, to)) return;
     if (!seen.insert(start).second) return;
-    emit(start, end);
+    emit(shownStart, shownEnd, future ? future->details : e.details);
   };
   auto endOf = [&](const icaltimetype& t, std::int64_t start) {
     return e.dtstart.is_date ? dateEnd(t, e.durationDays) : start + e.durationSeconds;
@@ -370,42 +553,107 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to,
   consider(e.start, e.end);
   // Occurrences that start this long before the period cannot reach into it.
   std::int64_t reach = (e.dtstart.is_date ? std::int64_t{e.durationDays} * 86400 : e.durationSeconds) + 2 * 86400;
-  e.ruleEnds.resize(e.rules.size());
+  std::int64_t moved = 0;  // how far THISANDFUTURE overrides move occurrences, either way
+  for (const auto& change : e.futureChanges) moved = std::max({moved, change.shift, -change.shift, change.length});
+  reach += moved;
+  const std::int64_t until = to + moved;  // occurrences starting later cannot be moved into the period
+  // Rules are followed in wall-clock time without a zone, each occurrence then read in
+  // the series' zone: stepping in zoned time would carry a time moved out of a
+  // daylight-saving gap on to the later occurrences.
+  const bool utcSeries = !e.dtstart.is_date && icaltime_is_utc(e.dtstart);
+  const icaltimezone* zone = wallClockZone(e.dtstart);
+  icaltimetype wallStart = e.dtstart;
+  if (!utcSeries) wallStart.zone = nullptr;
+  // libical's zones fill caches as they answer: conversions hold the lock, one at a time,
+  // and the rules are stepped without it (in wall-clock time they touch no zone), so a
+  // long expansion never holds up a save or another search.
+  auto locked = [](auto&& work) {
+    std::lock_guard lock(libicalMutex());
+    return work();
+  };
+  auto instant = [&](const icaltimetype& t) {
+    if (utcSeries) return unixFromCivil(civilOf(t));
+    if (!zone) return instantOfLocalTime(civilOf(t), nullptr);
+    return locked([&] { return instantOfLocalTime(civilOf(t), zone); });
+  };
+  locked([&] { e.ruleEnds.resize(e.rules.size()); });
   for (std::size_t r = 0; r < e.rules.size(); ++r) {
-    const icalrecurrencetype& rule = e.rules[r];
-    if (e.ruleEnds[r] && *e.ruleEnds[r] + reach < from) continue;  // the rule ended before the period
-    icalrecur_iterator* it = icalrecur_iterator_new(rule, e.dtstart);
-    if (!it) continue;
+    icalrecurrencetype rule = e.rules[r];
+    // The rule ended before the period.
+    if (locked([&] { return e.ruleEnds[r] && *e.ruleEnds[r] + reach < from; })) continue;
+    if (!utcSeries && !e.dtstart.is_date && rule.until.year != 0 && !rule.until.is_date &&
+        icaltime_is_utc(rule.until)) {
+      // UNTIL is an instant: the same wall-clock time as the occurrences it bounds.
+      rule.until = locked([&] { return wallClockAs(wallStart, zone, unixFromCivil(civilOf(rule.until))); });
+    }
     // The latest start the rule is known to reach; once the iterator runs out, no
     // occurrence starts after it.
     std::int64_t last = e.start;
-    if (canStartLate(rule) && from - reach > e.start) {
-      icaltimetype late = sameKindAs(e.dtstart, from - reach);
+    icaltimetype firstStart = wallStart;
+    if (from - reach > e.start) {
+      icaltimetype late = locked([&] {
+        return wallClockAs(wallStart, utcSeries ? icaltimezone_get_utc_timezone() : zone, from - reach);
+      });
+      if (auto aligned = alignedStart(rule, wallStart, late)) {
+        firstStart = *aligned;
+        last = from - reach;
+      }
+    }
+    icalrecur_iterator* it = icalrecur_iterator_new(rule, firstStart);
+    if (!it) continue;
+    if (last == e.start && canStartLate(rule) && from - reach > e.start) {
+      icaltimetype late = locked([&] {
+        return wallClockAs(wallStart, utcSeries ? icaltimezone_get_utc_timezone() : zone, from - reach);
+      });
+      if (utcSeries) late.zone = icaltimezone_get_utc_timezone();
       if (icalrecur_iterator_set_start(it, late)) {
         // Occurrences before the late start were not seen: an iterator that runs out
         // at once says only that the rule ended before it.
         last = from - reach;
       } else {
         icalrecur_iterator_free(it);
-        it = icalrecur_iterator_new(rule, e.dtstart);
+        it = icalrecur_iterator_new(rule, wallStart);
         if (!it) continue;
       }
     }
     for (long steps = 0; steps < kMaximumRuleSteps; ++steps) {
       icaltimetype t = icalrecur_iterator_next(it);
-      if (icaltime_is_null_time(t)) {
-        e.ruleEnds[r] = last;
+      if (icaltime_is_null_time(t) || !inCalendarRange(t)) {
+        locked([&] { e.ruleEnds[r] = last; });
         break;
       }
-      std::int64_t start = toUnix(t);
+      std::int64_t start = instant(t);
       last = start;
-      if (start >= to) break;
+      if (start >= until) break;
       consider(start, endOf(t, start));
     }
     icalrecur_iterator_free(it);
   }
   for (const auto& [start, end] : e.extraDates) consider(start, end);
 }
+
+namespace {
+
+// Removes the temporary files ".NAME.XXXXXX" that writers of the calendar NAME left
+// behind when they died: their writers held them locked while they lived.
+void removeStaleTemporaryFiles(const std::string& dir, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  DIR* folder = ::opendir(dir.c_str());
+  if (!folder) return;
+  while (dirent* entry = ::readdir(folder)) {
+    std::string_view candidate = entry->d_name;
+    if (candidate.size() != prefix.size() + 6 || !candidate.starts_with(prefix)) continue;
+    std::string stale = dir + "/" + std::string(candidate);
+    int fd = ::open(stale.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(stale.c_str());
+    ::close(fd);
+  }
+  ::closedir(folder);
+}
+
+}  // namespace
 
 std::string calendarFileTarget(const std::string& path) {
   std::string target = path;
@@ -432,20 +680,30 @@ icalcomponent* newEventComponent(const NewEvent& event) {
   icaltimezone* utc = icaltimezone_get_utc_timezone();
   icalcomponent* vevent = icalcomponent_new_vevent();
   icalcomponent_add_property(vevent, icalproperty_new_uid(event.identifier.c_str()));
-  icalcomponent_add_property(vevent, icalproperty_new_dtstamp(icaltime_from_timet_with_zone(std::time(nullptr), 0, utc)));
+  auto utcTime = [&](std::int64_t unix) {
+    CivilTime c = civilFromUnix(unix);
+    icaltimetype t = icaltime_null_time();
+    t.year = c.year;
+    t.month = c.month;
+    t.day = c.day;
+    t.hour = c.hour;
+    t.minute = c.minute;
+    t.second = c.second;
+    t.zone = utc;
+    return t;
+  };
   auto timeOf = [&](std::int64_t unix) {
-    if (!event.allDay) return icaltime_from_timet_with_zone(static_cast<time_t>(unix), 0, utc);
-    std::time_t t = static_cast<std::time_t>(unix);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    if (!event.allDay) return utcTime(unix);
+    CivilTime c = localTimeOfInstant(unix, nullptr);
     icaltimetype d = icaltime_null_date();
-    d.year = tm.tm_year + 1900;
-    d.month = tm.tm_mon + 1;
-    d.day = tm.tm_mday;
+    d.year = c.year;
+    d.month = c.month;
+    d.day = c.day;
     return d;
   };
-  icalcomponent_add_property(vevent, icalproperty_new_dtstart(timeOf(event.start)));
-  icalcomponent_add_property(vevent, icalproperty_new_dtend(timeOf(event.end)));
+  icalcomponent_add_property(vevent, icalproperty_new_dtstamp(utcTime(std::time(nullptr))));
+  icalcomponent_add_property(vevent, timeProperty("DTSTART", timeOf(event.start)));
+  icalcomponent_add_property(vevent, timeProperty("DTEND", timeOf(event.end)));
   if (event.title) icalcomponent_add_property(vevent, icalproperty_new_summary(event.title->c_str()));
   if (event.location) icalcomponent_add_property(vevent, icalproperty_new_location(event.location->c_str()));
   if (event.notes) icalcomponent_add_property(vevent, icalproperty_new_description(event.notes->c_str()));
@@ -456,7 +714,7 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
                                                   const NewEvent& event) {
   // A calendar that is a symbolic link is written where the link points, and stays a link.
   std::string path = calendarFileTarget(calendarPath);
-  ComponentPtr root;
+  std::optional<std::string> existing;  // the file's text, kept as it is around the new event
   mode_t mode = 0600;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
@@ -469,16 +727,25 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
       g_error_free(error);
       return "The calendar file could not be read: " + why;
     }
-    std::string data(contents, length);
+    existing.emplace(contents, length);
     g_free(contents);
-    std::lock_guard lock(libicalMutex());
-    if (data.find('\0') == std::string::npos) root.reset(icalparser_parse_string(data.c_str()));
+    const std::string& data = *existing;
+    ComponentPtr root;
+    CalendarText scanned;
+    if (data.find('\0') == std::string::npos) {
+      scanned = scanCalendarText(data);
+      root.reset(parseCalendar(scanned.folded));
+    }
     if (!root || icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) {
-      root.reset();
       return "The calendar file " + path + " is not a single iCalendar calendar; it was left unchanged";
     }
-    if (!readWhole(data, root.get())) {
-      root.reset();
+    bool whole = std::none_of(scanned.events.begin(), scanned.events.end(),
+                              [](const EventText& e) { return e.malformedTime; });
+    if (whole) {
+      std::lock_guard lock(libicalMutex());
+      whole = readWhole(data, root.get());
+    }
+    if (!whole) {
       return "The calendar file " + path + " holds text that could not be read as iCalendar; it was left unchanged";
     }
   } else if (errno != ENOENT) {
@@ -488,22 +755,45 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
   std::string ical;
   {
     std::lock_guard lock(libicalMutex());
-    if (!root) {
-      root.reset(newCalendarComponent(newCalendarTitle));
+    ComponentPtr written(newEventComponent(event));
+    if (!existing) {
+      icalcomponent* calendar = newCalendarComponent(newCalendarTitle);
+      icalcomponent_add_component(calendar, written.release());
+      written.reset(calendar);
     }
-    icalcomponent_add_component(root.get(), newEventComponent(event));
-    char* s = icalcomponent_as_ical_string_r(root.get());
-    root.reset();
+    char* s = icalcomponent_as_ical_string_r(written.get());
     if (!s) return std::string("The calendar could not be written as iCalendar text");
     ical = s;
     icalmemory_free_buffer(s);
+  }
+  if (existing) {
+    // The new event goes in before the calendar's last line (its END:VCALENDAR); the
+    // rest of the file stays byte for byte as it was, whatever libical would make of it.
+    const std::string& data = *existing;
+    std::size_t first = 0, lastLine = 0;
+    calendarBounds(data, &first, &lastLine);
+    std::size_t lineFeed = data.find('\n');
+    if (lineFeed != std::string::npos && (lineFeed == 0 || data[lineFeed - 1] != '\r')) {
+      std::string plain;  // the file's lines end in a bare line feed: so do the new ones
+      plain.reserve(ical.size());
+      for (char c : ical) {
+        if (c != '\r') plain += c;
+      }
+      ical.swap(plain);
+    }
+    ical = data.substr(0, lastLine) + ical + data.substr(lastLine);
   }
 
   // Write beside the file, then rename over it: readers see the old or the new file.
   std::string dir = path.substr(0, path.find_last_of('/'));
   std::string temporary = dir + "/." + path.substr(path.find_last_of('/') + 1) + ".XXXXXX";
+  removeStaleTemporaryFiles(dir, path.substr(path.find_last_of('/') + 1));
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return "A temporary file could not be made in " + dir + ": " + std::strerror(errno);
+  // Locked for as long as this writer lives: a temporary file that nobody holds locked
+  // was left by a writer that died, and the next save removes it.
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
   auto failWith = [&](const std::string& what) {
     int saved = errno;
     ::close(fd);

@@ -60,9 +60,16 @@ struct StoredEvent {
   std::vector<icalrecurrencetype> rules;
   std::vector<std::pair<std::int64_t, std::int64_t>> extraDates;  // RDATE starts and ends
   std::vector<std::int64_t> excluded;                             // EXDATE and overridden starts, sorted
+  // Overrides with RANGE=THISANDFUTURE: the occurrences after `from` take the override's
+  // texts and length, moved by as much as the override moved its own start. By from.
+  struct FutureChange {
+    std::int64_t from = 0, shift = 0, length = 0;
+    std::shared_ptr<const EKEvent::Details> details;
+  };
+  std::vector<FutureChange> futureChanges;
   // Per rule, the start of its last occurrence once an expansion has run it to its end
   // (rules with COUNT or UNTIL); later searches past it skip the rule. Guarded by
-  // libicalMutex.
+  // libicalMutex (several searches may expand the event at once).
   mutable std::vector<std::optional<std::int64_t>> ruleEnds;
 };
 
@@ -84,10 +91,11 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path);
 std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const std::string& data,
                                                 const std::shared_ptr<EKCalendar>& owner = nullptr);
 
-// Calls emit(start, end) for each occurrence of the event overlapping [from, to).
-// Requires libicalMutex.
-void expandEvent(const StoredEvent& event, std::int64_t from, std::int64_t to,
-                 const std::function<void(std::int64_t, std::int64_t)>& emit);
+// Calls emit(start, end, details) for each occurrence of the event overlapping [from,
+// to), with the texts that occurrence has. Takes libicalMutex itself, only for moments
+// at a time.
+using OccurrenceSink = std::function<void(std::int64_t, std::int64_t, const std::shared_ptr<const EKEvent::Details>&)>;
+void expandEvent(const StoredEvent& event, std::int64_t from, std::int64_t to, const OccurrenceSink& emit);
 
 // What saving writes.
 struct NewEvent {

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -16,7 +17,10 @@ class DirectoryWatch {
  public:
   std::function<void()> onChange;
   std::weak_ptr<DirectoryWatch> self;
-  GFileMonitor* monitor = nullptr;  // owned by the watching thread
+  std::string directory;
+  std::string folderName;              // the directory's name in its parent
+  GFileMonitor* monitor = nullptr;     // the directory's; owned by the watching thread
+  GFileMonitor* parentMonitor = nullptr;  // sees the directory replaced, moved or made anew
   GSource* quiet = nullptr;
   std::mutex mutex;  // guards cancelled and serialises onChange against cancelWatch
   bool cancelled = false;
@@ -74,6 +78,14 @@ bool relevant(GFile* file) {
   return yes;
 }
 
+bool named(GFile* file, const std::string& name) {
+  if (!file) return false;
+  char* base = g_file_get_basename(file);
+  bool yes = base && name == base;
+  g_free(base);
+  return yes;
+}
+
 gboolean quietElapsed(gpointer data) {
   zrkeel::platform::handOffTo(data);
   // Keeps the watch alive should onChange cancel it and drop the last reference.
@@ -88,10 +100,38 @@ gboolean quietElapsed(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+void restartQuietPeriod(DirectoryWatch* watch);
+void monitorDirectory(DirectoryWatch* watch);
+
 void changed(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent, gpointer data) {
   if (!relevant(file) && !relevant(other)) return;
+  zrkeel::platform::handOffTo(data);
+  restartQuietPeriod(static_cast<DirectoryWatch*>(data));
+}
+
+// The parent's changes that concern the directory itself: it was removed, moved away or
+// made anew, and the directory's own monitor may now watch a folder that is gone.
+void parentChanged(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent, gpointer data) {
+  zrkeel::platform::handOffTo(data);
   auto* watch = static_cast<DirectoryWatch*>(data);
-  zrkeel::platform::handOffTo(watch);
+  if (!named(file, watch->folderName) && !named(other, watch->folderName)) return;
+  monitorDirectory(watch);
+  restartQuietPeriod(watch);
+}
+
+void monitorDirectory(DirectoryWatch* watch) {
+  if (watch->monitor) {
+    g_signal_handlers_disconnect_by_data(watch->monitor, watch);
+    g_file_monitor_cancel(watch->monitor);
+    g_object_unref(watch->monitor);
+  }
+  GFile* file = g_file_new_for_path(watch->directory.c_str());
+  watch->monitor = g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+  g_object_unref(file);
+  if (watch->monitor) g_signal_connect(watch->monitor, "changed", G_CALLBACK(changed), watch);
+}
+
+void restartQuietPeriod(DirectoryWatch* watch) {
   // Restart the quiet period: one report for a burst of events.
   if (watch->quiet) {
     g_source_destroy(watch->quiet);
@@ -108,14 +148,22 @@ std::shared_ptr<DirectoryWatch> watchDirectory(const std::string& directory, std
   auto watch = std::make_shared<DirectoryWatch>();
   watch->onChange = std::move(onChange);
   watch->self = watch;
+  watch->directory = directory;
   WatchThread& thread = WatchThread::shared();
   // The watch and what its callback reaches are read on the watching thread from now on.
   zrkeel::platform::handOffFrom(watch.get());
   thread.runAndWait([&] {
+    monitorDirectory(watch.get());
     GFile* file = g_file_new_for_path(directory.c_str());
-    watch->monitor = g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+    char* name = g_file_get_basename(file);
+    watch->folderName = name ? name : "";
+    g_free(name);
+    if (GFile* parent = g_file_get_parent(file)) {
+      watch->parentMonitor = g_file_monitor_directory(parent, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+      if (watch->parentMonitor) g_signal_connect(watch->parentMonitor, "changed", G_CALLBACK(parentChanged), watch.get());
+      g_object_unref(parent);
+    }
     g_object_unref(file);
-    if (watch->monitor) g_signal_connect(watch->monitor, "changed", G_CALLBACK(changed), watch.get());
   });
   return watch;
 }
@@ -132,11 +180,12 @@ void cancelWatch(const std::shared_ptr<DirectoryWatch>& watch) {
   // until they are gone.
   auto keep = watch;
   auto release = [keep] {
-    if (keep->monitor) {
-      g_signal_handlers_disconnect_by_data(keep->monitor, keep.get());
-      g_file_monitor_cancel(keep->monitor);
-      g_object_unref(keep->monitor);
-      keep->monitor = nullptr;
+    for (GFileMonitor** monitor : {&keep->monitor, &keep->parentMonitor}) {
+      if (!*monitor) continue;
+      g_signal_handlers_disconnect_by_data(*monitor, keep.get());
+      g_file_monitor_cancel(*monitor);
+      g_object_unref(*monitor);
+      *monitor = nullptr;
     }
     if (keep->quiet) {
       g_source_destroy(keep->quiet);

@@ -16,6 +16,7 @@
 #include "platform/eventkit/EKEventStore.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSString.h"
 #include "zrkeel/ZREventKit.h"
 
 namespace zrkeel::cli {
@@ -40,10 +41,12 @@ NSDate parseDate(const std::string& text, const std::string& option) {
   return *date;
 }
 
+// A JSON string of the text; ill-formed UTF-8 reads as U+FFFD, so the output is always
+// valid JSON whatever bytes a calendar file held.
 std::string jsonString(const std::optional<std::string>& s) {
   if (!s) return "null";
   std::string out = "\"";
-  for (unsigned char c : *s) {
+  for (unsigned char c : NSString(*s).UTF8String()) {
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -84,8 +87,16 @@ bool ensureAccess() {
 
 std::shared_ptr<ZREventKit> service() {
   auto kit = ZREventKit::initWithToken();
-  if (!kit) throw std::runtime_error("calendar access is " + std::string(statusName(EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent))));
-  return kit;
+  if (kit) return kit;
+  auto status = EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent);
+  std::string why = "calendar access is " + std::string(statusName(status));
+  if (status == EKAuthorizationStatusDenied) {
+    // A denial is the user's recorded answer: say where it is and how to take it back.
+    why += ": the answer is recorded in " + EKAuthorizationPolicy::recordedAnswersPath() + " as " +
+           EKAuthorizationPolicy::recordedAnswerKey(EKEntityTypeEvent) + "=denied under [" +
+           EKAuthorizationPolicy::recordedAnswerGroup() + "]; set it to authorized, or remove it to be asked again";
+  }
+  throw std::runtime_error(why);
 }
 
 int runStatus(const Options& o) {
@@ -112,6 +123,8 @@ int runAdd(const Options& o) {
   ensureAccess();
   auto kit = service();
   if (auto calendar = o.value("calendar")) return addEventToNamedCalendar(*calendar, title, start, end, notes);
+  // The service saves into the store's default calendar: the one named here.
+  auto calendar = std::make_shared<EKEventStore>()->defaultCalendarForNewEvents();
   // The store posts a change after its own save, on the saving thread, and the service
   // re-posts it there; changes by other programs arrive on the platform's thread.
   std::atomic<bool> saved{false};
@@ -126,7 +139,9 @@ int runAdd(const Options& o) {
   kit->addEventToCalendar(title, start, end, notes);
   NSNotificationCenter::defaultCenter().removeObserver(&token);
   if (!saved) return 1;  // the service wrote why
-  std::printf("added: %s, %s to %s\n", title.c_str(), NSDateISO8601String(start).c_str(), NSDateISO8601String(end).c_str());
+  std::printf("added: %s, %s to %s, to calendar %s (%s)\n", title.c_str(), NSDateISO8601String(start).c_str(),
+              NSDateISO8601String(end).c_str(), calendar ? calendar->title().c_str() : "-",
+              calendar ? calendar->calendarIdentifier().c_str() : "-");
   return 0;
 }
 
@@ -134,6 +149,7 @@ int runMeetings(const Options& o) {
   if (o.positional().size() > 1) throw UsageError("unexpected argument '" + o.positional()[1] + "'");
   NSDate from = parseDate(o.required("from"), "from");
   NSDate to = parseDate(o.required("to"), "to");
+  if (to < from) throw UsageError("--from " + o.required("from") + " is later than --to " + o.required("to"));
   bool json = o.has("json");
   ensureAccess();
   auto kit = service();
@@ -173,7 +189,7 @@ int runWatch(const Options& o) {
   NSNotificationCenter::defaultCenter().addObserver(
       &token,
       [](const std::shared_ptr<NSNotification>&) {
-        std::string line = NSDateISO8601String(std::chrono::system_clock::now()) + " calendar store changed\n";
+        std::string line = NSDateISO8601String(std::chrono::time_point_cast<NSDate::duration>(std::chrono::system_clock::now())) + " calendar store changed\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);
       },

@@ -1,0 +1,31 @@
+#include "zrkeel/User.h"
+
+#include <set>
+
+#include "foundation_interface/ZRFoundation.h"
+#include "platform/foundation/NSCharacterSet.h"
+#include "platform/foundation/NSString.h"
+
+namespace User {
+
+std::uint64_t loggedInUserCount() {
+  try {
+    std::optional<std::vector<std::uint8_t>> output;
+    if (!NSTask::runSyncCommandAtPath("/bin/sh", {"-c", "who -s | awk '{print $1}'"}, &output) || !output) {
+      return 0;
+    }
+    auto text = NSString::stringWithUTF8String(
+        std::string_view(reinterpret_cast<const char*>(output->data()), output->size()));
+    if (!text) return 0;
+    NSString trimmed = text->stringByTrimmingCharactersInSet(*NSCharacterSet::whitespaceAndNewlineCharacterSet());
+    // No output names no user (the split would give one empty name).
+    if (trimmed.length() == 0) return 0;
+    std::set<std::u16string> names;
+    for (const NSString& piece : trimmed.componentsSeparatedByString("\n")) names.insert(piece.characters());
+    return names.size();
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace User

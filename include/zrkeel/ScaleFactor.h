@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/geometry/CGGeometry.h"
+#include "zrkeel/Export.h"
+
+// The scale of the attached screens (on NSScreen).
+namespace ScaleFactor {
+
+// The highest backing scale factor among NSScreen::screens(), never below 1.0: 1.0
+// without screens, and factors below 1.0 (or not numbers) do not count.
+ZR_EXPORT CGFloat highestScaleFactor();
+
+}  // namespace ScaleFactor

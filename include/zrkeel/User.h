@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+#include "zrkeel/Export.h"
+
+// The users of the machine (on NSWorkspace).
+namespace User {
+
+// The number of distinct user names among the current logins, from
+// "who -s | awk '{print $1}'" run through /bin/sh; a user logged in several times
+// counts once. 0 when the command cannot be run, fails, prints nothing (or only white
+// space) or prints what is not UTF-8. Blocks until the command has finished.
+ZR_EXPORT std::uint64_t loggedInUserCount();
+
+}  // namespace User

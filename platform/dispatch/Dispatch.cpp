@@ -1,0 +1,175 @@
+#include "platform/dispatch/Dispatch.h"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "platform/detail/ThreadHandOff.h"
+
+struct dispatch_queue_s {};
+
+namespace {
+
+// The main queue's own FIFO, drained by one idle source on the default main context at
+// a time: GLib alone does not promise first-in-first-out among sources of one priority.
+class MainQueue {
+ public:
+  static MainQueue& shared() {
+    static auto* queue = new MainQueue();  // never destroyed: tasks may arrive during exit
+    return *queue;
+  }
+
+  void push(std::function<void()> block) {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(block));
+    if (scheduled_) return;
+    scheduled_ = true;
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, &MainQueue::runOne, this, nullptr);
+    zrkeel::platform::handOffFrom(this);
+    g_source_attach(source, nullptr);  // wakes the main context when it is waiting
+    g_source_unref(source);
+  }
+
+ private:
+  // One task per dispatch, so that the loop's other sources get their turn between tasks.
+  static gboolean runOne(gpointer data) {
+    zrkeel::platform::handOffTo(data);
+    auto* self = static_cast<MainQueue*>(data);
+    std::function<void()> task;
+    {
+      std::lock_guard lock(self->mutex_);
+      if (self->tasks_.empty()) {
+        self->scheduled_ = false;
+        return G_SOURCE_REMOVE;
+      }
+      task = std::move(self->tasks_.front());
+      self->tasks_.pop_front();
+    }
+    try {
+      if (task) task();
+    } catch (...) {
+      // An exception must not unwind through GLib's C frames.
+    }
+    std::lock_guard lock(self->mutex_);
+    if (self->tasks_.empty()) {
+      self->scheduled_ = false;
+      return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
+  }
+
+  std::mutex mutex_;
+  std::deque<std::function<void()>> tasks_;
+  bool scheduled_ = false;
+};
+
+dispatch_queue_s mainQueue;
+
+// A synchronous task's progress, shared by the waiting caller and the main thread so
+// that either may go first.
+struct SyncTask {
+  enum class State { pending, running, done, withdrawn };
+  std::mutex mutex;
+  std::condition_variable changed;
+  State state = State::pending;
+};
+
+bool runSync(const std::function<void()>& block, const std::chrono::milliseconds* timeout) {
+  if (dispatch_is_main_thread()) {
+    block();
+    return true;
+  }
+  auto sync = std::make_shared<SyncTask>();
+  // The caller waits until the block has run or been withdrawn, so it may be borrowed.
+  const std::function<void()>* borrowed = &block;
+  MainQueue::shared().push([sync, borrowed] {
+    {
+      std::lock_guard lock(sync->mutex);
+      if (sync->state == SyncTask::State::withdrawn) return;
+      sync->state = SyncTask::State::running;
+    }
+    try {
+      (*borrowed)();
+    } catch (...) {
+    }
+    {
+      std::lock_guard lock(sync->mutex);
+      sync->state = SyncTask::State::done;
+    }
+    sync->changed.notify_all();
+  });
+  std::unique_lock lock(sync->mutex);
+  auto finished = [&] { return sync->state == SyncTask::State::done; };
+  if (!timeout) {
+    sync->changed.wait(lock, finished);
+    return true;
+  }
+  if (sync->changed.wait_for(lock, *timeout, finished)) return true;
+  if (sync->state == SyncTask::State::pending) {
+    sync->state = SyncTask::State::withdrawn;
+    return false;
+  }
+  sync->changed.wait(lock, finished);
+  return true;
+}
+
+}  // namespace
+
+dispatch_queue_t dispatch_get_main_queue() noexcept { return &mainQueue; }
+
+void dispatch_async(dispatch_queue_t queue, std::function<void()> block) {
+  if (queue != &mainQueue || !block) return;
+  MainQueue::shared().push(std::move(block));
+}
+
+bool dispatch_is_main_thread() noexcept { return gettid() == getpid(); }
+
+bool dispatch_sync_main_with_timeout(const std::function<void()>& block, std::chrono::milliseconds timeout) {
+  if (!block) return true;
+  return runSync(block, &timeout);
+}
+
+void dispatch_sync_main(const std::function<void()>& block) {
+  if (block) runSync(block, nullptr);
+}
+
+bool dispatch_main_run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  if (!dispatch_is_main_thread()) return false;
+  if (done && done()) return true;
+  bool expired = false;
+  GSource* timer = g_timeout_source_new(
+      static_cast<guint>(std::clamp<std::int64_t>(timeout.count(), 0, G_MAXUINT)));
+  g_source_set_callback(
+      timer,
+      [](gpointer data) -> gboolean {
+        *static_cast<bool*>(data) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &expired, nullptr);
+  g_source_attach(timer, nullptr);
+  // done may turn true on another thread, which does not wake the loop: look again
+  // every few milliseconds.
+  GSource* tick = g_timeout_source_new(5);
+  g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+  g_source_attach(tick, nullptr);
+  bool result = false;
+  for (;;) {
+    g_main_context_iteration(nullptr, TRUE);
+    if (done && done()) {
+      result = true;
+      break;
+    }
+    if (expired) break;
+  }
+  g_source_destroy(tick);
+  g_source_unref(tick);
+  g_source_destroy(timer);
+  g_source_unref(timer);
+  return result;
+}

@@ -1,0 +1,95 @@
+#include "platform/eventkit/detail/CalendarTime.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace zrkeel_eventkit {
+namespace {
+
+constexpr std::int64_t kDay = 86400;
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) noexcept {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civilFromDays(std::int64_t z, int* year, int* month, int* day) noexcept {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  *year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
+  *month = static_cast<int>(m);
+  *day = static_cast<int>(d);
+}
+
+}  // namespace
+
+std::int64_t unixFromCivil(const CivilTime& t) noexcept {
+  return daysFromCivil(t.year, static_cast<unsigned>(std::clamp(t.month, 1, 12)),
+                       static_cast<unsigned>(std::clamp(t.day, 1, 31))) *
+             kDay +
+         std::int64_t{t.hour} * 3600 + std::int64_t{t.minute} * 60 + t.second;
+}
+
+CivilTime civilFromUnix(std::int64_t unix) noexcept {
+  std::int64_t days = unix >= 0 ? unix / kDay : -((-unix + kDay - 1) / kDay);
+  std::int64_t rest = unix - days * kDay;
+  CivilTime t;
+  civilFromDays(days, &t.year, &t.month, &t.day);
+  t.hour = static_cast<int>(rest / 3600);
+  t.minute = static_cast<int>(rest % 3600 / 60);
+  t.second = static_cast<int>(rest % 60);
+  return t;
+}
+
+int utcOffsetAt(const icaltimezone* zone, std::int64_t unix) noexcept {
+  if (!zone) {
+    std::time_t t = static_cast<std::time_t>(unix);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) return 0;
+    return static_cast<int>(tm.tm_gmtoff);
+  }
+  CivilTime c = civilFromUnix(unix);
+  icaltimetype utc = icaltime_null_time();
+  utc.year = c.year;
+  utc.month = c.month;
+  utc.day = c.day;
+  utc.hour = c.hour;
+  utc.minute = c.minute;
+  utc.second = c.second;
+  utc.zone = icaltimezone_get_utc_timezone();
+  int daylight = 0;
+  return icaltimezone_get_utc_offset_of_utc_time(const_cast<icaltimezone*>(zone), &utc, &daylight);
+}
+
+std::int64_t instantOfLocalTime(const CivilTime& local, const icaltimezone* zone) noexcept {
+  const std::int64_t wall = unixFromCivil(local);
+  // Zones change their offset at most once within a day or so: the offsets a day before
+  // and a day after are the two candidates.
+  const int before = utcOffsetAt(zone, wall - kDay);
+  const int after = utcOffsetAt(zone, wall + kDay);
+  if (before == after) return wall - before;
+  const std::int64_t early = wall - before, late = wall - after;
+  const bool earlyHolds = utcOffsetAt(zone, early) == before;
+  const bool lateHolds = utcOffsetAt(zone, late) == after;
+  if (earlyHolds && lateHolds) return std::min(early, late);  // an overlap: the first
+  if (earlyHolds) return early;
+  if (lateHolds) return late;
+  return early;  // a gap: the offset from before it
+}
+
+CivilTime localTimeOfInstant(std::int64_t unix, const icaltimezone* zone) noexcept {
+  return civilFromUnix(unix + utcOffsetAt(zone, unix));
+}
+
+}  // namespace zrkeel_eventkit
