@@ -215,6 +215,38 @@ TEST(StoreLayout, AFolderReplacedWholeIsReadAgain) {
   EXPECT_EQ(seen(store), (std::vector<std::string>{"New A@2026-03-02T09:00:00Z in work"}));
 }
 
+TEST(StoreLayout, ReadsAFolderOfManyItemsWhileOthersSearchAndWrite) {
+  CalendarEnvironment env;
+  std::string big = env.calendars + "/big";
+  std::filesystem::create_directories(big);
+  constexpr int kItems = 600;  // enough for the items to be read ahead of the parsing
+  for (int i = 0; i < kItems; ++i) {
+    std::ofstream(big + "/" + std::to_string(i) + ".ics") << calendarText("", event(std::to_string(i), "20260302T090000Z", "Item"));
+  }
+  std::ofstream(big + "/broken.ics") << "not a calendar";
+  auto store = std::make_shared<EKEventStore>();
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; !done; ++i) writeItem(big, "moving.ics", event("moving", "20260303T090000Z", "Moving " + std::to_string(i)));
+  });
+  std::vector<std::thread> searchers;
+  std::atomic<int> complete{0};
+  for (int t = 0; t < 3; ++t) {
+    searchers.emplace_back([&] {
+      auto found = seen(store);
+      if (found.size() >= static_cast<std::size_t>(kItems)) ++complete;
+    });
+  }
+  for (auto& t : searchers) t.join();
+  done = true;
+  writer.join();
+  EXPECT_EQ(complete, 3);
+  EXPECT_EQ(seen(store).size(), static_cast<std::size_t>(kItems) + 1);
+  std::size_t reads = store->impl().filesRead;
+  EXPECT_EQ(seen(store).size(), static_cast<std::size_t>(kItems) + 1);
+  EXPECT_EQ(store->impl().filesRead, reads);  // nothing changed since: nothing read
+}
+
 TEST(StoreLayout, PostsOneChangeForEachOutsideChangeInItsFolders) {
   CalendarEnvironment env;
   std::string work = env.calendars + "/work";
