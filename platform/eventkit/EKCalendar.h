@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/foundation/NSObject.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // One calendar of a store: one iCalendar file of its folder. Immutable.
 class ZR_EXPORT EKCalendar : public NSObject {
