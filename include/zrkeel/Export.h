@@ -1,4 +1,0 @@
-#pragma once
-
-// The export marks, for programs that include the public headers by this name.
-#include "platform/Export.h"
