@@ -4,7 +4,7 @@
 #include "platform/coregraphics/CGImage.h"
 #include "platform/foundation/NSCache.h"
 #include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/NSHFSFileTypes.h"
+#include "platform/appkit/NSHFSFileTypes.h"
 #include "platform/foundation/NSString.h"
 #include "platform/iconservices/IconServices.h"
 

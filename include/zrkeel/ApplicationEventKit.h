@@ -4,7 +4,7 @@
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/foundation/NSNotification.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 #include "zrkeel/ZREventKit.h"
 
 // What an application delegate adopts to hand out the application's calendar service.

@@ -7,7 +7,7 @@
 
 #include "platform/appkit/NSColor.h"
 #include "platform/appkit/NSColorSpace.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Colours from packed hexadecimal values, byte components and hexadecimal texts, in the
 // calibrated RGB space or in Adobe RGB (1998).

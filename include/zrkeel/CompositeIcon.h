@@ -6,7 +6,7 @@
 #include "platform/appkit/NSImage.h"
 #include "platform/iconservices/FSRef.h"
 #include "platform/iconservices/IconServices.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Icons of files, folders and extensions, and icons with a system badge laid over the
 // lower-left quarter (class-level operations on NSImage). Images are 128 x 128 points

@@ -6,7 +6,7 @@
 
 #include "platform/appkit/NSImage.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // A sample of a font that carries its own name.
 namespace FontNameImage {

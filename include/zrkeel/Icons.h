@@ -5,7 +5,7 @@
 
 #include "platform/appkit/NSImage.h"
 #include "platform/appkit/NSWorkspace.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // File and folder icons on NSWorkspace: the item's own icon for a local item that
 // exists, otherwise the icon of its extension when an application opens files with

@@ -7,7 +7,7 @@
 #include "platform/appkit/NSColor.h"
 #include "platform/appkit/NSImage.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // New images drawn offscreen: swatches, borders, masks, overlays and coloured circles.
 // Each returns a new image that belongs to the caller, except where it says otherwise.

@@ -4,7 +4,7 @@
 
 #include "platform/appkit/NSImage.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Mirrored and resized copies of an image. Each returns a new image that belongs to the
 // caller; the receiver is never changed. A null receiver counts as an empty image of

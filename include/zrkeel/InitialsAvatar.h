@@ -8,7 +8,7 @@
 #include "platform/appkit/NSGradient.h"
 #include "platform/appkit/NSImage.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Avatar pictures: initials in white system-font letters, half the image height tall,
 // centred on a background colour that fills the whole image.

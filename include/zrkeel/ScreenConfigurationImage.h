@@ -7,7 +7,7 @@
 #include "platform/appkit/NSImage.h"
 #include "platform/foundation/NSValue.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // A thumbnail of an arrangement of screens at one tenth of their size, with one frame
 // marked.

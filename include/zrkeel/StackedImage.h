@@ -5,7 +5,7 @@
 #include "platform/appkit/NSImage.h"
 #include "platform/foundation/NSTypes.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // A pile of stackCount copies of one picture, each shifted by a fixed step (dx, dy)
 // from the one in front of it. The picture is (w + stackCount x dx) x

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // The users of the machine (on NSWorkspace).
 namespace User {

@@ -7,7 +7,7 @@
 #include "platform/coregraphics/CGWindow.h"
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSObject.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 #include "zrkeel/ZRWindowInformation.h"
 
 // The system window list as ZRWindowInformation records, in the window list's order

@@ -11,7 +11,7 @@
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSObject.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 #include "zrkeel/ZRMeetingEvent.h"
 
 // The library's name for "the calendar store changed": "ZREventStoreChangedNotification".

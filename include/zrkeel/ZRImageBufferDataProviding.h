@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // What a component that owns and fills a raw pixel buffer adopts so that a
 // ZRImageBufferProcessor can draw it. The provider is an NSObject that also derives

@@ -4,7 +4,7 @@
 
 #include "platform/coregraphics/CGContext.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 #include "zrkeel/ZRImageBufferDataProviding.h"
 
 // What ZRImageBufferProcessor offers: drawing a locked raw pixel buffer into a context.

@@ -8,7 +8,7 @@
 #include "platform/coregraphics/CGImage.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 #include "zrkeel/ZRImageBufferDataProviding.h"
 #include "zrkeel/ZRImageBufferProcessing.h"
 

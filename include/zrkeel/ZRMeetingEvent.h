@@ -6,7 +6,7 @@
 
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSObject.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // A calendar event that carries a meeting identifier (the letter m, one or two digits, a
 // hyphen, one to three digits, a hyphen, one to three digits: m12-345-678), as the

@@ -8,7 +8,7 @@
 #include "platform/foundation/NSNumber.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // One window of the system window list, read-only.
 //

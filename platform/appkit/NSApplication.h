@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "platform/foundation/NSObject.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // The application object: one per process, with a delegate that the application sets.
 // Like the platform's, the application does not own its delegate: it keeps a weak

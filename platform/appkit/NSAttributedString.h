@@ -12,7 +12,7 @@
 #include "platform/appkit/NSFont.h"
 #include "platform/foundation/NSString.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // The name of a text attribute. Names are compile-time constants (constant-initialised,
 // so text drawn while other statics are being initialised finds them); a name made

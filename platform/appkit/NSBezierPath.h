@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // A path of lines and curves in the current context's coordinates. fill and stroke
 // paint with the current colour and the context's compositing operation; a stroke lies

@@ -7,7 +7,7 @@
 #include "platform/coregraphics/CGImage.h"
 #include "platform/foundation/NSTypes.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Names of colour spaces of bitmaps.
 inline constexpr char NSCalibratedRGBColorSpace[] = "NSCalibratedRGBColorSpace";

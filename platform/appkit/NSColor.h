@@ -5,7 +5,7 @@
 
 #include "platform/appkit/NSColorSpace.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // An immutable colour in a colour space. Components are kept exactly as given: no
 // clamping and no rounding until the colour is drawn, when it is converted to the

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/foundation/NSTypes.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 enum class NSColorSpaceModel { Gray, RGB };
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // A font at a size: one of the installed fonts, sizes in points (one point is one pixel
 // at scale 1). Text drawn in it takes the glyphs the font lacks (CJK, for example)

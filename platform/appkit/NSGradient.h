@@ -5,7 +5,7 @@
 
 #include "platform/appkit/NSColor.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Colours at locations along a line, blended in the calibrated RGB space. Locations are
 // usually 0 (the start) to 1 (the end); any finite values serve.

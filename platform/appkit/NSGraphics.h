@@ -2,7 +2,7 @@
 
 #include "platform/appkit/NSCompositingOperation.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Fills the rectangle with the current colour, using the operation given; only the
 // rectangle is affected, whatever the operation.

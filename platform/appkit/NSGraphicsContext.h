@@ -4,7 +4,7 @@
 
 #include "platform/appkit/NSCompositingOperation.h"
 #include "platform/coregraphics/CGContext.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 class NSBitmapImageRep;
 

@@ -9,7 +9,7 @@
 #include "platform/coregraphics/CGImage.h"
 #include "platform/geometry/CGGeometry.h"
 #include "platform/iconservices/IconServices.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Drawing hints; none are supported, callers pass nullptr.
 struct NSImageDrawingHints;

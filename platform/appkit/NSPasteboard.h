@@ -9,7 +9,7 @@
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTypes.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // A pasteboard data type, named by its text.
 using NSPasteboardType = std::string;

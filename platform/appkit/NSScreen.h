@@ -6,7 +6,7 @@
 
 #include "platform/foundation/NSObject.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // An attached screen: its frame in points and how many pixels make a point.
 class ZR_EXPORT NSScreen : public NSObject {

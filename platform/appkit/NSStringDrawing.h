@@ -3,7 +3,7 @@
 #include "platform/appkit/NSAttributedString.h"
 #include "platform/foundation/NSString.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Measuring and drawing plain strings with attributes, as an attributed string of the
 // text with those attributes measures and draws (see NSAttributedString).

@@ -3,7 +3,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
-#include "platform/foundation/NSHFSFileTypes.h"
+#include "platform/appkit/NSHFSFileTypes.h"
 #include "platform/iconservices/IconServices.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/appkit/NSImage.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSURL.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // The desktop's workspace: icons of files and types (through the icon services, at
 // 128 x 128 points) and the applications that open them. Thread-safe.

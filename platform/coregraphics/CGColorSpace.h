@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Names of the colour spaces that CGColorSpaceCreateWithName knows.
 inline constexpr char kCGColorSpaceGenericRGB[] = "kCGColorSpaceGenericRGB";

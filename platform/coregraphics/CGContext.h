@@ -6,7 +6,7 @@
 #include "platform/coregraphics/CGColorSpace.h"
 #include "platform/coregraphics/CGImage.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // A CoreGraphics drawing destination with its drawing state (fill and stroke colours,
 // transform, clip). User space has its origin at the lower left with y growing upwards:

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Called once when a provider made by CGDataProviderCreateWithData goes, with what it
 // was made with.

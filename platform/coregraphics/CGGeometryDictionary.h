@@ -4,7 +4,7 @@
 
 #include "platform/foundation/NSDictionary.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Rectangles as dictionaries, as the window list's bounds are: the numbers "X", "Y",
 // "Width" and "Height".

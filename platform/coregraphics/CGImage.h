@@ -8,7 +8,7 @@
 #include "platform/coregraphics/CGColorSpace.h"
 #include "platform/coregraphics/CGDataProvider.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // The most pixels that the storage of an image holds, in all and on one side.
 inline constexpr std::int64_t kCGImageMaximumPixelCount = std::int64_t{1} << 28;

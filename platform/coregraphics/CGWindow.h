@@ -7,7 +7,7 @@
 
 #include "platform/foundation/NSArray.h"
 #include "platform/foundation/NSDictionary.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // The desktop's window list, as dictionaries of window properties, front to back.
 

@@ -5,7 +5,7 @@
 
 #include "platform/eventkit/EKTypes.h"
 #include "platform/foundation/NSError.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Who may use the calendars, behind a small backend interface. The default policy keeps
 // its records in files:

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/foundation/NSObject.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // How a calendar is kept in the store's folder.
 enum EKCalendarLayout : int {

@@ -8,7 +8,7 @@
 #include "platform/eventkit/EKParticipant.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSObject.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 class EKEventStore;
 

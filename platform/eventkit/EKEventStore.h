@@ -13,7 +13,7 @@
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSObject.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Posted on the default notification center, with the store as its object, when the
 // store's files changed on disk (another program edited, added or removed a calendar

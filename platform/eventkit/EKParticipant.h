@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/foundation/NSObject.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // A person taking part in an event: its ORGANIZER or an ATTENDEE. Immutable.
 class ZR_EXPORT EKParticipant : public NSObject {

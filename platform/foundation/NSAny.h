@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "platform/foundation/NSString.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 class NSArray;
 class NSDictionary;

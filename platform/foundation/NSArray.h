@@ -7,7 +7,7 @@
 #include "platform/foundation/NSAny.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSTypes.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // An immutable ordered list of objects. It holds no nil: nil elements are left out when
 // the array is made.

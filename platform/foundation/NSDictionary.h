@@ -12,7 +12,7 @@
 #include "platform/foundation/NSKeyValueCoding.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSTypes.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // An immutable dictionary from texts (UTF-8, compared byte for byte) to objects. It
 // holds no nil values: an entry made with nil is left out, so its key is missing.

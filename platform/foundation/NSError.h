@@ -5,7 +5,7 @@
 
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSTypes.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // A failure reported by a platform operation: a domain, a code within it and a text
 // for people. description is the text the platform's error object gives when it is

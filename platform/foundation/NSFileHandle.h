@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // The process's standard streams.
 class ZR_EXPORT NSFileHandle {

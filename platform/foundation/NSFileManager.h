@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/foundation/NSObject.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Questions about the file system. Thread-safe.
 class ZR_EXPORT NSFileManager : public NSObject {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/foundation/NSAny.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Reading an object's properties by name, as predicates do (the platform's key-value
 // coding, read-only). A class lists the keys it answers in its own header.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/foundation/NSObject.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 using NSNotificationName = std::string;
 using NSNotificationUserInfo = std::map<std::string, std::string>;

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/foundation/NSNotification.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Delivers notifications to the observers registered for them.
 //

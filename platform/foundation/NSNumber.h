@@ -6,7 +6,7 @@
 
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSTypes.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // The order of two values.
 enum NSComparisonResult : NSInteger {

@@ -8,7 +8,7 @@
 
 #include "platform/foundation/NSAny.h"
 #include "platform/foundation/NSKeyValueCoding.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // A condition on an object's properties, read through key-value coding, built from a
 // format as the platform's predicates are. The formats understood:

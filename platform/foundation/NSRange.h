@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/foundation/NSTypes.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // A run of a text in UTF-16 code units, as the platform's strings count them.
 struct NSRange {

@@ -10,7 +10,7 @@
 #include "platform/foundation/NSRange.h"
 #include "platform/foundation/NSString.h"
 #include "platform/foundation/NSTypes.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 using NSRegularExpressionOptions = NSUInteger;
 using NSMatchingOptions = NSUInteger;

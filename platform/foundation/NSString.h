@@ -11,7 +11,7 @@
 #include "platform/foundation/NSRange.h"
 #include "platform/foundation/NSTypes.h"
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Search options; only the default (a forward, literal search) and a backwards search
 // are offered, other bits are ignored.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // The platform's task class: programs run as child processes.
 class ZR_EXPORT NSTask {

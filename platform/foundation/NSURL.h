@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/foundation/NSObject.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // A URL; only file URLs are made here.
 class ZR_EXPORT NSURL : public NSObject {

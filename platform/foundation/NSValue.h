@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "platform/geometry/CGGeometry.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // An immutable value holding a point, a size or a rectangle, so that geometry can travel
 // in lists of objects.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Geometry in points: double precision, origin at the lower left, y growing upwards.
 

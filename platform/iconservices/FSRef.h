@@ -5,7 +5,7 @@
 
 #include "platform/foundation/NSURL.h"
 #include "platform/iconservices/MacTypes.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // An opaque record of 80 bytes that names an existing file-system item. It names the
 // item that was at the path when it was made: once that item is removed or replaced

@@ -7,7 +7,7 @@
 
 #include "platform/iconservices/FSRef.h"
 #include "platform/iconservices/MacTypes.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // Icon services over the freedesktop icon theme. An icon reference names an icon the
 // theme holds (in all the sizes the theme has it in) or a badge laid over an icon; it

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "platform/appkit/NSWorkspace.h"
-#include "platform/foundation/NSHFSFileTypes.h"
+#include "platform/appkit/NSHFSFileTypes.h"
 #include "platform/iconservices/IconServices.h"
 #include "support/TemporaryDesktop.h"
 

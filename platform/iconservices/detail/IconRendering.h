@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/appkit/detail/ImageImpl.h"
+#include "platform/coregraphics/detail/ImageBacking.h"
 #include "platform/iconservices/detail/IconRefImpl.h"
 
 namespace zrkeel::platform {

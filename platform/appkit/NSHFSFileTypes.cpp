@@ -1,4 +1,4 @@
-#include "platform/foundation/NSHFSFileTypes.h"
+#include "platform/appkit/NSHFSFileTypes.h"
 
 std::string NSFileTypeForHFSTypeCode(OSType hfsFileTypeCode) {
   std::string text = "'";

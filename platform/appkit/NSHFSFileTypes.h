@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/iconservices/MacTypes.h"
-#include "zrkeel/Export.h"
+#include "platform/Export.h"
 
 // The file-type text of a four-character code: its four characters in single quotes
 // ("'docu'"), which the workspace's file-type operations take.
