@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "platform/eventkit/detail/Environment.h"
 #include "platform/eventkit/detail/EventStoreImpl.h"
 #include "platform/eventkit/detail/FolderLock.h"
+#include "platform/eventkit/detail/VdirCalendar.h"
 #include "platform/foundation/NSNotificationCenter.h"
 
 using namespace zrkeel_eventkit;
@@ -56,56 +58,6 @@ std::optional<std::string> defaultCalendarSetting() {
 
 // ---------------------------------------------------------------------------------------
 
-EKEventStore::Impl::FolderState EKEventStore::Impl::scanFolder() const {
-  FolderState state;
-  DIR* dir = ::opendir(directory.c_str());
-  if (!dir) return state;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name.empty() || name[0] == '.' || name.size() <= 4) continue;
-    if (g_ascii_strcasecmp(name.c_str() + name.size() - 4, ".ics") != 0) continue;
-    if (auto signature = signatureOf(directory + "/" + name)) state.emplace(name, *signature);
-  }
-  ::closedir(dir);
-  return state;
-}
-
-std::vector<std::shared_ptr<const CalendarFile>> EKEventStore::Impl::refresh() {
-  FolderState now = scanFolder();
-  // What changed is parsed without the lock: a large file does not hold up saves, or
-  // searches that find everything else already parsed.
-  FolderState stale;
-  {
-    std::lock_guard lock(mutex);
-    for (auto it = files.begin(); it != files.end();) {
-      it = now.count(it->first) ? std::next(it) : files.erase(it);
-    }
-    for (const auto& [name, signature] : now) {
-      auto it = files.find(name);
-      if (it == files.end() || !(it->second.signature == signature)) stale.emplace(name, signature);
-    }
-  }
-  std::map<std::string, CachedFile> parsed;
-  for (const auto& [name, signature] : stale) {
-    CachedFile cached;
-    cached.signature = signature;
-    cached.parsed = readCalendarFile(directory + "/" + name);
-    // A file that changed while it was read is read again next time.
-    if (auto after = signatureOf(directory + "/" + name); !after || !(*after == signature)) {
-      cached.signature = FileSignature{};
-    }
-    parsed.emplace(name, std::move(cached));
-  }
-  std::lock_guard lock(mutex);
-  for (auto& [name, cached] : parsed) files.insert_or_assign(name, std::move(cached));
-  std::vector<std::shared_ptr<const CalendarFile>> calendars;
-  for (const auto& [name, signature] : now) {
-    auto it = files.find(name);
-    if (it != files.end() && it->second.parsed) calendars.push_back(it->second.parsed);
-  }
-  return calendars;
-}
-
 void EKEventStore::Impl::postChanged() {
   NSNotificationCenter& center = NSNotificationCenter::defaultCenter();
   std::shared_ptr<NSObject> store;
@@ -120,16 +72,6 @@ void EKEventStore::Impl::postChanged() {
   if (store) center.postNotificationName(EKEventStoreChangedNotification, store);
 }
 
-void EKEventStore::Impl::folderMayHaveChanged() {
-  {
-    std::lock_guard lock(mutex);
-    FolderState now = scanFolder();
-    if (now == known) return;
-    known = std::move(now);
-  }
-  postChanged();
-}
-
 // ---------------------------------------------------------------------------------------
 
 std::string EKEventStore::defaultStoreDirectory() {
@@ -142,12 +84,14 @@ EKEventStore::EKEventStore() : impl_(std::make_shared<Impl>()) {
   impl_->directory = defaultStoreDirectory();
   while (impl_->directory.size() > 1 && impl_->directory.back() == '/') impl_->directory.pop_back();
   impl_->owner = this;
+  impl_->self = impl_;
   g_mkdir_with_parents(impl_->directory.c_str(), 0700);
   impl_->known = impl_->scanFolder();
   std::weak_ptr<Impl> weak = impl_;
   impl_->watch = watchDirectory(impl_->directory, [weak] {
     if (auto impl = weak.lock()) impl->folderMayHaveChanged();
   });
+  runOnWatchThread([impl = impl_.get()] { impl->watchFolders(listStoreEntries(impl->directory)); });
 }
 
 EKEventStore::~EKEventStore() {
@@ -156,6 +100,7 @@ EKEventStore::~EKEventStore() {
     impl_->owner = nullptr;
   }
   cancelWatch(impl_->watch);
+  runOnWatchThread([impl = impl_.get()] { impl->watchFolders({}); });
 }
 
 const std::string& EKEventStore::storeDirectory() const noexcept { return impl_->directory; }
@@ -198,18 +143,17 @@ void EKEventStore::requestAccessToEntityType(EKEntityType type, AccessCompletion
 std::vector<std::shared_ptr<EKCalendar>> EKEventStore::calendarsForEntityType(EKEntityType type) const {
   std::vector<std::shared_ptr<EKCalendar>> out;
   if (type != EKEntityTypeEvent) return out;
-  for (const auto& file : impl_->refresh()) out.push_back(file->calendar);
-  return out;
+  return impl_->refresh().calendars;
 }
 
 std::shared_ptr<EKCalendar> EKEventStore::defaultCalendarForNewEvents() const {
   std::optional<std::string> wanted = defaultCalendarSetting();
-  auto calendars = impl_->refresh();
-  for (const auto& file : calendars) {
-    if (file->writable && wanted && file->calendar->title() == *wanted) return file->calendar;
+  auto calendars = impl_->refresh().calendars;
+  for (const auto& calendar : calendars) {
+    if (calendar->allowsContentModifications() && wanted && calendar->title() == *wanted) return calendar;
   }
-  for (const auto& file : calendars) {
-    if (file->writable) return file->calendar;
+  for (const auto& calendar : calendars) {
+    if (calendar->allowsContentModifications()) return calendar;
   }
   // Nothing to write to: the file the first save makes.
   std::string path = impl_->directory + "/" + kDefaultCalendarFile;
@@ -230,11 +174,11 @@ std::vector<std::shared_ptr<EKEvent>> EKEventStore::eventsMatchingPredicate(
   std::vector<std::shared_ptr<EKEvent>> events;
   if (!predicate) return events;
   std::vector<std::shared_ptr<const CalendarFile>> calendars;
-  calendars = impl_->refresh();
+  calendars = impl_->refresh().files;
   if (const auto& wanted = predicate->calendars()) {
     std::erase_if(calendars, [&](const std::shared_ptr<const CalendarFile>& file) {
       return std::none_of(wanted->begin(), wanted->end(), [&](const std::shared_ptr<EKCalendar>& c) {
-        return c && c->calendarIdentifier() == file->path;
+        return c && c->calendarIdentifier() == file->calendar->calendarIdentifier();
       });
     });
   }
@@ -326,7 +270,17 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool
   written.end = toUnix(*event->endDate());
   written.allDay = event->isAllDay();
 
-  {
+  struct stat onDisk {};
+  if (::stat(path.c_str(), &onDisk) == 0 && S_ISDIR(onDisk.st_mode)) {
+    // Only the store's own calendars: never "..", "." or a hidden folder beside them.
+    if (path[impl_->directory.size() + 1] == '.') return fail(EKErrorNoCalendar, "The calendar does not belong to this store.");
+    // A new item of its own: created whole, never over another, so no lock is needed.
+    ItemCreated created = addEventToVdirCalendar(path, written);
+    if (created.error) return fail(EKErrorCalendarNotWritten, *created.error);
+    std::lock_guard lock(impl_->mutex);
+    // The watch sees this change too; it was reported here.
+    impl_->known = impl_->scanFolder();
+  } else {
     g_mkdir_with_parents(impl_->directory.c_str(), 0700);
     // Every writer of the file locks the folder the file really is in, also when this
     // store reaches it through a symbolic link from its own folder.

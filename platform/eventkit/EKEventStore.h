@@ -17,7 +17,7 @@
 
 // Posted on the default notification center, with the store as its object, when the
 // store's files changed on disk (another program edited, added or removed a calendar
-// file) and after each of the store's own saves. One change gives one notification;
+// file, a vdir item or a vdir calendar) and after each of the store's own saves. One change gives one notification;
 // changes from other programs are reported about a fifth of a second after their
 // files stop changing, on a thread of the platform's.
 // A constant, never destroyed: services held until the process exits still use it from
@@ -40,13 +40,19 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
   std::optional<std::vector<std::shared_ptr<EKCalendar>>> calendars_;
 };
 
-// The user's calendars: a folder of iCalendar (RFC 5545) files, each file one calendar.
+// The user's calendars: a folder of iCalendar (RFC 5545) files, each file directly in it
+// one calendar, and of subfolders in the vdir layout (one file per item, as sync tools
+// and khal keep them), each one calendar titled by its displayname file, else its name.
 //
 // The folder is $ZRKEEL_CALENDAR_DIR when set, else $XDG_DATA_HOME/zrkeel/calendars
 // (~/.local/share/zrkeel/calendars when XDG_DATA_HOME is unset), read when the store is
 // made. The default calendar for new events is the one whose title the setting
 // [Calendars] DefaultCalendar= in $XDG_CONFIG_HOME/zrkeel/calendar.conf names, else the
-// first by file name; an empty folder gets Calendar.ics on the first save.
+// first by name that takes new events; an empty folder gets Calendar.ics on the first
+// save. A vdir calendar is searched from its items parsed once, each read again only
+// when it changed (the store learns which from inotify, asked at each search); a new
+// event there is a new item named after its UID, created whole (linked into place,
+// never over another file), so that needs no lock.
 //
 // Files are parsed on first use and again only when they change, in time linear in
 // their size (long lines included) and without holding up other threads. A file that

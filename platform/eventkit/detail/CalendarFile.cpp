@@ -435,6 +435,11 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
   if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return nullptr;
   std::string data(contents, length);
   g_free(contents);
+  return parseCalendarText(path, data);
+}
+
+std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const std::string& data,
+                                                const std::shared_ptr<EKCalendar>& owner) {
   if (data.find('\0') != std::string::npos) return nullptr;  // not a text file
 
   // Parsing touches no state but the new tree: it runs outside the lock, so one large
@@ -459,7 +464,24 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
   file->path = path;
   file->writable = calendars.size() == 1 && calendars[0] == root.get() && readWhole(data, root.get());
   file->zones = std::make_unique<ZoneTable>();
-  file->calendar = std::make_shared<EKCalendar>(calendarName(calendars[0]).value_or(titleFromFileName(path)), path);
+  // The text's own account of the ordinal-th VEVENT, when it is the same event libical read.
+  auto textOf = [&scanned](icalcomponent* c, std::size_t ordinal) -> const EventText* {
+    const EventText* written = ordinal < scanned.events.size() ? &scanned.events[ordinal] : nullptr;
+    const char* uid = icalcomponent_get_uid(c);
+    if (written && !(written->uid ? uid && unescapeText(*written->uid) == uid : !uid)) written = nullptr;
+    return written;
+  };
+  // Known before the calendar is made, which says whether it takes new events.
+  std::size_t counted = 0;
+  for (icalcomponent* calendar : calendars) {
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+      if (const EventText* written = textOf(c, counted++); written && written->malformedTime) file->writable = false;
+    }
+  }
+  file->calendar = owner ? owner
+                            : std::make_shared<EKCalendar>(calendarName(calendars[0]).value_or(titleFromFileName(path)),
+                                                           path, EKCalendarLayoutFile, file->writable);
 
   std::map<std::string, std::vector<std::int64_t>> overridden;  // UID -> RECURRENCE-ID starts
   std::map<std::string, std::vector<StoredEvent::FutureChange>> futures;  // UID -> THISANDFUTURE overrides
@@ -472,11 +494,7 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
     }
     for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
          c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-      const EventText* written = ordinal < scanned.events.size() ? &scanned.events[ordinal] : nullptr;
-      ++ordinal;
-      // The text's own account of the event, when it is the same event libical read.
-      const char* uid = icalcomponent_get_uid(c);
-      if (written && !(written->uid ? uid && unescapeText(*written->uid) == uid : !uid)) written = nullptr;
+      const EventText* written = textOf(c, ordinal++);
       if (written && written->malformedTime) {
         file->writable = false;  // never rewritten around an event it cannot read
         ++position;
@@ -646,6 +664,52 @@ std::string calendarFileTarget(const std::string& path) {
   return target;
 }
 
+icalcomponent* newCalendarComponent(const std::optional<std::string>& title) {
+  icalcomponent* root = icalcomponent_new_vcalendar();
+  icalcomponent_add_property(root, icalproperty_new_version("2.0"));
+  icalcomponent_add_property(root, icalproperty_new_prodid("-//ZRKeel//Calendar//EN"));
+  if (title) {
+    icalproperty* name = icalproperty_new_x(title->c_str());
+    icalproperty_set_x_name(name, "X-WR-CALNAME");
+    icalcomponent_add_property(root, name);
+  }
+  return root;
+}
+
+icalcomponent* newEventComponent(const NewEvent& event) {
+  icaltimezone* utc = icaltimezone_get_utc_timezone();
+  icalcomponent* vevent = icalcomponent_new_vevent();
+  icalcomponent_add_property(vevent, icalproperty_new_uid(event.identifier.c_str()));
+  auto utcTime = [&](std::int64_t unix) {
+    CivilTime c = civilFromUnix(unix);
+    icaltimetype t = icaltime_null_time();
+    t.year = c.year;
+    t.month = c.month;
+    t.day = c.day;
+    t.hour = c.hour;
+    t.minute = c.minute;
+    t.second = c.second;
+    t.zone = utc;
+    return t;
+  };
+  auto timeOf = [&](std::int64_t unix) {
+    if (!event.allDay) return utcTime(unix);
+    CivilTime c = localTimeOfInstant(unix, nullptr);
+    icaltimetype d = icaltime_null_date();
+    d.year = c.year;
+    d.month = c.month;
+    d.day = c.day;
+    return d;
+  };
+  icalcomponent_add_property(vevent, icalproperty_new_dtstamp(utcTime(std::time(nullptr))));
+  icalcomponent_add_property(vevent, timeProperty("DTSTART", timeOf(event.start)));
+  icalcomponent_add_property(vevent, timeProperty("DTEND", timeOf(event.end)));
+  if (event.title) icalcomponent_add_property(vevent, icalproperty_new_summary(event.title->c_str()));
+  if (event.location) icalcomponent_add_property(vevent, icalproperty_new_location(event.location->c_str()));
+  if (event.notes) icalcomponent_add_property(vevent, icalproperty_new_description(event.notes->c_str()));
+  return vevent;
+}
+
 std::optional<std::string> addEventToCalendarFile(const std::string& calendarPath, const std::string& newCalendarTitle,
                                                   const NewEvent& event) {
   // A calendar that is a symbolic link is written where the link points, and stays a link.
@@ -691,44 +755,9 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
   std::string ical;
   {
     std::lock_guard lock(libicalMutex());
-    icaltimezone* utc = icaltimezone_get_utc_timezone();
-    icalcomponent* vevent = icalcomponent_new_vevent();
-    icalcomponent_add_property(vevent, icalproperty_new_uid(event.identifier.c_str()));
-    auto utcTime = [&](std::int64_t unix) {
-      CivilTime c = civilFromUnix(unix);
-      icaltimetype t = icaltime_null_time();
-      t.year = c.year;
-      t.month = c.month;
-      t.day = c.day;
-      t.hour = c.hour;
-      t.minute = c.minute;
-      t.second = c.second;
-      t.zone = utc;
-      return t;
-    };
-    auto timeOf = [&](std::int64_t unix) {
-      if (!event.allDay) return utcTime(unix);
-      CivilTime c = localTimeOfInstant(unix, nullptr);
-      icaltimetype d = icaltime_null_date();
-      d.year = c.year;
-      d.month = c.month;
-      d.day = c.day;
-      return d;
-    };
-    icalcomponent_add_property(vevent, icalproperty_new_dtstamp(utcTime(std::time(nullptr))));
-    icalcomponent_add_property(vevent, timeProperty("DTSTART", timeOf(event.start)));
-    icalcomponent_add_property(vevent, timeProperty("DTEND", timeOf(event.end)));
-    if (event.title) icalcomponent_add_property(vevent, icalproperty_new_summary(event.title->c_str()));
-    if (event.location) icalcomponent_add_property(vevent, icalproperty_new_location(event.location->c_str()));
-    if (event.notes) icalcomponent_add_property(vevent, icalproperty_new_description(event.notes->c_str()));
-    ComponentPtr written(vevent);
+    ComponentPtr written(newEventComponent(event));
     if (!existing) {
-      icalcomponent* calendar = icalcomponent_new_vcalendar();
-      icalcomponent_add_property(calendar, icalproperty_new_version("2.0"));
-      icalcomponent_add_property(calendar, icalproperty_new_prodid("-//ZRKeel//Calendar//EN"));
-      icalproperty* name = icalproperty_new_x(newCalendarTitle.c_str());
-      icalproperty_set_x_name(name, "X-WR-CALNAME");
-      icalcomponent_add_property(calendar, name);
+      icalcomponent* calendar = newCalendarComponent(newCalendarTitle);
       icalcomponent_add_component(calendar, written.release());
       written.reset(calendar);
     }

@@ -86,6 +86,10 @@ struct CalendarFile {
 // Reads and parses a file; absent when it cannot be read or parsed as a calendar.
 // Takes libicalMutex itself.
 std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path);
+// The same for a file's text already read. Its events belong to the owner given (an
+// item file's vdir calendar), else to a calendar of the file's own.
+std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const std::string& data,
+                                                const std::shared_ptr<EKCalendar>& owner = nullptr);
 
 // Calls emit(start, end, details) for each occurrence of the event overlapping [from,
 // to), with the texts that occurrence has. Takes libicalMutex itself, only for moments
@@ -100,6 +104,12 @@ struct NewEvent {
   std::int64_t start = 0, end = 0;
   bool allDay = false;
 };
+
+// A new VCALENDAR (VERSION, PRODID), titled with X-WR-CALNAME when a title is given,
+// and the VEVENT that saving writes for the event. Require libicalMutex; the caller
+// owns what they return.
+icalcomponent* newCalendarComponent(const std::optional<std::string>& title);
+icalcomponent* newEventComponent(const NewEvent& event);
 
 // Where saving into the calendar file writes: the file a symbolic link points to (which
 // may be in another folder), else the path itself.

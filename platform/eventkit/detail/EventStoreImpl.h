@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -8,33 +9,63 @@
 
 #include "platform/eventkit/EKEventStore.h"
 #include "platform/eventkit/detail/CalendarFile.h"
+#include "platform/eventkit/detail/ItemFolders.h"
 #include "platform/eventkit/detail/PlatformThreads.h"
+#include "platform/eventkit/detail/StoreLayout.h"
 
 struct EKEventStore::Impl {
-  // The store's folder's *.ics files by name, as last seen on disk.
-  using FolderState = std::map<std::string, zrkeel_eventkit::FileSignature>;
+  // Every calendar file and vdir item under the store's folder, as last seen on disk.
+  using FolderState = zrkeel_eventkit::StoreState;
   struct CachedFile {
     zrkeel_eventkit::FileSignature signature;
     std::shared_ptr<const zrkeel_eventkit::CalendarFile> parsed;  // null: could not be parsed
   };
+  // A vdir calendar: its calendar object (remade when its title or writability changes,
+  // and its items read again then) and its parsed items by file name.
+  struct CachedFolder {
+    std::shared_ptr<EKCalendar> calendar;
+    std::map<std::string, CachedFile> items;
+    // The parsed items in name order, as of that generation of the folder's items; a
+    // search of an unchanged folder takes them as they are.
+    std::vector<std::shared_ptr<const zrkeel_eventkit::CalendarFile>> parsed;
+    std::uint64_t generation = 0;
+    bool current = false;
+  };
+  // What a refresh found: the parsed files and items in search order, and the calendars
+  // in folder order.
+  struct Snapshot {
+    std::vector<std::shared_ptr<const zrkeel_eventkit::CalendarFile>> files;
+    std::vector<std::shared_ptr<EKCalendar>> calendars;
+  };
 
   std::string directory;
+  std::weak_ptr<Impl> self;
 
   std::mutex ownerMutex;
   EKEventStore* owner = nullptr;  // null once the store is being destroyed
 
   std::mutex mutex;  // guards what follows
-  std::map<std::string, CachedFile> files;
+  std::map<std::string, CachedFile> files;      // calendar files by name
+  std::map<std::string, CachedFolder> folders;  // vdir calendars by folder name
   FolderState known;  // the state last reported
+  zrkeel_eventkit::ItemFolders itemFolders;
   std::vector<std::shared_ptr<EKEvent>> uncommitted;
   std::shared_ptr<zrkeel_eventkit::DirectoryWatch> watch;
 
-  FolderState scanFolder() const;
-  // The parsed calendars, in file-name order, parsing what changed (without holding
-  // mutex, which it takes itself).
-  std::vector<std::shared_ptr<const zrkeel_eventkit::CalendarFile>> refresh();
-  // Called by the watch: posts the change notification when the folder differs from
-  // what was last reported.
+  // The watches of the vdir folders by folder name; changed only on the watching thread.
+  std::map<std::string, std::shared_ptr<zrkeel_eventkit::DirectoryWatch>> folderWatches;
+  // How many files and items have been parsed: a change to one item reads that one.
+  std::atomic<std::size_t> filesRead{0};
+
+  // The state now. Requires mutex.
+  FolderState scanFolder();
+  // The parsed calendars, parsing what changed without holding mutex (which it takes
+  // itself), so that parsing a large file holds up neither saves nor other searches.
+  Snapshot refresh();
+  // Called by the watches: posts the change notification when the folder differs from
+  // what was last reported, and watches the vdir folders there are now.
   void folderMayHaveChanged();
+  // Watches each vdir folder of the entries and no other. Runs on the watching thread.
+  void watchFolders(const std::vector<zrkeel_eventkit::StoreEntry>& entries);
   void postChanged();
 };

@@ -72,8 +72,8 @@ class WatchThread {
 bool relevant(GFile* file) {
   if (!file) return false;
   char* name = g_file_get_basename(file);
-  std::size_t length = name ? std::strlen(name) : 0;
-  bool yes = length > 4 && name[0] != '.' && g_ascii_strcasecmp(name + length - 4, ".ics") == 0;
+  // Any visible name: calendar files, vdir folders and their displayname files.
+  bool yes = name && name[0] && name[0] != '.';
   g_free(name);
   return yes;
 }
@@ -200,6 +200,8 @@ void cancelWatch(const std::shared_ptr<DirectoryWatch>& watch) {
     thread.runAndWait(release);
   }
 }
+
+void runOnWatchThread(std::function<void()> work) { WatchThread::shared().runAndWait(std::move(work)); }
 
 namespace {
 

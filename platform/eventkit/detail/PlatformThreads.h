@@ -12,7 +12,7 @@ namespace zrkeel_eventkit {
 
 class DirectoryWatch;
 
-// Watches the folder's *.ics files (hidden files are ignored) and calls onChange on the
+// Watches the folder's visible entries (hidden files are ignored) and calls onChange on the
 // watching thread once they have been quiet for kQuietMilliseconds after a change.
 // The watch is set up when this returns.
 inline constexpr unsigned kQuietMilliseconds = 150;
@@ -20,6 +20,10 @@ std::shared_ptr<DirectoryWatch> watchDirectory(const std::string& directory, std
 // Stops the watch; onChange is not called once this has returned, unless this is called
 // from onChange itself.
 void cancelWatch(const std::shared_ptr<DirectoryWatch>& watch);
+
+// Runs the work on the watching thread and returns when it is done (at once when called
+// there).
+void runOnWatchThread(std::function<void()> work);
 
 // Runs the work on the access thread, after the work queued before it.
 void runOnAccessThread(std::function<void()> work);

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "CalendarListing.h"
 #include "Command.h"
 #include "Options.h"
 #include "platform/eventkit/EKAuthorization.h"
@@ -121,6 +122,7 @@ int runAdd(const Options& o) {
   auto notes = o.value("notes");
   ensureAccess();
   auto kit = service();
+  if (auto calendar = o.value("calendar")) return addEventToNamedCalendar(*calendar, title, start, end, notes);
   // The service saves into the store's default calendar: the one named here.
   auto calendar = std::make_shared<EKEventStore>()->defaultCalendarForNewEvents();
   // The store posts a change after its own save, on the saving thread, and the service
@@ -201,12 +203,12 @@ int runWatch(const Options& o) {
 }
 
 int runCalendar(const Arguments& args) {
-  Options o(args, {"title", "start", "end", "notes", "from", "to"}, {"json"});
-  if (o.positional().empty()) throw UsageError("give one of status, add, meetings, watch");
+  Options o(args, {"title", "start", "end", "notes", "from", "to", "calendar"}, {"json"});
+  if (o.positional().empty()) throw UsageError("give one of status, list, add, meetings, watch");
   std::string what = o.positional()[0];
   EKAuthorizationPolicy::setApplicationIdentifier("zrkeel");
   auto allowOnly = [&](std::initializer_list<const char*> names) {
-    for (const char* n : {"title", "start", "end", "notes", "from", "to", "json"}) {
+    for (const char* n : {"title", "start", "end", "notes", "from", "to", "json", "calendar"}) {
       bool allowed = false;
       for (const char* a : names) allowed = allowed || std::string(a) == n;
       if (!allowed && o.has(n)) throw UsageError("option --" + std::string(n) + " does not apply to '" + what + "'");
@@ -216,8 +218,12 @@ int runCalendar(const Arguments& args) {
     allowOnly({});
     return runStatus(o);
   }
+  if (what == "list") {
+    allowOnly({});
+    return runCalendarList(o);
+  }
   if (what == "add") {
-    allowOnly({"title", "start", "end", "notes"});
+    allowOnly({"title", "start", "end", "notes", "calendar"});
     return runAdd(o);
   }
   if (what == "meetings") {
@@ -228,19 +234,23 @@ int runCalendar(const Arguments& args) {
     allowOnly({});
     return runWatch(o);
   }
-  throw UsageError("unknown calendar command '" + what + "': expected status, add, meetings or watch");
+  throw UsageError("unknown calendar command '" + what + "': expected status, list, add, meetings or watch");
 }
 
 const CommandRegistration registration({
     "calendar",
     "show calendar access, add events, list meeting events, watch the store",
     "  zrkeel calendar status\n"
-    "  zrkeel calendar add --title T --start ISO --end ISO [--notes N]\n"
+    "  zrkeel calendar list\n"
+    "  zrkeel calendar add --title T --start ISO --end ISO [--notes N] [--calendar TITLE]\n"
     "  zrkeel calendar meetings --from ISO --to ISO [--json]\n"
     "  zrkeel calendar watch\n\n"
     "  Dates are ISO 8601 (2026-12-23, 2026-12-23T10:30, 2026-12-23T10:30:00+01:00); without a\n"
-    "  zone they are local. The calendars are the .ics files of $ZRKEEL_CALENDAR_DIR, else of\n"
-    "  $XDG_DATA_HOME/zrkeel/calendars. watch prints one line per store change until interrupted.\n",
+    "  zone they are local. The calendars are the .ics files and the vdir folders (one .ics per\n"
+    "  event) of $ZRKEEL_CALENDAR_DIR, else of $XDG_DATA_HOME/zrkeel/calendars. list prints\n"
+    "  title, layout, path, saves or read-only, and default. add saves into the default\n"
+    "  calendar, or the one --calendar names. watch prints one line per store change until\n"
+    "  interrupted.\n",
     runCalendar,
 });
 

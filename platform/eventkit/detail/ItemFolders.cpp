@@ -1,0 +1,280 @@
+#include "platform/eventkit/detail/ItemFolders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/eventkit/detail/VdirCalendar.h"
+
+namespace zrkeel_eventkit {
+namespace {
+
+// Larger items are not read (an item is one event with its overrides).
+constexpr off_t kLargestItem = off_t{64} << 20;
+// From this many items on, they are read ahead of the parsing, at most this many ahead.
+constexpr std::size_t kReadAheadFrom = 256;
+constexpr std::size_t kReadAhead = 512;
+
+constexpr std::uint32_t kItemEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                      IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+FileSignature signatureFrom(const struct stat& st) {
+  FileSignature s;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.size = static_cast<std::uint64_t>(st.st_size);
+  s.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  return s;
+}
+
+// The visible .ics names of the folder, without looking at each file.
+ItemFolders::Items namesIn(const std::string& folder) {
+  ItemFolders::Items items;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return items;
+  while (dirent* entry = ::readdir(dir)) {
+    if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+    if (isCalendarFileName(entry->d_name)) items.emplace(entry->d_name, std::nullopt);
+  }
+  ::closedir(dir);
+  return items;
+}
+
+}  // namespace
+
+ItemFolders::ItemFolders() = default;
+
+ItemFolders::~ItemFolders() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void ItemFolders::unwatch(Folder& folder) {
+  if (folder.watch >= 0) {
+    byWatch_.erase(folder.watch);
+    if (fd_ >= 0) ::inotify_rm_watch(fd_, folder.watch);
+  }
+  folder.watch = -1;
+  folder.listed = false;
+}
+
+void ItemFolders::readReports() {
+  if (fd_ < 0) return;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // EAGAIN: nothing more
+    for (char* p = buffer; p < buffer + n;) {
+      auto* event = reinterpret_cast<inotify_event*>(p);
+      p += sizeof(inotify_event) + event->len;
+      if (event->mask & IN_Q_OVERFLOW) {
+        for (auto& [path, folder] : folders_) folder.listed = false;  // reports were lost: list again
+        continue;
+      }
+      auto it = byWatch_.find(event->wd);
+      if (it == byWatch_.end()) continue;
+      Folder& folder = folders_[it->second];
+      if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+        // The folder went or was replaced: watch whatever has its path next time.
+        if (event->mask & IN_IGNORED) byWatch_.erase(it);
+        else unwatch(folder);
+        folder.watch = -1;
+        folder.listed = false;
+        continue;
+      }
+      if (event->len > 0 && isCalendarFileName(event->name)) folder.changed.insert(event->name);
+    }
+  }
+}
+
+const ItemFolders::Items& ItemFolders::items(const std::string& path) {
+  // Made on first use: a store without vdir folders takes none of the user's inotify
+  // instances, of which there are few.
+  if (fd_ < 0 && !triedInotify_) {
+    triedInotify_ = true;
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  }
+  readReports();
+  Folder& folder = folders_[path];
+  if (folder.watch < 0 && fd_ >= 0) {
+    // Watched before it is listed, so that nothing changed between the two goes unseen.
+    int watch = ::inotify_add_watch(fd_, path.c_str(), kItemEvents);
+    if (watch >= 0) {
+      folder.watch = watch;
+      byWatch_[watch] = path;
+      folder.listed = false;
+    }
+  }
+  if (folder.watch < 0) {
+    // Not watched: every item is looked at each time.
+    Items now;
+    for (auto& [name, signature] : listItemFiles(path)) now.emplace(name, signature);
+    if (now != folder.items) ++folder.generation;
+    folder.items = std::move(now);
+    folder.changed.clear();
+    return folder.items;
+  }
+  if (!folder.listed) {
+    // The first listing looks at names only; a later one (reports were lost, or the
+    // folder was replaced) looks at every item again, as anything may have changed.
+    if (folder.items.empty()) {
+      folder.items = namesIn(path);
+    } else {
+      folder.items.clear();
+      for (auto& [name, signature] : listItemFiles(path)) folder.items.emplace(name, signature);
+    }
+    ++folder.generation;
+    folder.changed.clear();
+    folder.listed = true;
+    return folder.items;
+  }
+  bool differs = false;
+  for (const std::string& name : folder.changed) {
+    struct stat st {};
+    auto it = folder.items.find(name);
+    if (::stat((path + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      FileSignature now = signatureFrom(st);
+      if (it == folder.items.end() || it->second != now) {
+        folder.items.insert_or_assign(name, now);
+        differs = true;
+      }
+    } else if (it != folder.items.end()) {
+      folder.items.erase(it);
+      differs = true;
+    }
+  }
+  folder.changed.clear();
+  if (differs) ++folder.generation;
+  return folder.items;
+}
+
+std::uint64_t ItemFolders::generation(const std::string& path) const {
+  auto it = folders_.find(path);
+  return it == folders_.end() ? 0 : it->second.generation;
+}
+
+void ItemFolders::learned(const std::string& path, const std::string& name, const FileSignature& signature) {
+  auto folder = folders_.find(path);
+  if (folder == folders_.end()) return;
+  auto it = folder->second.items.find(name);
+  if (it != folder->second.items.end() && !it->second) it->second = signature;
+}
+
+void ItemFolders::keepOnly(const std::set<std::string>& paths) {
+  for (auto it = folders_.begin(); it != folders_.end();) {
+    if (paths.count(it->first)) {
+      ++it;
+      continue;
+    }
+    unwatch(it->second);
+    it = folders_.erase(it);
+  }
+}
+
+std::optional<std::string> readItemText(int folder, const std::string& name, std::optional<FileSignature>* signature) {
+  *signature = std::nullopt;
+  int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestItem) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  // The signature is the one from before the read: a write during the read changes the
+  // file's, and the item is read again once that change is reported.
+  *signature = signatureFrom(st);
+  std::string data(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t have = 0;
+  while (have < data.size()) {
+    ssize_t n = ::read(fd, data.data() + have, data.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // shrank meanwhile
+    have += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  data.resize(have);
+  return data;
+}
+
+void readItemFiles(const std::string& path, const std::vector<std::string>& names,
+                   const std::shared_ptr<EKCalendar>& owner, const ItemRead& done) {
+  if (names.empty()) return;
+  int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  auto parse = [&](const std::string& name, const std::optional<std::string>& text,
+                   const std::optional<FileSignature>& signature) {
+    std::shared_ptr<CalendarFile> parsed;
+    if (text) parsed = parseCalendarText(path + "/" + name, *text, owner);
+    done(name, std::move(parsed), signature);
+  };
+  if (names.size() < kReadAheadFrom || folder < 0) {
+    for (const std::string& name : names) {
+      std::optional<FileSignature> signature;
+      auto text = readItemText(folder, name, &signature);
+      parse(name, text, signature);
+    }
+    if (folder >= 0) ::close(folder);
+    return;
+  }
+  // Many items: a reader thread of this call's own reads them ahead while this thread
+  // parses, so the time spent waiting for the files overlaps the parsing.
+  struct Read {
+    std::optional<std::string> text;
+    std::optional<FileSignature> signature;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Read> ready;
+  bool stop = false;
+  std::thread reader;
+  try {
+    reader = std::thread([&] {
+      for (const std::string& name : names) {
+        Read r;
+        r.text = readItemText(folder, name, &r.signature);
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || ready.size() < kReadAhead; });
+        if (stop) return;
+        ready.push_back(std::move(r));
+        changed.notify_all();
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: read as they are parsed.
+    for (const std::string& name : names) {
+      std::optional<FileSignature> signature;
+      auto text = readItemText(folder, name, &signature);
+      parse(name, text, signature);
+    }
+    ::close(folder);
+    return;
+  }
+  for (const std::string& name : names) {
+    Read r;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return !ready.empty(); });
+      r = std::move(ready.front());
+      ready.pop_front();
+      changed.notify_all();
+    }
+    parse(name, r.text, r.signature);
+  }
+  {
+    std::lock_guard lock(mutex);
+    stop = true;
+    changed.notify_all();
+  }
+  reader.join();
+  ::close(folder);
+}
+
+}  // namespace zrkeel_eventkit

@@ -1,0 +1,166 @@
+#include "platform/eventkit/detail/VdirCalendar.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zrkeel_eventkit {
+namespace {
+
+// Longer names are hashed: file systems allow 255 bytes, sync tools add their own.
+constexpr std::size_t kLongestPlainName = 160;
+constexpr std::size_t kLongestDisplayName = 4096;
+
+bool safeCharacter(unsigned char c) {
+  return g_ascii_isalnum(c) || c == '@' || c == '.' || c == '_' || c == '+' || c == '-';
+}
+
+}  // namespace
+
+bool isCalendarFileName(const std::string& name) {
+  return name.size() > 4 && name[0] != '.' && g_ascii_strcasecmp(name.c_str() + name.size() - 4, ".ics") == 0;
+}
+
+std::map<std::string, FileSignature> listItemFiles(const std::string& folder) {
+  std::map<std::string, FileSignature> items;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return items;
+  int fd = ::dirfd(dir);
+  while (dirent* entry = ::readdir(dir)) {
+    if (!isCalendarFileName(entry->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    FileSignature s;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    items.emplace(entry->d_name, s);
+  }
+  ::closedir(dir);
+  return items;
+}
+
+bool isVdirCalendarFolder(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  bool empty = true, calendar = false;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (name[0] == '.') continue;  // writers' temporary files, sync state
+    empty = false;
+    if (isCalendarFileName(name) || name == "displayname" || name == "color") {
+      calendar = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return calendar || empty;
+}
+
+std::string vdirDisplayName(const std::string& folder) {
+  std::string fallback = folder.substr(folder.find_last_of('/') + 1);
+  gchar* contents = nullptr;
+  gsize length = 0;
+  struct stat st {};
+  std::string path = folder + "/displayname";
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kLongestDisplayName) {
+    return fallback;
+  }
+  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return fallback;
+  std::string text(contents, length);
+  g_free(contents);
+  text = text.substr(0, text.find_first_of("\r\n"));
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return fallback;
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return fallback;
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string itemFileName(const std::string& uid) {
+  std::string name;
+  for (unsigned char c : uid) {
+    if (safeCharacter(c) && !(name.empty() && c == '.')) {
+      name += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      name += escaped;
+    }
+  }
+  if (name.empty() || name.size() > kLongestPlainName) {
+    gchar* hash = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(uid.data()), uid.size());
+    name = hash;
+    g_free(hash);
+  }
+  return name + ".ics";
+}
+
+std::optional<std::string> createItemFile(const std::string& folder, const std::string& fileName,
+                                          const std::string& contents) {
+  if (fileName.empty() || fileName[0] == '.' || fileName.find('/') != std::string::npos) {
+    return "The item file name " + fileName + " is not a plain file name";
+  }
+  std::string path = folder + "/" + fileName;
+  std::string temporary = folder + "/." + fileName + ".XXXXXX";
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return "A temporary file could not be made in " + folder + ": " + std::strerror(errno);
+  auto failWith = [&](const std::string& what, int error) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temporary.c_str());
+    return what + ": " + std::strerror(error);
+  };
+  const char* p = contents.data();
+  std::size_t left = contents.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return failWith("The item " + path + " could not be written", n < 0 ? errno : ENOSPC);
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::fchmod(fd, 0600) != 0 || ::fsync(fd) != 0) return failWith("The item " + path + " could not be written", errno);
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return failWith("The item " + path + " could not be written", errno);
+  // link() fails rather than replace an item of the same name that appeared meanwhile.
+  if (::link(temporary.c_str(), path.c_str()) != 0) {
+    int error = errno;
+    return failWith("The item " + path + " could not be created", error);
+  }
+  ::unlink(temporary.c_str());
+  if (int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirfd >= 0) {
+    ::fsync(dirfd);
+    ::close(dirfd);
+  }
+  return std::nullopt;
+}
+
+ItemCreated addEventToVdirCalendar(const std::string& folder, const NewEvent& event) {
+  ItemCreated result;
+  result.fileName = itemFileName(event.identifier);
+  std::string text;
+  {
+    std::lock_guard lock(libicalMutex());
+    icalcomponent* root = newCalendarComponent(std::nullopt);
+    icalcomponent_add_component(root, newEventComponent(event));
+    char* s = icalcomponent_as_ical_string_r(root);
+    icalcomponent_free(root);
+    if (!s) {
+      result.error = "The event could not be written as iCalendar text";
+      return result;
+    }
+    text = s;
+    icalmemory_free_buffer(s);
+  }
+  result.error = createItemFile(folder, result.fileName, text);
+  return result;
+}
+
+}  // namespace zrkeel_eventkit

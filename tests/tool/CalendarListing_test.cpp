@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/ImageTesting.h"
+#include "support/ToolRunner.h"
+
+namespace {
+
+using zrkeel::testing::TemporaryDirectory;
+
+// zrkeel calendar list and add --calendar on a temporary store of both layouts.
+class CalendarListing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (zrkeel::testing::toolPath().empty()) GTEST_SKIP() << "ZRKEEL_TOOL is not set";
+    calendars_ = dir_.file("calendars");
+    setenv("ZRKEEL_CALENDAR_DIR", calendars_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir_.file("config").c_str(), 1);
+    setenv("XDG_DATA_HOME", dir_.file("data").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", dir_.file("system").c_str(), 1);
+    setenv("TZ", "UTC", 1);
+    std::filesystem::create_directories(calendars_ + "/work");
+    std::ofstream(calendars_ + "/work/displayname") << "Work\n";
+    std::ofstream(calendars_ + "/Home.ics") << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nX-WR-CALNAME:Home\r\nEND:VCALENDAR\r\n";
+    // Two calendars in one file: read, never written.
+    std::ofstream(calendars_ + "/Both.ics") << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nEND:VCALENDAR\r\n"
+                                               "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nEND:VCALENDAR\r\n";
+  }
+  zrkeel::testing::ToolResult run(const std::string& args) {
+    return zrkeel::testing::runToolCommandLine("calendar " + args);
+  }
+  TemporaryDirectory dir_;
+  std::string calendars_;
+};
+
+TEST_F(CalendarListing, ListsBothLayoutsWithWhereNewEventsGo) {
+  auto r = run("list");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Both\tfile\t" + calendars_ + "/Both.ics\tread-only\n"
+                   "Home\tfile\t" + calendars_ + "/Home.ics\tsaves\tdefault\n"
+                   "Work\tvdir\t" + calendars_ + "/work\tsaves\n");
+  std::filesystem::create_directories(dir_.file("config/zrkeel"));
+  std::ofstream(dir_.file("config/zrkeel/calendar.conf")) << "[Calendars]\nDefaultCalendar=Work\n";
+  r = run("list");
+  EXPECT_NE(r.out.find("Work\tvdir\t" + calendars_ + "/work\tsaves\tdefault\n"), std::string::npos) << r.out;
+}
+
+TEST_F(CalendarListing, AddsToTheCalendarItNames) {
+  auto r = run("add --title 'Retro m1-2-3' --start 2026-03-02T09:00 --end 2026-03-02T10:00 --calendar Work");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("to calendar Work (" + calendars_ + "/work)"), std::string::npos) << r.out;
+  int items = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(calendars_ + "/work")) {
+    items += entry.path().extension() == ".ics";
+  }
+  EXPECT_EQ(items, 1);
+  auto found = run("meetings --from 2026-03-02 --to 2026-03-03 --json");
+  EXPECT_NE(found.out.find("\"title\": \"Retro m1-2-3\""), std::string::npos) << found.out;
+}
+
+TEST_F(CalendarListing, RefusesACalendarThatIsMissingOrTakesNoEvents) {
+  for (const char* name : {"Nowhere", "Both"}) {
+    auto r = run(std::string("add --title t --start 2026-03-02T09:00 --end 2026-03-02T10:00 --calendar ") + name);
+    EXPECT_NE(r.status, 0) << name;
+    EXPECT_EQ(r.out, "");
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+  }
+  EXPECT_NE(run("list --calendar Work").status, 0);
+}
+
+}  // namespace
