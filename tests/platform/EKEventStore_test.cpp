@@ -847,4 +847,54 @@ TEST(EKEventStore, AThisAndFutureOverrideChangesEveryLaterOccurrence) {
             (std::vector<std::string>{"Later@2026-03-23T11:00:00Z"}));
 }
 
+// A store that has searched before answers as a new one does: after its file changed,
+// for a period it has not searched, and for one it searched before.
+TEST(EKEventStore, ARepeatedSearchAnswersAsAFirstSearchDoes) {
+  CalendarEnvironment env;
+  useZone("UTC");
+  auto series = [](const char* rule, const char* title) {
+    return std::string("BEGIN:VEVENT\r\nUID:weekly\r\nDTSTART:20260302T100000Z\r\nDTEND:20260302T103000Z\r\n") +
+           "SUMMARY:" + title + "\r\nRRULE:" + rule + "\r\nEXDATE:20260316T100000Z\r\nEND:VEVENT\r\n" +
+           "BEGIN:VEVENT\r\nUID:weekly\r\nRECURRENCE-ID;RANGE=THISANDFUTURE:20260406T100000Z\r\n" +
+           "DTSTART:20260406T140000Z\r\nDTEND:20260406T150000Z\r\nSUMMARY:Moved\r\nEND:VEVENT\r\n" +
+           "BEGIN:VEVENT\r\nUID:floating\r\nDTSTART:20260301T090000\r\nDTEND:20260301T091500\r\n" +
+           "SUMMARY:Local\r\nRRULE:FREQ=DAILY;COUNT=60\r\nEND:VEVENT\r\n";
+  };
+  struct Step {
+    const char* what;
+    const char* rule;  // written before the search when it differs from the last
+    const char* title;
+    const char *from, *to;
+  };
+  const Step steps[] = {
+      {"first search", "FREQ=WEEKLY;COUNT=10", "Weekly", "2026-03-01T00:00Z", "2026-04-01T00:00Z"},
+      {"same period again", "FREQ=WEEKLY;COUNT=10", "Weekly", "2026-03-01T00:00Z", "2026-04-01T00:00Z"},
+      {"a later period", "FREQ=WEEKLY;COUNT=10", "Weekly", "2026-04-01T00:00Z", "2026-06-01T00:00Z"},
+      {"an overlapping period", "FREQ=WEEKLY;COUNT=10", "Weekly", "2026-03-20T00:00Z", "2026-04-20T00:00Z"},
+      {"the first period again", "FREQ=WEEKLY;COUNT=10", "Weekly", "2026-03-01T00:00Z", "2026-04-01T00:00Z"},
+      {"the rule changed", "FREQ=WEEKLY;COUNT=3", "Weekly", "2026-03-01T00:00Z", "2026-04-01T00:00Z"},
+      {"the title changed", "FREQ=WEEKLY;COUNT=3", "Renamed", "2026-03-01T00:00Z", "2026-04-01T00:00Z"},
+      {"open-ended", "FREQ=WEEKLY", "Renamed", "2026-03-01T00:00Z", "2026-04-01T00:00Z"},
+      {"a later period of it", "FREQ=WEEKLY", "Renamed", "2026-05-01T00:00Z", "2026-05-20T00:00Z"},
+  };
+  auto store = std::make_shared<EKEventStore>();
+  std::string written;
+  for (const Step& step : steps) {
+    std::string body = series(step.rule, step.title);
+    if (body != written) {
+      // Each change changes the size: the store sees a new file whatever the clock says.
+      env.writeCalendar("team.ics", "", body);
+      written = body;
+    }
+    auto again = eventsBetween(store, step.from, step.to);
+    auto first = eventsBetween(std::make_shared<EKEventStore>(), step.from, step.to);
+    EXPECT_FALSE(first.empty()) << step.what;
+    EXPECT_EQ(titles(again), titles(first)) << step.what;
+    std::vector<std::string> ends, firstEnds;
+    for (const auto& e : again) ends.push_back(e.end);
+    for (const auto& e : first) firstEnds.push_back(e.end);
+    EXPECT_EQ(ends, firstEnds) << step.what;
+  }
+}
+
 }  // namespace

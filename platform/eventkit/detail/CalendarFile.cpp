@@ -232,6 +232,42 @@ bool readWhole(const std::string& data, icalcomponent* root) {
   return calendarBounds(data, &first, &lastLine);
 }
 
+bool sameTime(const icaltimetype& a, const icaltimetype& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
+         a.second == b.second && a.is_date == b.is_date && a.is_daylight == b.is_daylight && a.zone == b.zone;
+}
+
+// Field by field: the struct has padding, and copies need not carry it.
+bool sameRule(const icalrecurrencetype& a, const icalrecurrencetype& b) {
+  auto sameArray = [](const auto& x, const auto& y) { return std::memcmp(x, y, sizeof x) == 0; };
+  return a.freq == b.freq && sameTime(a.until, b.until) && a.count == b.count && a.interval == b.interval &&
+         a.week_start == b.week_start && sameArray(a.by_second, b.by_second) && sameArray(a.by_minute, b.by_minute) &&
+         sameArray(a.by_hour, b.by_hour) && sameArray(a.by_day, b.by_day) &&
+         sameArray(a.by_month_day, b.by_month_day) && sameArray(a.by_year_day, b.by_year_day) &&
+         sameArray(a.by_week_no, b.by_week_no) && sameArray(a.by_month, b.by_month) &&
+         sameArray(a.by_set_pos, b.by_set_pos) && (a.rscale ? b.rscale && std::strcmp(a.rscale, b.rscale) == 0 : !b.rscale) &&
+         a.skip == b.skip;
+}
+
+// The rule as its text when that reads back as the same rule, else as it is. Requires
+// libicalMutex.
+StoredEvent::Rule compactRule(icalrecurrencetype rule) {
+  StoredEvent::Rule compact;
+  if (char* text = icalrecurrencetype_as_string_r(&rule)) {
+    compact.text = text;
+    icalmemory_free_buffer(text);
+    if (sameRule(icalrecurrencetype_from_string(compact.text.c_str()), rule)) return compact;
+  }
+  compact.text.clear();
+  compact.parsed = std::make_shared<const icalrecurrencetype>(rule);
+  return compact;
+}
+
+// The rule to step. Requires libicalMutex.
+icalrecurrencetype expandedRule(const StoredEvent::Rule& rule) {
+  return rule.parsed ? *rule.parsed : icalrecurrencetype_from_string(rule.text.c_str());
+}
+
 // For an open-ended rule of fixed steps (every N seconds to every N weeks, without BY
 // parts), the first of its wall-clock starts at or before `late`: the iterator can begin
 // there instead of stepping from DTSTART, whatever N is. Absent for other rules.
@@ -344,7 +380,7 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
     icalrecurrencetype rule = icalproperty_get_rrule(p);
     // A rule that can never match is left out here, once: libical would look for its
     // first occurrence for seconds at every search.
-    if (rule.freq != ICAL_NO_RECURRENCE && recurrenceRuleCanMatch(rule)) e.rules.push_back(rule);
+    if (rule.freq != ICAL_NO_RECURRENCE && recurrenceRuleCanMatch(rule)) e.rules.push_back(compactRule(rule));
   }
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_RDATE_PROPERTY)) {
@@ -528,11 +564,74 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
   return file;
 }
 
+struct StoredEvent::Memo {
+  std::int64_t from = 0, to = 0;
+  std::optional<std::string> localZone;  // TZ, for series read in the local zone
+  struct Found {
+    std::int64_t start, end;
+    std::ptrdiff_t change;  // the FutureChange whose texts it shows, or -1
+  };
+  std::vector<Found> found;
+};
+
+std::mutex& expansionMemoMutex() {
+  static auto* mutex = new std::mutex();
+  return *mutex;
+}
+
+namespace {
+
+// An expansion finding more than this keeps no memo: a search over decades of a daily
+// series would hold its whole answer.
+constexpr std::size_t kMaximumMemoOccurrences = 1024;
+
+// What the local zone is, for series whose times are read in it.
+std::optional<std::string> localZoneOf(const StoredEvent& e) {
+  if (!e.dtstart.is_date && (icaltime_is_utc(e.dtstart) || e.dtstart.zone)) return std::nullopt;
+  const char* tz = std::getenv("TZ");
+  return std::string(tz ? tz : "\x01");  // unset differs from every value
+}
+
+void expandRules(const StoredEvent& e, std::int64_t from, std::int64_t to,
+                 const std::function<void(std::int64_t, std::int64_t, std::ptrdiff_t)>& emit);
+
+}  // namespace
+
 void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const OccurrenceSink& emit) {
   if (!e.recurring) {
     if (overlaps(e.start, e.end, from, to)) emit(e.start, e.end, e.details);
     return;
   }
+  auto detailsOf = [&e](std::ptrdiff_t change) -> const std::shared_ptr<const EKEvent::Details>& {
+    return change < 0 ? e.details : e.futureChanges[static_cast<std::size_t>(change)].details;
+  };
+  std::optional<std::string> localZone = localZoneOf(e);
+  std::shared_ptr<const StoredEvent::Memo> memo;
+  {
+    std::lock_guard lock(expansionMemoMutex());
+    memo = e.memo;
+  }
+  if (memo && memo->from == from && memo->to == to && memo->localZone == localZone) {
+    for (const auto& f : memo->found) emit(f.start, f.end, detailsOf(f.change));
+    return;
+  }
+  auto made = std::make_shared<StoredEvent::Memo>();
+  made->from = from;
+  made->to = to;
+  made->localZone = std::move(localZone);
+  expandRules(e, from, to, [&](std::int64_t start, std::int64_t end, std::ptrdiff_t change) {
+    if (made->found.size() <= kMaximumMemoOccurrences) made->found.push_back({start, end, change});
+    emit(start, end, detailsOf(change));
+  });
+  if (made->found.size() > kMaximumMemoOccurrences) return;
+  std::lock_guard lock(expansionMemoMutex());
+  e.memo = std::move(made);
+}
+
+namespace {
+
+void expandRules(const StoredEvent& e, std::int64_t from, std::int64_t to,
+                 const std::function<void(std::int64_t, std::int64_t, std::ptrdiff_t)>& emit) {
   std::set<std::int64_t> seen;
   auto consider = [&](std::int64_t start, std::int64_t end) {
     if (std::binary_search(e.excluded.begin(), e.excluded.end(), start)) return;
@@ -544,7 +643,7 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const
     std::int64_t shownEnd = future ? shownStart + future->length : end;
     if (!overlaps(shownStart, shownEnd, from, to)) return;
     if (!seen.insert(start).second) return;
-    emit(shownStart, shownEnd, future ? future->details : e.details);
+    emit(shownStart, shownEnd, future ? future - e.futureChanges.data() : -1);
   };
   auto endOf = [&](const icaltimetype& t, std::int64_t start) {
     return e.dtstart.is_date ? dateEnd(t, e.durationDays) : start + e.durationSeconds;
@@ -578,7 +677,7 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const
   };
   locked([&] { e.ruleEnds.resize(e.rules.size()); });
   for (std::size_t r = 0; r < e.rules.size(); ++r) {
-    icalrecurrencetype rule = e.rules[r];
+    icalrecurrencetype rule = locked([&] { return expandedRule(e.rules[r]); });
     // The rule ended before the period.
     if (locked([&] { return e.ruleEnds[r] && *e.ruleEnds[r] + reach < from; })) continue;
     if (!utcSeries && !e.dtstart.is_date && rule.until.year != 0 && !rule.until.is_date &&
@@ -631,6 +730,8 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const
   }
   for (const auto& [start, end] : e.extraDates) consider(start, end);
 }
+
+}  // namespace
 
 namespace {
 
