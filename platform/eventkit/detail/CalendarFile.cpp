@@ -127,14 +127,21 @@ std::optional<std::string> text(const char* s) {
   return std::string(s);
 }
 
-std::shared_ptr<EKParticipant> organizerOf(icalcomponent* event) {
+// The participants a file names, by name and address: a calendar names the same few
+// organizers over and over, and a participant is immutable, so its events share one.
+using Participants = std::map<std::pair<std::optional<std::string>, std::optional<std::string>>,
+                              std::shared_ptr<EKParticipant>>;
+
+std::shared_ptr<EKParticipant> organizerOf(icalcomponent* event, Participants& known) {
   icalproperty* p = icalcomponent_get_first_property(event, ICAL_ORGANIZER_PROPERTY);
   if (!p) return nullptr;
   std::optional<std::string> name;
   if (icalparameter* cn = icalproperty_get_first_parameter(p, ICAL_CN_PARAMETER)) {
     if (const char* value = icalparameter_get_cn(cn); value && *value) name = value;
   }
-  return std::make_shared<EKParticipant>(std::move(name), text(icalproperty_get_organizer(p)));
+  auto [it, added] = known.try_emplace({std::move(name), text(icalproperty_get_organizer(p))});
+  if (added) it->second = std::make_shared<EKParticipant>(it->first.first, it->first.second);
+  return it->second;
 }
 
 std::optional<std::string> calendarName(icalcomponent* calendar) {
@@ -251,8 +258,8 @@ bool sameRule(const icalrecurrencetype& a, const icalrecurrencetype& b) {
 
 // The rule as its text when that reads back as the same rule, else as it is. Requires
 // libicalMutex.
-StoredEvent::Rule compactRule(icalrecurrencetype rule) {
-  StoredEvent::Rule compact;
+StoredEvent::Series::Rule compactRule(icalrecurrencetype rule) {
+  StoredEvent::Series::Rule compact;
   if (char* text = icalrecurrencetype_as_string_r(&rule)) {
     compact.text = text;
     icalmemory_free_buffer(text);
@@ -264,7 +271,7 @@ StoredEvent::Rule compactRule(icalrecurrencetype rule) {
 }
 
 // The rule to step. Requires libicalMutex.
-icalrecurrencetype expandedRule(const StoredEvent::Rule& rule) {
+icalrecurrencetype expandedRule(const StoredEvent::Series::Rule& rule) {
   return rule.parsed ? *rule.parsed : icalrecurrencetype_from_string(rule.text.c_str());
 }
 
@@ -320,13 +327,14 @@ struct Override {
 std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& zones,
                                      const std::shared_ptr<EKCalendar>& calendar, std::size_t position,
                                      std::optional<Override>* overrideOf,
-                                     const EventText* written) {
+                                     const EventText* written, Participants& participants) {
   icalproperty* startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
   if (!startProperty) return std::nullopt;
   icaltimetype start = zoned(icalproperty_get_dtstart(startProperty), startProperty, zones);
   if (icaltime_is_null_time(start) || !isValidTime(start)) return std::nullopt;
 
   StoredEvent e;
+  StoredEvent::Series series;
   auto details = std::make_shared<EKEvent::Details>();
   details->identifier = text(icalcomponent_get_uid(component));
   details->title = text(icalcomponent_get_summary(component));
@@ -338,7 +346,7 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
     if (written->location) details->location = written->location;
     if (written->notes) details->notes = written->notes;
   }
-  details->organizer = organizerOf(component);
+  details->organizer = organizerOf(component, participants);
   details->calendar = calendar;
   e.details = std::move(details);
   e.position = position;
@@ -348,22 +356,22 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
   if (icalproperty* endProperty = icalcomponent_get_first_property(component, ICAL_DTEND_PROPERTY)) {
     icaltimetype end = zoned(icalproperty_get_dtend(endProperty), endProperty, zones);
     if (start.is_date) {
-      e.durationDays = end.is_date ? std::max(0, daysBetween(start, end)) : 1;
+      series.durationDays = end.is_date ? std::max(0, daysBetween(start, end)) : 1;
     } else {
-      e.durationSeconds = std::max<std::int64_t>(0, toUnix(end) - e.start);
+      series.durationSeconds = std::max<std::int64_t>(0, toUnix(end) - e.start);
     }
   } else if (icalproperty* d = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY)) {
     icaldurationtype duration = icalproperty_get_duration(d);
     int seconds = icaldurationtype_as_int(duration);
     if (start.is_date) {
-      e.durationDays = std::max(0, seconds / 86400);
+      series.durationDays = std::max(0, seconds / 86400);
     } else {
-      e.durationSeconds = std::max(0, seconds);
+      series.durationSeconds = std::max(0, seconds);
     }
   } else if (start.is_date) {
-    e.durationDays = 1;  // a DATE without an end lasts the day
+    series.durationDays = 1;  // a DATE without an end lasts the day
   }
-  e.end = start.is_date ? dateEnd(start, e.durationDays) : e.start + e.durationSeconds;
+  e.end = start.is_date ? dateEnd(start, series.durationDays) : e.start + series.durationSeconds;
 
   if (icalproperty* rid = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
     icaltimetype t = zoned(icalproperty_get_recurrenceid(rid), rid, zones);
@@ -380,7 +388,7 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
     icalrecurrencetype rule = icalproperty_get_rrule(p);
     // A rule that can never match is left out here, once: libical would look for its
     // first occurrence for seconds at every search.
-    if (rule.freq != ICAL_NO_RECURRENCE && recurrenceRuleCanMatch(rule)) e.rules.push_back(compactRule(rule));
+    if (rule.freq != ICAL_NO_RECURRENCE && recurrenceRuleCanMatch(rule)) series.rules.push_back(compactRule(rule));
   }
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_RDATE_PROPERTY)) {
@@ -388,26 +396,28 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
     if (!icaltime_is_null_time(rdate.time)) {
       icaltimetype t = zoned(rdate.time, p, zones);
       std::int64_t s = toUnix(t);
-      e.extraDates.emplace_back(s, t.is_date ? dateEnd(t, e.durationDays) : s + e.durationSeconds);
+      series.extraDates.emplace_back(s, t.is_date ? dateEnd(t, series.durationDays) : s + series.durationSeconds);
     } else if (!icaltime_is_null_time(rdate.period.start)) {
       icaltimetype ps = zoned(rdate.period.start, p, zones);
       std::int64_t s = toUnix(ps);
-      std::int64_t end = s + e.durationSeconds;
+      std::int64_t end = s + series.durationSeconds;
       if (!icaltime_is_null_time(rdate.period.end)) {
         end = toUnix(zoned(rdate.period.end, p, zones));
       } else if (!icaldurationtype_is_null_duration(rdate.period.duration)) {
         end = s + icaldurationtype_as_int(rdate.period.duration);
       }
-      e.extraDates.emplace_back(s, std::max(s, end));
+      series.extraDates.emplace_back(s, std::max(s, end));
     }
   }
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_EXDATE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_EXDATE_PROPERTY)) {
     icaltimetype t = zoned(icalproperty_get_exdate(p), p, zones);
-    if (!icaltime_is_null_time(t)) e.excluded.push_back(toUnix(t));
+    if (!icaltime_is_null_time(t)) series.excluded.push_back(toUnix(t));
   }
-  e.recurring = !e.rules.empty() || !e.extraDates.empty();
-  if (e.recurring) e.dtstart = start;
+  if (!series.rules.empty() || !series.extraDates.empty()) {
+    series.dtstart = start;
+    e.series = std::make_unique<StoredEvent::Series>(std::move(series));
+  }
   return e;
 }
 
@@ -520,7 +530,8 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
                                                            path, EKCalendarLayoutFile, file->writable);
 
   std::map<std::string, std::vector<std::int64_t>> overridden;  // UID -> RECURRENCE-ID starts
-  std::map<std::string, std::vector<StoredEvent::FutureChange>> futures;  // UID -> THISANDFUTURE overrides
+  std::map<std::string, std::vector<StoredEvent::Series::FutureChange>> futures;  // UID -> THISANDFUTURE overrides
+  Participants participants;
   std::size_t position = 0;
   std::size_t ordinal = 0;  // of the VEVENT among those of the text
   for (icalcomponent* calendar : calendars) {
@@ -537,7 +548,7 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
         continue;
       }
       std::optional<Override> overrideOf;
-      if (auto e = readEvent(c, *file->zones, file->calendar, position++, &overrideOf, written)) {
+      if (auto e = readEvent(c, *file->zones, file->calendar, position++, &overrideOf, written, participants)) {
         if (overrideOf) {
           overridden[overrideOf->uid].push_back(overrideOf->start);
           if (overrideOf->thisAndFuture) {
@@ -549,22 +560,24 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
     }
   }
   for (StoredEvent& e : file->events) {
-    if (e.recurring && e.details->identifier) {
+    if (!e.series) continue;
+    StoredEvent::Series& series = *e.series;
+    if (e.details->identifier) {
       if (auto it = overridden.find(*e.details->identifier); it != overridden.end()) {
-        e.excluded.insert(e.excluded.end(), it->second.begin(), it->second.end());
+        series.excluded.insert(series.excluded.end(), it->second.begin(), it->second.end());
       }
       if (auto it = futures.find(*e.details->identifier); it != futures.end()) {
-        e.futureChanges = std::move(it->second);
-        std::sort(e.futureChanges.begin(), e.futureChanges.end(),
+        series.futureChanges = std::move(it->second);
+        std::sort(series.futureChanges.begin(), series.futureChanges.end(),
                   [](const auto& a, const auto& b) { return a.from < b.from; });
       }
     }
-    std::sort(e.excluded.begin(), e.excluded.end());
+    std::sort(series.excluded.begin(), series.excluded.end());
   }
   return file;
 }
 
-struct StoredEvent::Memo {
+struct StoredEvent::Series::Memo {
   std::int64_t from = 0, to = 0;
   std::optional<std::string> localZone;  // TZ, for series read in the local zone
   struct Found {
@@ -586,36 +599,37 @@ namespace {
 constexpr std::size_t kMaximumMemoOccurrences = 1024;
 
 // What the local zone is, for series whose times are read in it.
-std::optional<std::string> localZoneOf(const StoredEvent& e) {
+std::optional<std::string> localZoneOf(const StoredEvent::Series& e) {
   if (!e.dtstart.is_date && (icaltime_is_utc(e.dtstart) || e.dtstart.zone)) return std::nullopt;
   const char* tz = std::getenv("TZ");
   return std::string(tz ? tz : "\x01");  // unset differs from every value
 }
 
-void expandRules(const StoredEvent& e, std::int64_t from, std::int64_t to,
+void expandRules(const StoredEvent& event, std::int64_t from, std::int64_t to,
                  const std::function<void(std::int64_t, std::int64_t, std::ptrdiff_t)>& emit);
 
 }  // namespace
 
 void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const OccurrenceSink& emit) {
-  if (!e.recurring) {
+  if (!e.series) {
     if (overlaps(e.start, e.end, from, to)) emit(e.start, e.end, e.details);
     return;
   }
-  auto detailsOf = [&e](std::ptrdiff_t change) -> const std::shared_ptr<const EKEvent::Details>& {
-    return change < 0 ? e.details : e.futureChanges[static_cast<std::size_t>(change)].details;
+  const StoredEvent::Series& series = *e.series;
+  auto detailsOf = [&](std::ptrdiff_t change) -> const std::shared_ptr<const EKEvent::Details>& {
+    return change < 0 ? e.details : series.futureChanges[static_cast<std::size_t>(change)].details;
   };
-  std::optional<std::string> localZone = localZoneOf(e);
-  std::shared_ptr<const StoredEvent::Memo> memo;
+  std::optional<std::string> localZone = localZoneOf(series);
+  std::shared_ptr<const StoredEvent::Series::Memo> memo;
   {
     std::lock_guard lock(expansionMemoMutex());
-    memo = e.memo;
+    memo = series.memo;
   }
   if (memo && memo->from == from && memo->to == to && memo->localZone == localZone) {
     for (const auto& f : memo->found) emit(f.start, f.end, detailsOf(f.change));
     return;
   }
-  auto made = std::make_shared<StoredEvent::Memo>();
+  auto made = std::make_shared<StoredEvent::Series::Memo>();
   made->from = from;
   made->to = to;
   made->localZone = std::move(localZone);
@@ -625,20 +639,21 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const
   });
   if (made->found.size() > kMaximumMemoOccurrences) return;
   std::lock_guard lock(expansionMemoMutex());
-  e.memo = std::move(made);
+  series.memo = std::move(made);
 }
 
 namespace {
 
-void expandRules(const StoredEvent& e, std::int64_t from, std::int64_t to,
+void expandRules(const StoredEvent& event, std::int64_t from, std::int64_t to,
                  const std::function<void(std::int64_t, std::int64_t, std::ptrdiff_t)>& emit) {
+  const StoredEvent::Series& e = *event.series;
   std::set<std::int64_t> seen;
   auto consider = [&](std::int64_t start, std::int64_t end) {
     if (std::binary_search(e.excluded.begin(), e.excluded.end(), start)) return;
     // The last THISANDFUTURE override before the occurrence decides what it is.
     auto change = std::upper_bound(e.futureChanges.begin(), e.futureChanges.end(), start,
-                                   [](std::int64_t s, const StoredEvent::FutureChange& c) { return s <= c.from; });
-    const StoredEvent::FutureChange* future = change == e.futureChanges.begin() ? nullptr : &*std::prev(change);
+                                   [](std::int64_t s, const StoredEvent::Series::FutureChange& c) { return s <= c.from; });
+    const StoredEvent::Series::FutureChange* future = change == e.futureChanges.begin() ? nullptr : &*std::prev(change);
     std::int64_t shownStart = future ? start + future->shift : start;
     std::int64_t shownEnd = future ? shownStart + future->length : end;
     if (!overlaps(shownStart, shownEnd, from, to)) return;
@@ -649,7 +664,7 @@ void expandRules(const StoredEvent& e, std::int64_t from, std::int64_t to,
     return e.dtstart.is_date ? dateEnd(t, e.durationDays) : start + e.durationSeconds;
   };
   // DTSTART is always the first occurrence, whether or not the rules produce it.
-  consider(e.start, e.end);
+  consider(event.start, event.end);
   // Occurrences that start this long before the period cannot reach into it.
   std::int64_t reach = (e.dtstart.is_date ? std::int64_t{e.durationDays} * 86400 : e.durationSeconds) + 2 * 86400;
   std::int64_t moved = 0;  // how far THISANDFUTURE overrides move occurrences, either way
@@ -687,9 +702,9 @@ void expandRules(const StoredEvent& e, std::int64_t from, std::int64_t to,
     }
     // The latest start the rule is known to reach; once the iterator runs out, no
     // occurrence starts after it.
-    std::int64_t last = e.start;
+    std::int64_t last = event.start;
     icaltimetype firstStart = wallStart;
-    if (from - reach > e.start) {
+    if (from - reach > event.start) {
       icaltimetype late = locked([&] {
         return wallClockAs(wallStart, utcSeries ? icaltimezone_get_utc_timezone() : zone, from - reach);
       });
@@ -700,7 +715,7 @@ void expandRules(const StoredEvent& e, std::int64_t from, std::int64_t to,
     }
     icalrecur_iterator* it = icalrecur_iterator_new(rule, firstStart);
     if (!it) continue;
-    if (last == e.start && canStartLate(rule) && from - reach > e.start) {
+    if (last == event.start && canStartLate(rule) && from - reach > event.start) {
       icaltimetype late = locked([&] {
         return wallClockAs(wallStart, utcSeries ? icaltimezone_get_utc_timezone() : zone, from - reach);
       });

@@ -53,15 +53,17 @@ struct StoredEvent {
   bool allDay = false;
   std::size_t position = 0;  // in the file
 
-  bool recurring = false;
-  icaltimetype dtstart{};  // with its zone
-  std::int64_t durationSeconds = 0;  // timed series
-  int durationDays = 0;               // all-day series
-  // The rules as text, parsed when a search expands them: libical's parsed form takes
-  // about 3 KB. A rule whose text does not read back the same is kept parsed.
-  struct Rule {
-    std::string text;
-    std::shared_ptr<const icalrecurrencetype> parsed;
+  // What a recurring series has besides; absent for a single event or an override,
+  // most of a calendar, which so keep no more than the lines above.
+  struct Series {
+    icaltimetype dtstart{};  // with its zone
+    std::int64_t durationSeconds = 0;  // timed series
+    int durationDays = 0;               // all-day series
+    // The rules as text, parsed when a search expands them: libical's parsed form takes
+    // about 3 KB. A rule whose text does not read back the same is kept parsed.
+    struct Rule {
+      std::string text;
+      std::shared_ptr<const icalrecurrencetype> parsed;
   };
   std::vector<Rule> rules;
   std::vector<std::pair<std::int64_t, std::int64_t>> extraDates;  // RDATE starts and ends
@@ -83,6 +85,8 @@ struct StoredEvent {
   // expansionMemoMutex.
   struct Memo;
   mutable std::shared_ptr<const Memo> memo;
+  };
+  std::unique_ptr<Series> series;
 };
 
 // A parsed calendar file.
