@@ -17,7 +17,6 @@
 #include "platform/eventkit/EKEventStore.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/foundation/NSString.h"
 #include "zrkeel/ZREventKit.h"
 
 namespace zrkeel::cli {
