@@ -11,12 +11,12 @@
 
 #include "CalendarListing.h"
 #include "Command.h"
+#include "JsonText.h"
 #include "Options.h"
 #include "platform/eventkit/EKAuthorization.h"
 #include "platform/eventkit/EKEventStore.h"
 #include "platform/foundation/NSDate.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/foundation/NSString.h"
 #include "zrkeel/ZREventKit.h"
 
 namespace zrkeel::cli {
@@ -39,31 +39,6 @@ NSDate parseDate(const std::string& text, const std::string& option) {
                      ": expected ISO 8601, for example 2026-12-23T10:30 or 2026-12-23T10:30:00+01:00");
   }
   return *date;
-}
-
-// A JSON string of the text; ill-formed UTF-8 reads as U+FFFD, so the output is always
-// valid JSON whatever bytes a calendar file held.
-std::string jsonString(const std::optional<std::string>& s) {
-  if (!s) return "null";
-  std::string out = "\"";
-  for (unsigned char c : NSString(*s).UTF8String()) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-          out += buffer;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
 }
 
 // Makes sure the access question is answered before the service runs, so that the

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Command.h"
+#include "JsonText.h"
 #include "Options.h"
 #include "platform/coregraphics/CGWindow.h"
 #include "zrkeel/ZRCGWindow.h"
@@ -17,28 +18,6 @@ namespace {
 std::string jsonNumber(const NSNumber& n) {
   if (n.kind() == NSNumber::Kind::Double && !std::isfinite(n.doubleValue())) return "null";
   return n.stringValue();
-}
-
-std::string jsonString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-          out += buffer;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
 }
 
 // A name on one table line: control characters written as escapes.
