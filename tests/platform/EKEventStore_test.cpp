@@ -898,3 +898,42 @@ TEST(EKEventStore, ARepeatedSearchAnswersAsAFirstSearchDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file reads the same whatever the order of its parts: a zone after the events that use
+// it, an override before its series, and a file that holds a second (empty) calendar
+// besides, which is read as one tree.
+TEST(EKEventStore, ReadsAFileAlikeWhateverTheOrderOfItsParts) {
+  CalendarEnvironment env;
+  useZone("UTC");
+  const std::string zone =
+      "BEGIN:VTIMEZONE\r\nTZID:Plus Three\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+      "TZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  const std::string series =
+      "BEGIN:VEVENT\r\nUID:s\r\nDTSTART;TZID=Plus Three:20260302T120000\r\nDURATION:PT1H\r\n"
+      "SUMMARY:Series\r\nRRULE:FREQ=DAILY;COUNT=3\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+      "TRIGGER:-PT5M\r\nDESCRIPTION:Alarm text\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+  const std::string moved =
+      "BEGIN:VEVENT\r\nUID:s\r\nRECURRENCE-ID;TZID=Plus Three:20260303T120000\r\n"
+      "DTSTART;TZID=Plus Three:20260303T150000\r\nDURATION:PT1H\r\nSUMMARY:Moved\r\nEND:VEVENT\r\n";
+  const std::string single = "BEGIN:VEVENT\r\nUID:o\r\nDTSTART:20260302T080000Z\r\nSUMMARY: Spaced\r\nEND:VEVENT\r\n";
+  const std::string head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
+  const std::string tail = "END:VCALENDAR\r\n";
+  const std::vector<std::string> expected = {" Spaced@2026-03-02T08:00:00Z", "Series@2026-03-02T09:00:00Z",
+                                             "Moved@2026-03-03T12:00:00Z", "Series@2026-03-04T09:00:00Z"};
+  const std::pair<const char*, std::string> files[] = {
+      {"zone first", head + zone + series + moved + single + tail},
+      {"zone last, override first", head + moved + single + series + zone + tail},
+      {"a second calendar", head + zone + series + moved + single + tail + head + tail},
+  };
+  for (const auto& [what, text] : files) {
+    std::ofstream(env.calendars + "/Team.ics", std::ios::binary | std::ios::trunc) << text;
+    auto store = std::make_shared<EKEventStore>();
+    auto found = eventsBetween(store, "2026-03-01T00:00Z", "2026-03-05T00:00Z");
+    std::sort(found.begin(), found.end(), [](const Seen& a, const Seen& b) { return a.start < b.start; });
+    EXPECT_EQ(titles(found), expected) << what;
+  }
+}
+
+}  // namespace

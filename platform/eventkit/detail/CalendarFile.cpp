@@ -324,10 +324,9 @@ struct Override {
 };
 
 // Reads one VEVENT; absent when it has no usable DTSTART.
-std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& zones,
-                                     const std::shared_ptr<EKCalendar>& calendar, std::size_t position,
+std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& zones, std::size_t position,
                                      std::optional<Override>* overrideOf,
-                                     const EventText* written, Participants& participants) {
+                                     EventText* written, Participants& participants) {
   icalproperty* startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
   if (!startProperty) return std::nullopt;
   icaltimetype start = zoned(icalproperty_get_dtstart(startProperty), startProperty, zones);
@@ -337,17 +336,16 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
   StoredEvent::Series series;
   auto details = std::make_shared<EKEvent::Details>();
   details->identifier = text(icalcomponent_get_uid(component));
-  details->title = text(icalcomponent_get_summary(component));
-  details->location = text(icalcomponent_get_location(component));
-  details->notes = text(icalcomponent_get_description(component));
-  if (written) {
-    // libical trims leading white space and drops empty values: the text says exactly.
-    if (written->title) details->title = written->title;
-    if (written->location) details->location = written->location;
-    if (written->notes) details->notes = written->notes;
-  }
+  // libical trims leading white space and drops empty values: the text says exactly, and
+  // each of its texts is read once, so it is moved here.
+  auto exactly = [written](std::optional<std::string> EventText::*field, const char* parsed) {
+    if (written && written->*field) return std::move(written->*field);
+    return text(parsed);
+  };
+  details->title = exactly(&EventText::title, icalcomponent_get_summary(component));
+  details->location = exactly(&EventText::location, icalcomponent_get_location(component));
+  details->notes = exactly(&EventText::notes, icalcomponent_get_description(component));
   details->organizer = organizerOf(component, participants);
-  details->calendar = calendar;
   e.details = std::move(details);
   e.position = position;
   e.allDay = start.is_date;
@@ -484,16 +482,118 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
   return parseCalendarText(path, data);
 }
 
-std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const std::string& data,
-                                                const std::shared_ptr<EKCalendar>& owner) {
-  if (data.find('\0') != std::string::npos) return nullptr;  // not a text file
+namespace {
 
-  // Parsing touches no state but the new tree: it runs outside the lock, so one large
-  // file does not hold up the other calendars.
-  CalendarText scanned = scanCalendarText(data);
+// Gathers the events of one file as its VEVENTs are read, and ties each series to its
+// overrides at the end. Requires libicalMutex while it reads.
+class EventGatherer {
+ public:
+  EventGatherer(CalendarFile& file, CalendarText& scanned) : file_(file), scanned_(scanned) {
+    file_.events.reserve(scanned_.events.size());
+  }
+
+  // The next VEVENT of the text, the ordinal-th.
+  void add(icalcomponent* c) {
+    EventText* written = textOf(c, ordinal_++);
+    if (written && written->malformedTime) {
+      file_.writable = false;  // never rewritten around an event it cannot read
+      ++position_;
+      return;
+    }
+    std::optional<Override> overrideOf;
+    if (auto e = readEvent(c, *file_.zones, position_++, &overrideOf, written, participants_)) {
+      if (overrideOf) {
+        overridden_[overrideOf->uid].push_back(overrideOf->start);
+        if (overrideOf->thisAndFuture) {
+          futures_[overrideOf->uid].push_back(
+              {overrideOf->start, e->start - overrideOf->start, e->end - e->start, e->details});
+        }
+      }
+      file_.events.push_back(std::move(*e));
+    }
+  }
+
+  // Gives each series its overrides.
+  void finish() {
+    for (StoredEvent& e : file_.events) {
+      if (!e.series) continue;
+      StoredEvent::Series& series = *e.series;
+      if (e.details->identifier) {
+        if (auto it = overridden_.find(*e.details->identifier); it != overridden_.end()) {
+          series.excluded.insert(series.excluded.end(), it->second.begin(), it->second.end());
+        }
+        if (auto it = futures_.find(*e.details->identifier); it != futures_.end()) {
+          series.futureChanges = std::move(it->second);
+          std::sort(series.futureChanges.begin(), series.futureChanges.end(),
+                    [](const auto& a, const auto& b) { return a.from < b.from; });
+        }
+      }
+      std::sort(series.excluded.begin(), series.excluded.end());
+    }
+  }
+
+ private:
+  // The text's own account of the ordinal-th VEVENT, when it is the same event libical read.
+  EventText* textOf(icalcomponent* c, std::size_t ordinal) const {
+    EventText* written = ordinal < scanned_.events.size() ? &scanned_.events[ordinal] : nullptr;
+    const char* uid = icalcomponent_get_uid(c);
+    if (written && !(written->uid ? uid && unescapeText(*written->uid) == uid : !uid)) written = nullptr;
+    return written;
+  }
+
+  CalendarFile& file_;
+  CalendarText& scanned_;
+  std::map<std::string, std::vector<std::int64_t>> overridden_;  // UID -> RECURRENCE-ID starts
+  std::map<std::string, std::vector<StoredEvent::Series::FutureChange>> futures_;  // UID -> THISANDFUTURE overrides
+  Participants participants_;
+  std::size_t position_ = 0;
+  std::size_t ordinal_ = 0;  // of the VEVENT among those of the text
+};
+
+// Reads a text of one calendar event by event: the calendar without its events first
+// (its properties and time zones), then each event's lines alone, parsed and read before
+// the next, so the file's whole tree is never held at once. The name of the calendar and
+// the number of damaged lines go to the out parameters; false, with nothing read, when
+// libical reads some part otherwise than as one calendar and its events.
+bool readEventByEvent(CalendarFile& file, CalendarText& scanned, std::optional<std::string>* name, int* damaged) {
+  std::string shell;
+  std::size_t from = 0;
+  for (const EventText& e : scanned.events) {
+    shell.append(scanned.folded, from, e.begin - from);
+    from = e.end;
+  }
+  shell.append(scanned.folded, from);
+  ComponentPtr calendar(parseCalendar(shell));
+  if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) return false;
+  EventGatherer gatherer(file, scanned);
+  {
+    std::lock_guard lock(libicalMutex());
+    *damaged = damagedLines(calendar.get());
+    *name = calendarName(calendar.get());
+    for (icalcomponent* z = icalcomponent_get_first_component(calendar.get(), ICAL_VTIMEZONE_COMPONENT); z;
+         z = icalcomponent_get_next_component(calendar.get(), ICAL_VTIMEZONE_COMPONENT)) {
+      file.zones->add(z);
+    }
+  }
+  for (const EventText& e : scanned.events) {
+    // Parsing touches no state but the new tree: outside the lock.
+    ComponentPtr event(parseCalendar(std::string_view(scanned.folded).substr(e.begin, e.end - e.begin)));
+    if (!event || icalcomponent_isa(event.get()) != ICAL_VEVENT_COMPONENT) return false;
+    std::lock_guard lock(libicalMutex());
+    *damaged += damagedLines(event.get());
+    gatherer.add(event.get());
+  }
+  gatherer.finish();
+  return true;
+}
+
+// Reads the text as libical's one tree: for texts of several calendars, or components
+// that do not end where they should. False when libical finds no calendar in it.
+bool readAsOneTree(CalendarFile& file, CalendarText& scanned, const std::string& data,
+                   std::optional<std::string>* name) {
   ComponentPtr root(parseCalendar(scanned.folded));
   std::string().swap(scanned.folded);
-  if (!root) return nullptr;
+  if (!root) return false;
   std::lock_guard lock(libicalMutex());
   std::vector<icalcomponent*> calendars;
   if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
@@ -504,75 +604,59 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
       calendars.push_back(c);
     }
   }
-  if (calendars.empty()) return nullptr;
-
-  auto file = std::make_shared<CalendarFile>();
-  file->path = path;
-  file->writable = calendars.size() == 1 && calendars[0] == root.get() && readWhole(data, root.get());
-  file->zones = std::make_unique<ZoneTable>();
-  // The text's own account of the ordinal-th VEVENT, when it is the same event libical read.
-  auto textOf = [&scanned](icalcomponent* c, std::size_t ordinal) -> const EventText* {
-    const EventText* written = ordinal < scanned.events.size() ? &scanned.events[ordinal] : nullptr;
-    const char* uid = icalcomponent_get_uid(c);
-    if (written && !(written->uid ? uid && unescapeText(*written->uid) == uid : !uid)) written = nullptr;
-    return written;
-  };
-  // Known before the calendar is made, which says whether it takes new events.
-  std::size_t counted = 0;
-  for (icalcomponent* calendar : calendars) {
-    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
-         c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-      if (const EventText* written = textOf(c, counted++); written && written->malformedTime) file->writable = false;
-    }
-  }
-  file->calendar = owner ? owner
-                            : std::make_shared<EKCalendar>(calendarName(calendars[0]).value_or(titleFromFileName(path)),
-                                                           path, EKCalendarLayoutFile, file->writable);
-
-  std::map<std::string, std::vector<std::int64_t>> overridden;  // UID -> RECURRENCE-ID starts
-  std::map<std::string, std::vector<StoredEvent::Series::FutureChange>> futures;  // UID -> THISANDFUTURE overrides
-  Participants participants;
-  std::size_t position = 0;
-  std::size_t ordinal = 0;  // of the VEVENT among those of the text
+  if (calendars.empty()) return false;
+  file.writable = calendars.size() == 1 && calendars[0] == root.get() && readWhole(data, root.get());
+  *name = calendarName(calendars[0]);
+  EventGatherer gatherer(file, scanned);
   for (icalcomponent* calendar : calendars) {
     for (icalcomponent* z = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); z;
          z = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
-      file->zones->add(z);
+      file.zones->add(z);
     }
     for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
          c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-      const EventText* written = textOf(c, ordinal++);
-      if (written && written->malformedTime) {
-        file->writable = false;  // never rewritten around an event it cannot read
-        ++position;
-        continue;
-      }
-      std::optional<Override> overrideOf;
-      if (auto e = readEvent(c, *file->zones, file->calendar, position++, &overrideOf, written, participants)) {
-        if (overrideOf) {
-          overridden[overrideOf->uid].push_back(overrideOf->start);
-          if (overrideOf->thisAndFuture) {
-            futures[overrideOf->uid].push_back({overrideOf->start, e->start - overrideOf->start, e->end - e->start, e->details});
-          }
-        }
-        file->events.push_back(std::move(*e));
-      }
+      gatherer.add(c);
     }
   }
-  for (StoredEvent& e : file->events) {
-    if (!e.series) continue;
-    StoredEvent::Series& series = *e.series;
-    if (e.details->identifier) {
-      if (auto it = overridden.find(*e.details->identifier); it != overridden.end()) {
-        series.excluded.insert(series.excluded.end(), it->second.begin(), it->second.end());
-      }
-      if (auto it = futures.find(*e.details->identifier); it != futures.end()) {
-        series.futureChanges = std::move(it->second);
-        std::sort(series.futureChanges.begin(), series.futureChanges.end(),
-                  [](const auto& a, const auto& b) { return a.from < b.from; });
-      }
+  gatherer.finish();
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const std::string& data,
+                                                const std::shared_ptr<EKCalendar>& owner) {
+  if (data.find('\0') != std::string::npos) return nullptr;  // not a text file
+
+  CalendarText scanned = scanCalendarText(data);
+  auto newFile = [&] {
+    auto file = std::make_shared<CalendarFile>();
+    file->path = path;
+    file->zones = std::make_unique<ZoneTable>();
+    return file;
+  };
+  std::shared_ptr<CalendarFile> file;
+  std::optional<std::string> name;
+  if (scanned.eventsStandAlone) {
+    file = newFile();
+    int damaged = 0;
+    if (readEventByEvent(*file, scanned, &name, &damaged)) {
+      std::size_t first = 0, lastLine = 0;
+      file->writable = file->writable && damaged == 0 && calendarBounds(data, &first, &lastLine);
+    } else {
+      file = nullptr;
     }
-    std::sort(series.excluded.begin(), series.excluded.end());
+  }
+  if (!file) {
+    file = newFile();
+    if (!readAsOneTree(*file, scanned, data, &name)) return nullptr;
+  }
+  file->calendar = owner ? owner
+                         : std::make_shared<EKCalendar>(name.value_or(titleFromFileName(path)), path,
+                                                        EKCalendarLayoutFile, file->writable);
+  for (StoredEvent& e : file->events) {
+    // Made by readEvent as non-const objects, and not yet handed out.
+    std::const_pointer_cast<EKEvent::Details>(e.details)->calendar = file->calendar;
   }
   return file;
 }
