@@ -421,7 +421,16 @@ TEST(EKEventStore, NeverRewritesAFileLibicalReadsOnlyInPart) {
       {head + event + "END:VEVENT\r\nEND:VCALENDAR\r\nnotes after the calendar\r\n", true},
       {"notes before the calendar\r\n" + head + event + "END:VEVENT\r\nEND:VCALENDAR\r\n", true},
   };
-  for (const auto& [text, eventReadable] : files) {
+  // The same, large: such files are read event by event.
+  const std::string filler = "BEGIN:VEVENT\r\nUID:l\r\nDTSTART:20200302T080000Z\r\nDESCRIPTION:" +
+                             std::string(100 * 1024, 'x') + "\r\nEND:VEVENT\r\n";
+  std::vector<File> all(std::begin(files), std::end(files));
+  for (const File& f : files) {
+    std::string large = f.text;
+    large.insert(large.find(head) + head.size(), filler);
+    all.push_back({large, f.eventReadable});
+  }
+  for (const auto& [text, eventReadable] : all) {
     CalendarEnvironment env;
     const std::string path = env.calendars + "/Partly.ics";
     std::ofstream(path, std::ios::binary) << text;
@@ -429,18 +438,18 @@ TEST(EKEventStore, NeverRewritesAFileLibicalReadsOnlyInPart) {
     // What could be read is still found.
     EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z")),
               eventReadable ? std::vector<std::string>{"partly@2026-03-02T09:00:00Z"} : std::vector<std::string>{})
-        << text;
+        << text.substr(0, 300);
     // New events go elsewhere.
     auto calendar = store->defaultCalendarForNewEvents();
     ASSERT_TRUE(calendar);
-    EXPECT_NE(calendar->calendarIdentifier(), path) << text;
+    EXPECT_NE(calendar->calendarIdentifier(), path) << text.substr(0, 300);
 
     auto added = EKEvent::eventWithEventStore(store);
     added->setStartDate(utc("2026-03-03T09:00Z"));
     added->setEndDate(utc("2026-03-03T10:00Z"));
     added->setCalendar(store->calendarsForEntityType(EKEntityTypeEvent).at(0));
     std::shared_ptr<NSError> error;
-    EXPECT_FALSE(store->saveEvent(added, EKSpanThisEvent, true, &error)) << text;
+    EXPECT_FALSE(store->saveEvent(added, EKSpanThisEvent, true, &error)) << text.substr(0, 300);
     EXPECT_EQ(readAll(path), text);
   }
 
@@ -903,8 +912,9 @@ namespace {
 
 // A file reads the same whatever the order of its parts: a zone after the events that use
 // it, an override before its series, and a file that holds a second (empty) calendar
-// besides, which is read as one tree.
-TEST(EKEventStore, ReadsAFileAlikeWhateverTheOrderOfItsParts) {
+// besides. Small files are read as one tree, large ones event by event (but for the
+// one of two calendars).
+TEST(EKEventStore, ReadsAFileAlikeWhateverTheOrderOfItsPartsAndItsSize) {
   CalendarEnvironment env;
   useZone("UTC");
   const std::string zone =
@@ -922,17 +932,23 @@ TEST(EKEventStore, ReadsAFileAlikeWhateverTheOrderOfItsParts) {
   const std::string tail = "END:VCALENDAR\r\n";
   const std::vector<std::string> expected = {" Spaced@2026-03-02T08:00:00Z", "Series@2026-03-02T09:00:00Z",
                                              "Moved@2026-03-03T12:00:00Z", "Series@2026-03-04T09:00:00Z"};
-  const std::pair<const char*, std::string> files[] = {
-      {"zone first", head + zone + series + moved + single + tail},
-      {"zone last, override first", head + moved + single + series + zone + tail},
-      {"a second calendar", head + zone + series + moved + single + tail + head + tail},
-  };
-  for (const auto& [what, text] : files) {
-    std::ofstream(env.calendars + "/Team.ics", std::ios::binary | std::ios::trunc) << text;
-    auto store = std::make_shared<EKEventStore>();
-    auto found = eventsBetween(store, "2026-03-01T00:00Z", "2026-03-05T00:00Z");
-    std::sort(found.begin(), found.end(), [](const Seen& a, const Seen& b) { return a.start < b.start; });
-    EXPECT_EQ(titles(found), expected) << what;
+  // An event of another year with long notes makes a file large.
+  const std::string large = "BEGIN:VEVENT\r\nUID:l\r\nDTSTART:20200302T080000Z\r\nSUMMARY:Long\r\nDESCRIPTION:" +
+                            std::string(100 * 1024, 'x') + "\r\nEND:VEVENT\r\n";
+  for (const std::string& filler : {std::string(), large}) {
+    const std::pair<const char*, std::string> files[] = {
+        {"zone first", head + zone + series + filler + moved + single + tail},
+        {"zone last, override first", head + moved + single + filler + series + zone + tail},
+        {"a second calendar", head + zone + series + moved + filler + single + tail + head + tail},
+    };
+    for (const auto& [what, text] : files) {
+      std::ofstream(env.calendars + "/Team.ics", std::ios::binary | std::ios::trunc) << text;
+      auto store = std::make_shared<EKEventStore>();
+      auto found = eventsBetween(store, "2026-03-01T00:00Z", "2026-03-05T00:00Z");
+      std::sort(found.begin(), found.end(), [](const Seen& a, const Seen& b) { return a.start < b.start; });
+      EXPECT_EQ(titles(found), expected) << what << (filler.empty() ? ", small" : ", large");
+      EXPECT_EQ(titles(eventsBetween(store, "2020-03-02T00:00Z", "2020-03-03T00:00Z")).size(), filler.empty() ? 0u : 1u);
+    }
   }
 }
 

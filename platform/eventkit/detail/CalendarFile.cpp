@@ -550,6 +550,9 @@ class EventGatherer {
   std::size_t ordinal_ = 0;  // of the VEVENT among those of the text
 };
 
+// From this size on, a text of one calendar is read event by event.
+constexpr std::size_t kEventByEventSize = 64 * 1024;
+
 // Reads a text of one calendar event by event: the calendar without its events first
 // (its properties and time zones), then each event's lines alone, parsed and read before
 // the next, so the file's whole tree is never held at once. The name of the calendar and
@@ -637,7 +640,8 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
   };
   std::shared_ptr<CalendarFile> file;
   std::optional<std::string> name;
-  if (scanned.eventsStandAlone) {
+  // A small text's tree is small: one parse of it all is quicker than one per event.
+  if (scanned.eventsStandAlone && data.size() >= kEventByEventSize) {
     file = newFile();
     int damaged = 0;
     if (readEventByEvent(*file, scanned, &name, &damaged)) {
