@@ -421,7 +421,16 @@ TEST(EKEventStore, NeverRewritesAFileLibicalReadsOnlyInPart) {
       {head + event + "END:VEVENT\r\nEND:VCALENDAR\r\nnotes after the calendar\r\n", true},
       {"notes before the calendar\r\n" + head + event + "END:VEVENT\r\nEND:VCALENDAR\r\n", true},
   };
-  for (const auto& [text, eventReadable] : files) {
+  // The same, large: such files are read event by event.
+  const std::string filler = "BEGIN:VEVENT\r\nUID:l\r\nDTSTART:20200302T080000Z\r\nDESCRIPTION:" +
+                             std::string(100 * 1024, 'x') + "\r\nEND:VEVENT\r\n";
+  std::vector<File> all(std::begin(files), std::end(files));
+  for (const File& f : files) {
+    std::string large = f.text;
+    large.insert(large.find(head) + head.size(), filler);
+    all.push_back({large, f.eventReadable});
+  }
+  for (const auto& [text, eventReadable] : all) {
     CalendarEnvironment env;
     const std::string path = env.calendars + "/Partly.ics";
     std::ofstream(path, std::ios::binary) << text;
@@ -429,18 +438,18 @@ TEST(EKEventStore, NeverRewritesAFileLibicalReadsOnlyInPart) {
     // What could be read is still found.
     EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z")),
               eventReadable ? std::vector<std::string>{"partly@2026-03-02T09:00:00Z"} : std::vector<std::string>{})
-        << text;
+        << text.substr(0, 300);
     // New events go elsewhere.
     auto calendar = store->defaultCalendarForNewEvents();
     ASSERT_TRUE(calendar);
-    EXPECT_NE(calendar->calendarIdentifier(), path) << text;
+    EXPECT_NE(calendar->calendarIdentifier(), path) << text.substr(0, 300);
 
     auto added = EKEvent::eventWithEventStore(store);
     added->setStartDate(utc("2026-03-03T09:00Z"));
     added->setEndDate(utc("2026-03-03T10:00Z"));
     added->setCalendar(store->calendarsForEntityType(EKEntityTypeEvent).at(0));
     std::shared_ptr<NSError> error;
-    EXPECT_FALSE(store->saveEvent(added, EKSpanThisEvent, true, &error)) << text;
+    EXPECT_FALSE(store->saveEvent(added, EKSpanThisEvent, true, &error)) << text.substr(0, 300);
     EXPECT_EQ(readAll(path), text);
   }
 
@@ -845,6 +854,102 @@ TEST(EKEventStore, AThisAndFutureOverrideChangesEveryLaterOccurrence) {
   // A period that only the moved occurrence reaches into.
   EXPECT_EQ(titles(eventsBetween(store, "2026-03-23T11:15Z", "2026-03-23T12:00Z")),
             (std::vector<std::string>{"Later@2026-03-23T11:00:00Z"}));
+}
+
+// A store that has searched before answers as a new one does: after its file changed,
+// for a period it has not searched, and for one it searched before.
+TEST(EKEventStore, ARepeatedSearchAnswersAsAFirstSearchDoes) {
+  CalendarEnvironment env;
+  useZone("UTC");
+  auto series = [](const char* rule, const char* title) {
+    return std::string("BEGIN:VEVENT\r\nUID:weekly\r\nDTSTART:20260302T100000Z\r\nDTEND:20260302T103000Z\r\n") +
+           "SUMMARY:" + title + "\r\nRRULE:" + rule + "\r\nEXDATE:20260316T100000Z\r\nEND:VEVENT\r\n" +
+           "BEGIN:VEVENT\r\nUID:weekly\r\nRECURRENCE-ID;RANGE=THISANDFUTURE:20260406T100000Z\r\n" +
+           "DTSTART:20260406T140000Z\r\nDTEND:20260406T150000Z\r\nSUMMARY:Moved\r\nEND:VEVENT\r\n" +
+           "BEGIN:VEVENT\r\nUID:floating\r\nDTSTART:20260301T090000\r\nDTEND:20260301T091500\r\n" +
+           "SUMMARY:Local\r\nRRULE:FREQ=DAILY;COUNT=60\r\nEND:VEVENT\r\n";
+  };
+  struct Step {
+    const char* what;
+    const char* rule;  // written before the search when it differs from the last
+    const char* title;
+    const char *from, *to;
+  };
+  const Step steps[] = {
+      {"first search", "FREQ=WEEKLY;COUNT=10", "Weekly", "2026-03-01T00:00Z", "2026-04-01T00:00Z"},
+      {"same period again", "FREQ=WEEKLY;COUNT=10", "Weekly", "2026-03-01T00:00Z", "2026-04-01T00:00Z"},
+      {"a later period", "FREQ=WEEKLY;COUNT=10", "Weekly", "2026-04-01T00:00Z", "2026-06-01T00:00Z"},
+      {"an overlapping period", "FREQ=WEEKLY;COUNT=10", "Weekly", "2026-03-20T00:00Z", "2026-04-20T00:00Z"},
+      {"the first period again", "FREQ=WEEKLY;COUNT=10", "Weekly", "2026-03-01T00:00Z", "2026-04-01T00:00Z"},
+      {"the rule changed", "FREQ=WEEKLY;COUNT=3", "Weekly", "2026-03-01T00:00Z", "2026-04-01T00:00Z"},
+      {"the title changed", "FREQ=WEEKLY;COUNT=3", "Renamed", "2026-03-01T00:00Z", "2026-04-01T00:00Z"},
+      {"open-ended", "FREQ=WEEKLY", "Renamed", "2026-03-01T00:00Z", "2026-04-01T00:00Z"},
+      {"a later period of it", "FREQ=WEEKLY", "Renamed", "2026-05-01T00:00Z", "2026-05-20T00:00Z"},
+  };
+  auto store = std::make_shared<EKEventStore>();
+  std::string written;
+  for (const Step& step : steps) {
+    std::string body = series(step.rule, step.title);
+    if (body != written) {
+      // Each change changes the size: the store sees a new file whatever the clock says.
+      env.writeCalendar("team.ics", "", body);
+      written = body;
+    }
+    auto again = eventsBetween(store, step.from, step.to);
+    auto first = eventsBetween(std::make_shared<EKEventStore>(), step.from, step.to);
+    EXPECT_FALSE(first.empty()) << step.what;
+    EXPECT_EQ(titles(again), titles(first)) << step.what;
+    std::vector<std::string> ends, firstEnds;
+    for (const auto& e : again) ends.push_back(e.end);
+    for (const auto& e : first) firstEnds.push_back(e.end);
+    EXPECT_EQ(ends, firstEnds) << step.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A file reads the same whatever the order of its parts: a zone after the events that use
+// it, an override before its series, and a file that holds a second (empty) calendar
+// besides. Small files are read as one tree, large ones event by event (but for the
+// one of two calendars).
+TEST(EKEventStore, ReadsAFileAlikeWhateverTheOrderOfItsPartsAndItsSize) {
+  CalendarEnvironment env;
+  useZone("UTC");
+  const std::string zone =
+      "BEGIN:VTIMEZONE\r\nTZID:Plus Three\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+      "TZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  const std::string series =
+      "BEGIN:VEVENT\r\nUID:s\r\nDTSTART;TZID=Plus Three:20260302T120000\r\nDURATION:PT1H\r\n"
+      "SUMMARY:Series\r\nRRULE:FREQ=DAILY;COUNT=3\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+      "TRIGGER:-PT5M\r\nDESCRIPTION:Alarm text\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+  const std::string moved =
+      "BEGIN:VEVENT\r\nUID:s\r\nRECURRENCE-ID;TZID=Plus Three:20260303T120000\r\n"
+      "DTSTART;TZID=Plus Three:20260303T150000\r\nDURATION:PT1H\r\nSUMMARY:Moved\r\nEND:VEVENT\r\n";
+  const std::string single = "BEGIN:VEVENT\r\nUID:o\r\nDTSTART:20260302T080000Z\r\nSUMMARY: Spaced\r\nEND:VEVENT\r\n";
+  const std::string head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
+  const std::string tail = "END:VCALENDAR\r\n";
+  const std::vector<std::string> expected = {" Spaced@2026-03-02T08:00:00Z", "Series@2026-03-02T09:00:00Z",
+                                             "Moved@2026-03-03T12:00:00Z", "Series@2026-03-04T09:00:00Z"};
+  // An event of another year with long notes makes a file large.
+  const std::string large = "BEGIN:VEVENT\r\nUID:l\r\nDTSTART:20200302T080000Z\r\nSUMMARY:Long\r\nDESCRIPTION:" +
+                            std::string(100 * 1024, 'x') + "\r\nEND:VEVENT\r\n";
+  for (const std::string& filler : {std::string(), large}) {
+    const std::pair<const char*, std::string> files[] = {
+        {"zone first", head + zone + series + filler + moved + single + tail},
+        {"zone last, override first", head + moved + single + filler + series + zone + tail},
+        {"a second calendar", head + zone + series + moved + filler + single + tail + head + tail},
+    };
+    for (const auto& [what, text] : files) {
+      std::ofstream(env.calendars + "/Team.ics", std::ios::binary | std::ios::trunc) << text;
+      auto store = std::make_shared<EKEventStore>();
+      auto found = eventsBetween(store, "2026-03-01T00:00Z", "2026-03-05T00:00Z");
+      std::sort(found.begin(), found.end(), [](const Seen& a, const Seen& b) { return a.start < b.start; });
+      EXPECT_EQ(titles(found), expected) << what << (filler.empty() ? ", small" : ", large");
+      EXPECT_EQ(titles(eventsBetween(store, "2020-03-02T00:00Z", "2020-03-03T00:00Z")).size(), filler.empty() ? 0u : 1u);
+    }
+  }
 }
 
 }  // namespace

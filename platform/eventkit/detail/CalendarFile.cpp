@@ -127,14 +127,21 @@ std::optional<std::string> text(const char* s) {
   return std::string(s);
 }
 
-std::shared_ptr<EKParticipant> organizerOf(icalcomponent* event) {
+// The participants a file names, by name and address: a calendar names the same few
+// organizers over and over, and a participant is immutable, so its events share one.
+using Participants = std::map<std::pair<std::optional<std::string>, std::optional<std::string>>,
+                              std::shared_ptr<EKParticipant>>;
+
+std::shared_ptr<EKParticipant> organizerOf(icalcomponent* event, Participants& known) {
   icalproperty* p = icalcomponent_get_first_property(event, ICAL_ORGANIZER_PROPERTY);
   if (!p) return nullptr;
   std::optional<std::string> name;
   if (icalparameter* cn = icalproperty_get_first_parameter(p, ICAL_CN_PARAMETER)) {
     if (const char* value = icalparameter_get_cn(cn); value && *value) name = value;
   }
-  return std::make_shared<EKParticipant>(std::move(name), text(icalproperty_get_organizer(p)));
+  auto [it, added] = known.try_emplace({std::move(name), text(icalproperty_get_organizer(p))});
+  if (added) it->second = std::make_shared<EKParticipant>(it->first.first, it->first.second);
+  return it->second;
 }
 
 std::optional<std::string> calendarName(icalcomponent* calendar) {
@@ -232,6 +239,42 @@ bool readWhole(const std::string& data, icalcomponent* root) {
   return calendarBounds(data, &first, &lastLine);
 }
 
+bool sameTime(const icaltimetype& a, const icaltimetype& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
+         a.second == b.second && a.is_date == b.is_date && a.is_daylight == b.is_daylight && a.zone == b.zone;
+}
+
+// Field by field: the struct has padding, and copies need not carry it.
+bool sameRule(const icalrecurrencetype& a, const icalrecurrencetype& b) {
+  auto sameArray = [](const auto& x, const auto& y) { return std::memcmp(x, y, sizeof x) == 0; };
+  return a.freq == b.freq && sameTime(a.until, b.until) && a.count == b.count && a.interval == b.interval &&
+         a.week_start == b.week_start && sameArray(a.by_second, b.by_second) && sameArray(a.by_minute, b.by_minute) &&
+         sameArray(a.by_hour, b.by_hour) && sameArray(a.by_day, b.by_day) &&
+         sameArray(a.by_month_day, b.by_month_day) && sameArray(a.by_year_day, b.by_year_day) &&
+         sameArray(a.by_week_no, b.by_week_no) && sameArray(a.by_month, b.by_month) &&
+         sameArray(a.by_set_pos, b.by_set_pos) && (a.rscale ? b.rscale && std::strcmp(a.rscale, b.rscale) == 0 : !b.rscale) &&
+         a.skip == b.skip;
+}
+
+// The rule as its text when that reads back as the same rule, else as it is. Requires
+// libicalMutex.
+StoredEvent::Series::Rule compactRule(icalrecurrencetype rule) {
+  StoredEvent::Series::Rule compact;
+  if (char* text = icalrecurrencetype_as_string_r(&rule)) {
+    compact.text = text;
+    icalmemory_free_buffer(text);
+    if (sameRule(icalrecurrencetype_from_string(compact.text.c_str()), rule)) return compact;
+  }
+  compact.text.clear();
+  compact.parsed = std::make_shared<const icalrecurrencetype>(rule);
+  return compact;
+}
+
+// The rule to step. Requires libicalMutex.
+icalrecurrencetype expandedRule(const StoredEvent::Series::Rule& rule) {
+  return rule.parsed ? *rule.parsed : icalrecurrencetype_from_string(rule.text.c_str());
+}
+
 // For an open-ended rule of fixed steps (every N seconds to every N weeks, without BY
 // parts), the first of its wall-clock starts at or before `late`: the iterator can begin
 // there instead of stepping from DTSTART, whatever N is. Absent for other rules.
@@ -281,29 +324,28 @@ struct Override {
 };
 
 // Reads one VEVENT; absent when it has no usable DTSTART.
-std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& zones,
-                                     const std::shared_ptr<EKCalendar>& calendar, std::size_t position,
+std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& zones, std::size_t position,
                                      std::optional<Override>* overrideOf,
-                                     const EventText* written) {
+                                     EventText* written, Participants& participants) {
   icalproperty* startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
   if (!startProperty) return std::nullopt;
   icaltimetype start = zoned(icalproperty_get_dtstart(startProperty), startProperty, zones);
   if (icaltime_is_null_time(start) || !isValidTime(start)) return std::nullopt;
 
   StoredEvent e;
+  StoredEvent::Series series;
   auto details = std::make_shared<EKEvent::Details>();
   details->identifier = text(icalcomponent_get_uid(component));
-  details->title = text(icalcomponent_get_summary(component));
-  details->location = text(icalcomponent_get_location(component));
-  details->notes = text(icalcomponent_get_description(component));
-  if (written) {
-    // libical trims leading white space and drops empty values: the text says exactly.
-    if (written->title) details->title = written->title;
-    if (written->location) details->location = written->location;
-    if (written->notes) details->notes = written->notes;
-  }
-  details->organizer = organizerOf(component);
-  details->calendar = calendar;
+  // libical trims leading white space and drops empty values: the text says exactly, and
+  // each of its texts is read once, so it is moved here.
+  auto exactly = [written](std::optional<std::string> EventText::*field, const char* parsed) {
+    if (written && written->*field) return std::move(written->*field);
+    return text(parsed);
+  };
+  details->title = exactly(&EventText::title, icalcomponent_get_summary(component));
+  details->location = exactly(&EventText::location, icalcomponent_get_location(component));
+  details->notes = exactly(&EventText::notes, icalcomponent_get_description(component));
+  details->organizer = organizerOf(component, participants);
   e.details = std::move(details);
   e.position = position;
   e.allDay = start.is_date;
@@ -312,22 +354,22 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
   if (icalproperty* endProperty = icalcomponent_get_first_property(component, ICAL_DTEND_PROPERTY)) {
     icaltimetype end = zoned(icalproperty_get_dtend(endProperty), endProperty, zones);
     if (start.is_date) {
-      e.durationDays = end.is_date ? std::max(0, daysBetween(start, end)) : 1;
+      series.durationDays = end.is_date ? std::max(0, daysBetween(start, end)) : 1;
     } else {
-      e.durationSeconds = std::max<std::int64_t>(0, toUnix(end) - e.start);
+      series.durationSeconds = std::max<std::int64_t>(0, toUnix(end) - e.start);
     }
   } else if (icalproperty* d = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY)) {
     icaldurationtype duration = icalproperty_get_duration(d);
     int seconds = icaldurationtype_as_int(duration);
     if (start.is_date) {
-      e.durationDays = std::max(0, seconds / 86400);
+      series.durationDays = std::max(0, seconds / 86400);
     } else {
-      e.durationSeconds = std::max(0, seconds);
+      series.durationSeconds = std::max(0, seconds);
     }
   } else if (start.is_date) {
-    e.durationDays = 1;  // a DATE without an end lasts the day
+    series.durationDays = 1;  // a DATE without an end lasts the day
   }
-  e.end = start.is_date ? dateEnd(start, e.durationDays) : e.start + e.durationSeconds;
+  e.end = start.is_date ? dateEnd(start, series.durationDays) : e.start + series.durationSeconds;
 
   if (icalproperty* rid = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
     icaltimetype t = zoned(icalproperty_get_recurrenceid(rid), rid, zones);
@@ -344,7 +386,7 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
     icalrecurrencetype rule = icalproperty_get_rrule(p);
     // A rule that can never match is left out here, once: libical would look for its
     // first occurrence for seconds at every search.
-    if (rule.freq != ICAL_NO_RECURRENCE && recurrenceRuleCanMatch(rule)) e.rules.push_back(rule);
+    if (rule.freq != ICAL_NO_RECURRENCE && recurrenceRuleCanMatch(rule)) series.rules.push_back(compactRule(rule));
   }
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_RDATE_PROPERTY)) {
@@ -352,26 +394,28 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
     if (!icaltime_is_null_time(rdate.time)) {
       icaltimetype t = zoned(rdate.time, p, zones);
       std::int64_t s = toUnix(t);
-      e.extraDates.emplace_back(s, t.is_date ? dateEnd(t, e.durationDays) : s + e.durationSeconds);
+      series.extraDates.emplace_back(s, t.is_date ? dateEnd(t, series.durationDays) : s + series.durationSeconds);
     } else if (!icaltime_is_null_time(rdate.period.start)) {
       icaltimetype ps = zoned(rdate.period.start, p, zones);
       std::int64_t s = toUnix(ps);
-      std::int64_t end = s + e.durationSeconds;
+      std::int64_t end = s + series.durationSeconds;
       if (!icaltime_is_null_time(rdate.period.end)) {
         end = toUnix(zoned(rdate.period.end, p, zones));
       } else if (!icaldurationtype_is_null_duration(rdate.period.duration)) {
         end = s + icaldurationtype_as_int(rdate.period.duration);
       }
-      e.extraDates.emplace_back(s, std::max(s, end));
+      series.extraDates.emplace_back(s, std::max(s, end));
     }
   }
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_EXDATE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_EXDATE_PROPERTY)) {
     icaltimetype t = zoned(icalproperty_get_exdate(p), p, zones);
-    if (!icaltime_is_null_time(t)) e.excluded.push_back(toUnix(t));
+    if (!icaltime_is_null_time(t)) series.excluded.push_back(toUnix(t));
   }
-  e.recurring = !e.rules.empty() || !e.extraDates.empty();
-  if (e.recurring) e.dtstart = start;
+  if (!series.rules.empty() || !series.extraDates.empty()) {
+    series.dtstart = start;
+    e.series = std::make_unique<StoredEvent::Series>(std::move(series));
+  }
   return e;
 }
 
@@ -438,16 +482,121 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
   return parseCalendarText(path, data);
 }
 
-std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const std::string& data,
-                                                const std::shared_ptr<EKCalendar>& owner) {
-  if (data.find('\0') != std::string::npos) return nullptr;  // not a text file
+namespace {
 
-  // Parsing touches no state but the new tree: it runs outside the lock, so one large
-  // file does not hold up the other calendars.
-  CalendarText scanned = scanCalendarText(data);
+// Gathers the events of one file as its VEVENTs are read, and ties each series to its
+// overrides at the end. Requires libicalMutex while it reads.
+class EventGatherer {
+ public:
+  EventGatherer(CalendarFile& file, CalendarText& scanned) : file_(file), scanned_(scanned) {
+    file_.events.reserve(scanned_.events.size());
+  }
+
+  // The next VEVENT of the text, the ordinal-th.
+  void add(icalcomponent* c) {
+    EventText* written = textOf(c, ordinal_++);
+    if (written && written->malformedTime) {
+      file_.writable = false;  // never rewritten around an event it cannot read
+      ++position_;
+      return;
+    }
+    std::optional<Override> overrideOf;
+    if (auto e = readEvent(c, *file_.zones, position_++, &overrideOf, written, participants_)) {
+      if (overrideOf) {
+        overridden_[overrideOf->uid].push_back(overrideOf->start);
+        if (overrideOf->thisAndFuture) {
+          futures_[overrideOf->uid].push_back(
+              {overrideOf->start, e->start - overrideOf->start, e->end - e->start, e->details});
+        }
+      }
+      file_.events.push_back(std::move(*e));
+    }
+  }
+
+  // Gives each series its overrides.
+  void finish() {
+    for (StoredEvent& e : file_.events) {
+      if (!e.series) continue;
+      StoredEvent::Series& series = *e.series;
+      if (e.details->identifier) {
+        if (auto it = overridden_.find(*e.details->identifier); it != overridden_.end()) {
+          series.excluded.insert(series.excluded.end(), it->second.begin(), it->second.end());
+        }
+        if (auto it = futures_.find(*e.details->identifier); it != futures_.end()) {
+          series.futureChanges = std::move(it->second);
+          std::sort(series.futureChanges.begin(), series.futureChanges.end(),
+                    [](const auto& a, const auto& b) { return a.from < b.from; });
+        }
+      }
+      std::sort(series.excluded.begin(), series.excluded.end());
+    }
+  }
+
+ private:
+  // The text's own account of the ordinal-th VEVENT, when it is the same event libical read.
+  EventText* textOf(icalcomponent* c, std::size_t ordinal) const {
+    EventText* written = ordinal < scanned_.events.size() ? &scanned_.events[ordinal] : nullptr;
+    const char* uid = icalcomponent_get_uid(c);
+    if (written && !(written->uid ? uid && unescapeText(*written->uid) == uid : !uid)) written = nullptr;
+    return written;
+  }
+
+  CalendarFile& file_;
+  CalendarText& scanned_;
+  std::map<std::string, std::vector<std::int64_t>> overridden_;  // UID -> RECURRENCE-ID starts
+  std::map<std::string, std::vector<StoredEvent::Series::FutureChange>> futures_;  // UID -> THISANDFUTURE overrides
+  Participants participants_;
+  std::size_t position_ = 0;
+  std::size_t ordinal_ = 0;  // of the VEVENT among those of the text
+};
+
+// From this size on, a text of one calendar is read event by event.
+constexpr std::size_t kEventByEventSize = 64 * 1024;
+
+// Reads a text of one calendar event by event: the calendar without its events first
+// (its properties and time zones), then each event's lines alone, parsed and read before
+// the next, so the file's whole tree is never held at once. The name of the calendar and
+// the number of damaged lines go to the out parameters; false, with nothing read, when
+// libical reads some part otherwise than as one calendar and its events.
+bool readEventByEvent(CalendarFile& file, CalendarText& scanned, std::optional<std::string>* name, int* damaged) {
+  std::string shell;
+  std::size_t from = 0;
+  for (const EventText& e : scanned.events) {
+    shell.append(scanned.folded, from, e.begin - from);
+    from = e.end;
+  }
+  shell.append(scanned.folded, from);
+  ComponentPtr calendar(parseCalendar(shell));
+  if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) return false;
+  EventGatherer gatherer(file, scanned);
+  {
+    std::lock_guard lock(libicalMutex());
+    *damaged = damagedLines(calendar.get());
+    *name = calendarName(calendar.get());
+    for (icalcomponent* z = icalcomponent_get_first_component(calendar.get(), ICAL_VTIMEZONE_COMPONENT); z;
+         z = icalcomponent_get_next_component(calendar.get(), ICAL_VTIMEZONE_COMPONENT)) {
+      file.zones->add(z);
+    }
+  }
+  for (const EventText& e : scanned.events) {
+    // Parsing touches no state but the new tree: outside the lock.
+    ComponentPtr event(parseCalendar(std::string_view(scanned.folded).substr(e.begin, e.end - e.begin)));
+    if (!event || icalcomponent_isa(event.get()) != ICAL_VEVENT_COMPONENT) return false;
+    std::lock_guard lock(libicalMutex());
+    *damaged += damagedLines(event.get());
+    gatherer.add(event.get());
+  }
+  gatherer.finish();
+  return true;
+}
+
+// Reads the text as libical's one tree: for texts of several calendars, or components
+// that do not end where they should. False when libical finds no calendar in it.
+bool readAsOneTree(CalendarFile& file, CalendarText& scanned, const std::string& data,
+                   std::optional<std::string>* name) {
   ComponentPtr root(parseCalendar(scanned.folded));
   std::string().swap(scanned.folded);
-  if (!root) return nullptr;
+  if (!root) return false;
   std::lock_guard lock(libicalMutex());
   std::vector<icalcomponent*> calendars;
   if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
@@ -458,99 +607,152 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
       calendars.push_back(c);
     }
   }
-  if (calendars.empty()) return nullptr;
-
-  auto file = std::make_shared<CalendarFile>();
-  file->path = path;
-  file->writable = calendars.size() == 1 && calendars[0] == root.get() && readWhole(data, root.get());
-  file->zones = std::make_unique<ZoneTable>();
-  // The text's own account of the ordinal-th VEVENT, when it is the same event libical read.
-  auto textOf = [&scanned](icalcomponent* c, std::size_t ordinal) -> const EventText* {
-    const EventText* written = ordinal < scanned.events.size() ? &scanned.events[ordinal] : nullptr;
-    const char* uid = icalcomponent_get_uid(c);
-    if (written && !(written->uid ? uid && unescapeText(*written->uid) == uid : !uid)) written = nullptr;
-    return written;
-  };
-  // Known before the calendar is made, which says whether it takes new events.
-  std::size_t counted = 0;
-  for (icalcomponent* calendar : calendars) {
-    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
-         c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-      if (const EventText* written = textOf(c, counted++); written && written->malformedTime) file->writable = false;
-    }
-  }
-  file->calendar = owner ? owner
-                            : std::make_shared<EKCalendar>(calendarName(calendars[0]).value_or(titleFromFileName(path)),
-                                                           path, EKCalendarLayoutFile, file->writable);
-
-  std::map<std::string, std::vector<std::int64_t>> overridden;  // UID -> RECURRENCE-ID starts
-  std::map<std::string, std::vector<StoredEvent::FutureChange>> futures;  // UID -> THISANDFUTURE overrides
-  std::size_t position = 0;
-  std::size_t ordinal = 0;  // of the VEVENT among those of the text
+  if (calendars.empty()) return false;
+  file.writable = calendars.size() == 1 && calendars[0] == root.get() && readWhole(data, root.get());
+  *name = calendarName(calendars[0]);
+  EventGatherer gatherer(file, scanned);
   for (icalcomponent* calendar : calendars) {
     for (icalcomponent* z = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); z;
          z = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
-      file->zones->add(z);
+      file.zones->add(z);
     }
     for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
          c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-      const EventText* written = textOf(c, ordinal++);
-      if (written && written->malformedTime) {
-        file->writable = false;  // never rewritten around an event it cannot read
-        ++position;
-        continue;
-      }
-      std::optional<Override> overrideOf;
-      if (auto e = readEvent(c, *file->zones, file->calendar, position++, &overrideOf, written)) {
-        if (overrideOf) {
-          overridden[overrideOf->uid].push_back(overrideOf->start);
-          if (overrideOf->thisAndFuture) {
-            futures[overrideOf->uid].push_back({overrideOf->start, e->start - overrideOf->start, e->end - e->start, e->details});
-          }
-        }
-        file->events.push_back(std::move(*e));
-      }
+      gatherer.add(c);
     }
   }
-  for (StoredEvent& e : file->events) {
-    if (e.recurring && e.details->identifier) {
-      if (auto it = overridden.find(*e.details->identifier); it != overridden.end()) {
-        e.excluded.insert(e.excluded.end(), it->second.begin(), it->second.end());
-      }
-      if (auto it = futures.find(*e.details->identifier); it != futures.end()) {
-        e.futureChanges = std::move(it->second);
-        std::sort(e.futureChanges.begin(), e.futureChanges.end(),
-                  [](const auto& a, const auto& b) { return a.from < b.from; });
-      }
+  gatherer.finish();
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const std::string& data,
+                                                const std::shared_ptr<EKCalendar>& owner) {
+  if (data.find('\0') != std::string::npos) return nullptr;  // not a text file
+
+  CalendarText scanned = scanCalendarText(data);
+  auto newFile = [&] {
+    auto file = std::make_shared<CalendarFile>();
+    file->path = path;
+    file->zones = std::make_unique<ZoneTable>();
+    return file;
+  };
+  std::shared_ptr<CalendarFile> file;
+  std::optional<std::string> name;
+  // A small text's tree is small: one parse of it all is quicker than one per event.
+  if (scanned.eventsStandAlone && data.size() >= kEventByEventSize) {
+    file = newFile();
+    int damaged = 0;
+    if (readEventByEvent(*file, scanned, &name, &damaged)) {
+      std::size_t first = 0, lastLine = 0;
+      file->writable = file->writable && damaged == 0 && calendarBounds(data, &first, &lastLine);
+    } else {
+      file = nullptr;
     }
-    std::sort(e.excluded.begin(), e.excluded.end());
+  }
+  if (!file) {
+    file = newFile();
+    if (!readAsOneTree(*file, scanned, data, &name)) return nullptr;
+  }
+  file->calendar = owner ? owner
+                         : std::make_shared<EKCalendar>(name.value_or(titleFromFileName(path)), path,
+                                                        EKCalendarLayoutFile, file->writable);
+  for (StoredEvent& e : file->events) {
+    // Made by readEvent as non-const objects, and not yet handed out.
+    std::const_pointer_cast<EKEvent::Details>(e.details)->calendar = file->calendar;
   }
   return file;
 }
 
+struct StoredEvent::Series::Memo {
+  std::int64_t from = 0, to = 0;
+  std::optional<std::string> localZone;  // TZ, for series read in the local zone
+  struct Found {
+    std::int64_t start, end;
+    std::ptrdiff_t change;  // the FutureChange whose texts it shows, or -1
+  };
+  std::vector<Found> found;
+};
+
+std::mutex& expansionMemoMutex() {
+  static auto* mutex = new std::mutex();
+  return *mutex;
+}
+
+namespace {
+
+// An expansion finding more than this keeps no memo: a search over decades of a daily
+// series would hold its whole answer.
+constexpr std::size_t kMaximumMemoOccurrences = 1024;
+
+// What the local zone is, for series whose times are read in it.
+std::optional<std::string> localZoneOf(const StoredEvent::Series& e) {
+  if (!e.dtstart.is_date && (icaltime_is_utc(e.dtstart) || e.dtstart.zone)) return std::nullopt;
+  const char* tz = std::getenv("TZ");
+  return std::string(tz ? tz : "\x01");  // unset differs from every value
+}
+
+void expandRules(const StoredEvent& event, std::int64_t from, std::int64_t to,
+                 const std::function<void(std::int64_t, std::int64_t, std::ptrdiff_t)>& emit);
+
+}  // namespace
+
 void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const OccurrenceSink& emit) {
-  if (!e.recurring) {
+  if (!e.series) {
     if (overlaps(e.start, e.end, from, to)) emit(e.start, e.end, e.details);
     return;
   }
+  const StoredEvent::Series& series = *e.series;
+  auto detailsOf = [&](std::ptrdiff_t change) -> const std::shared_ptr<const EKEvent::Details>& {
+    return change < 0 ? e.details : series.futureChanges[static_cast<std::size_t>(change)].details;
+  };
+  std::optional<std::string> localZone = localZoneOf(series);
+  std::shared_ptr<const StoredEvent::Series::Memo> memo;
+  {
+    std::lock_guard lock(expansionMemoMutex());
+    memo = series.memo;
+  }
+  if (memo && memo->from == from && memo->to == to && memo->localZone == localZone) {
+    for (const auto& f : memo->found) emit(f.start, f.end, detailsOf(f.change));
+    return;
+  }
+  auto made = std::make_shared<StoredEvent::Series::Memo>();
+  made->from = from;
+  made->to = to;
+  made->localZone = std::move(localZone);
+  expandRules(e, from, to, [&](std::int64_t start, std::int64_t end, std::ptrdiff_t change) {
+    if (made->found.size() <= kMaximumMemoOccurrences) made->found.push_back({start, end, change});
+    emit(start, end, detailsOf(change));
+  });
+  if (made->found.size() > kMaximumMemoOccurrences) return;
+  std::lock_guard lock(expansionMemoMutex());
+  series.memo = std::move(made);
+}
+
+namespace {
+
+void expandRules(const StoredEvent& event, std::int64_t from, std::int64_t to,
+                 const std::function<void(std::int64_t, std::int64_t, std::ptrdiff_t)>& emit) {
+  const StoredEvent::Series& e = *event.series;
   std::set<std::int64_t> seen;
   auto consider = [&](std::int64_t start, std::int64_t end) {
     if (std::binary_search(e.excluded.begin(), e.excluded.end(), start)) return;
     // The last THISANDFUTURE override before the occurrence decides what it is.
     auto change = std::upper_bound(e.futureChanges.begin(), e.futureChanges.end(), start,
-                                   [](std::int64_t s, const StoredEvent::FutureChange& c) { return s <= c.from; });
-    const StoredEvent::FutureChange* future = change == e.futureChanges.begin() ? nullptr : &*std::prev(change);
+                                   [](std::int64_t s, const StoredEvent::Series::FutureChange& c) { return s <= c.from; });
+    const StoredEvent::Series::FutureChange* future = change == e.futureChanges.begin() ? nullptr : &*std::prev(change);
     std::int64_t shownStart = future ? start + future->shift : start;
     std::int64_t shownEnd = future ? shownStart + future->length : end;
     if (!overlaps(shownStart, shownEnd, from, to)) return;
     if (!seen.insert(start).second) return;
-    emit(shownStart, shownEnd, future ? future->details : e.details);
+    emit(shownStart, shownEnd, future ? future - e.futureChanges.data() : -1);
   };
   auto endOf = [&](const icaltimetype& t, std::int64_t start) {
     return e.dtstart.is_date ? dateEnd(t, e.durationDays) : start + e.durationSeconds;
   };
   // DTSTART is always the first occurrence, whether or not the rules produce it.
-  consider(e.start, e.end);
+  consider(event.start, event.end);
   // Occurrences that start this long before the period cannot reach into it.
   std::int64_t reach = (e.dtstart.is_date ? std::int64_t{e.durationDays} * 86400 : e.durationSeconds) + 2 * 86400;
   std::int64_t moved = 0;  // how far THISANDFUTURE overrides move occurrences, either way
@@ -578,7 +780,7 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const
   };
   locked([&] { e.ruleEnds.resize(e.rules.size()); });
   for (std::size_t r = 0; r < e.rules.size(); ++r) {
-    icalrecurrencetype rule = e.rules[r];
+    icalrecurrencetype rule = locked([&] { return expandedRule(e.rules[r]); });
     // The rule ended before the period.
     if (locked([&] { return e.ruleEnds[r] && *e.ruleEnds[r] + reach < from; })) continue;
     if (!utcSeries && !e.dtstart.is_date && rule.until.year != 0 && !rule.until.is_date &&
@@ -588,9 +790,9 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const
     }
     // The latest start the rule is known to reach; once the iterator runs out, no
     // occurrence starts after it.
-    std::int64_t last = e.start;
+    std::int64_t last = event.start;
     icaltimetype firstStart = wallStart;
-    if (from - reach > e.start) {
+    if (from - reach > event.start) {
       icaltimetype late = locked([&] {
         return wallClockAs(wallStart, utcSeries ? icaltimezone_get_utc_timezone() : zone, from - reach);
       });
@@ -601,7 +803,7 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const
     }
     icalrecur_iterator* it = icalrecur_iterator_new(rule, firstStart);
     if (!it) continue;
-    if (last == e.start && canStartLate(rule) && from - reach > e.start) {
+    if (last == event.start && canStartLate(rule) && from - reach > event.start) {
       icaltimetype late = locked([&] {
         return wallClockAs(wallStart, utcSeries ? icaltimezone_get_utc_timezone() : zone, from - reach);
       });
@@ -631,6 +833,8 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const
   }
   for (const auto& [start, end] : e.extraDates) consider(start, end);
 }
+
+}  // namespace
 
 namespace {
 

@@ -53,24 +53,40 @@ struct StoredEvent {
   bool allDay = false;
   std::size_t position = 0;  // in the file
 
-  bool recurring = false;
-  icaltimetype dtstart{};  // with its zone
-  std::int64_t durationSeconds = 0;  // timed series
-  int durationDays = 0;               // all-day series
-  std::vector<icalrecurrencetype> rules;
-  std::vector<std::pair<std::int64_t, std::int64_t>> extraDates;  // RDATE starts and ends
-  std::vector<std::int64_t> excluded;                             // EXDATE and overridden starts, sorted
-  // Overrides with RANGE=THISANDFUTURE: the occurrences after `from` take the override's
-  // texts and length, moved by as much as the override moved its own start. By from.
-  struct FutureChange {
-    std::int64_t from = 0, shift = 0, length = 0;
-    std::shared_ptr<const EKEvent::Details> details;
+  // What a recurring series has besides; absent for a single event or an override,
+  // most of a calendar, which so keep no more than the lines above.
+  struct Series {
+    icaltimetype dtstart{};            // with its zone
+    std::int64_t durationSeconds = 0;  // timed series
+    int durationDays = 0;              // all-day series
+    // The rules as text, parsed when a search expands them: libical's parsed form takes
+    // about 3 KB. A rule whose text does not read back the same is kept parsed.
+    struct Rule {
+      std::string text;
+      std::shared_ptr<const icalrecurrencetype> parsed;
+    };
+    std::vector<Rule> rules;
+    std::vector<std::pair<std::int64_t, std::int64_t>> extraDates;  // RDATE starts and ends
+    std::vector<std::int64_t> excluded;                             // EXDATE and overridden starts, sorted
+    // Overrides with RANGE=THISANDFUTURE: the occurrences after `from` take the override's
+    // texts and length, moved by as much as the override moved its own start. By from.
+    struct FutureChange {
+      std::int64_t from = 0, shift = 0, length = 0;
+      std::shared_ptr<const EKEvent::Details> details;
+    };
+    std::vector<FutureChange> futureChanges;
+    // Per rule, the start of its last occurrence once an expansion has run it to its end
+    // (rules with COUNT or UNTIL); later searches past it skip the rule. Guarded by
+    // libicalMutex (several searches may expand the event at once).
+    mutable std::vector<std::optional<std::int64_t>> ruleEnds;
+    // The occurrences the last expansion found, for the period and local zone it was made
+    // for: a search of the same period replays them instead of stepping the rules again.
+    // It goes with the event, so a file or item read again starts without one. Guarded by
+    // expansionMemoMutex.
+    struct Memo;
+    mutable std::shared_ptr<const Memo> memo;
   };
-  std::vector<FutureChange> futureChanges;
-  // Per rule, the start of its last occurrence once an expansion has run it to its end
-  // (rules with COUNT or UNTIL); later searches past it skip the rule. Guarded by
-  // libicalMutex (several searches may expand the event at once).
-  mutable std::vector<std::optional<std::int64_t>> ruleEnds;
+  std::unique_ptr<Series> series;
 };
 
 // A parsed calendar file.
@@ -90,6 +106,9 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path);
 // item file's vdir calendar), else to a calendar of the file's own.
 std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const std::string& data,
                                                 const std::shared_ptr<EKCalendar>& owner = nullptr);
+
+// Guards StoredEvent::memo; held only to take or replace one.
+std::mutex& expansionMemoMutex();
 
 // Calls emit(start, end, details) for each occurrence of the event overlapping [from,
 // to), with the texts that occurrence has. Takes libicalMutex itself, only for moments

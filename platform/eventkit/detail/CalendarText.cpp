@@ -155,24 +155,30 @@ CalendarText scanCalendarText(std::string_view text) {
   LineReader reader(text, &out.folded);
   std::vector<std::string> open;  // the components the current line is in
   EventText* event = nullptr;     // the VEVENT being read, directly inside a top-level calendar
+  std::size_t topLevel = 0;       // components begun outside any other
+  bool wellNested = true;         // every END so far named the component it ends
   std::string line;
-  while (reader.next(&line)) {
+  for (std::size_t lineStart = 0; reader.next(&line); lineStart = out.folded.size()) {
     std::string_view name = nameOf(line);
     std::size_t start = valueStart(line);
     std::string_view value = start == std::string_view::npos ? std::string_view() : std::string_view(line).substr(start);
-    if (is(name, "BEGIN")) {
+    if (is(name, "BEGIN") || is(name, "END")) {
       std::string component(value);
       for (char& c : component) c = g_ascii_toupper(c);
+      if (is(name, "END")) {
+        if (open.empty() || open.back() != component) wellNested = false;
+        if (!open.empty()) open.pop_back();
+        if (event && open.size() == 1) event->end = out.folded.size();
+        if (open.size() < 2) event = nullptr;
+        continue;
+      }
+      if (open.empty() && (++topLevel > 1 || component != "VCALENDAR")) wellNested = false;
       if (component == "VEVENT" && open.size() == 1 && open[0] == "VCALENDAR") {
         out.events.emplace_back();
         event = &out.events.back();
+        event->begin = lineStart;
       }
       open.push_back(std::move(component));
-      continue;
-    }
-    if (is(name, "END")) {
-      if (!open.empty()) open.pop_back();
-      if (open.size() < 2) event = nullptr;
       continue;
     }
     if (!event || open.size() != 2) continue;  // not a property of the event itself (an alarm's, say)
@@ -189,6 +195,7 @@ CalendarText scanCalendarText(std::string_view text) {
       if (!isTimeListValue(value, is(name, "RDATE"))) event->malformedTime = true;
     }
   }
+  out.eventsStandAlone = wellNested && topLevel == 1 && open.empty();
   return out;
 }
 

@@ -24,11 +24,16 @@ struct EventText {
   // A DTSTART, DTEND, DUE, RECURRENCE-ID, EXDATE or RDATE whose value is not a list of
   // dates, date-times or periods: the event cannot be read as its author meant.
   bool malformedTime = false;
+  // Its lines in the folded text, from its BEGIN line to the end of its END line.
+  std::size_t begin = 0, end = 0;
 };
 
 struct CalendarText {
   std::string folded;              // the text with no physical line longer than kFoldedLineLength
   std::vector<EventText> events;   // the VEVENTs of the top-level calendars, in file order
+  // One calendar is all the text holds, and each component in it ends with an END line
+  // of its own name: each event's lines then read alone as they read inside the calendar.
+  bool eventsStandAlone = false;
 };
 
 inline constexpr std::size_t kFoldedLineLength = 1000;

@@ -6,9 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -20,9 +21,12 @@ namespace {
 
 // Larger items are not read (an item is one event with its overrides).
 constexpr off_t kLargestItem = off_t{64} << 20;
-// From this many items on, they are read ahead of the parsing, at most this many ahead.
+// From this many items on, threads of their own read and parse them, at most this many
+// ahead of the items handed on.
 constexpr std::size_t kReadAheadFrom = 256;
 constexpr std::size_t kReadAhead = 512;
+// Beyond this many, the readers mostly wait for libical's lock.
+constexpr std::size_t kMostItemReaders = 4;
 
 constexpr std::uint32_t kItemEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
                                       IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
@@ -209,71 +213,73 @@ void readItemFiles(const std::string& path, const std::vector<std::string>& name
                    const std::shared_ptr<EKCalendar>& owner, const ItemRead& done) {
   if (names.empty()) return;
   int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  auto parse = [&](const std::string& name, const std::optional<std::string>& text,
-                   const std::optional<FileSignature>& signature) {
-    std::shared_ptr<CalendarFile> parsed;
-    if (text) parsed = parseCalendarText(path + "/" + name, *text, owner);
-    done(name, std::move(parsed), signature);
-  };
-  if (names.size() < kReadAheadFrom || folder < 0) {
+  auto readEachInTurn = [&] {
     for (const std::string& name : names) {
       std::optional<FileSignature> signature;
-      auto text = readItemText(folder, name, &signature);
-      parse(name, text, signature);
+      std::shared_ptr<CalendarFile> parsed;
+      if (auto text = readItemText(folder, name, &signature)) parsed = parseCalendarText(path + "/" + name, *text, owner);
+      done(name, std::move(parsed), signature);
     }
     if (folder >= 0) ::close(folder);
-    return;
-  }
-  // Many items: a reader thread of this call's own reads them ahead while this thread
-  // parses, so the time spent waiting for the files overlaps the parsing.
-  struct Read {
-    std::optional<std::string> text;
-    std::optional<FileSignature> signature;
   };
+  if (names.size() < kReadAheadFrom || folder < 0) return readEachInTurn();
+  // Many items: threads of this call's own read and parse them, no more than a window
+  // ahead of this thread, which hands them on in order; waiting for the files and the
+  // parsing outside libical's lock overlap.
+  struct Read {
+    std::shared_ptr<CalendarFile> parsed;
+    std::optional<FileSignature> signature;
+    bool ready = false;
+  };
+  std::vector<Read> reads(names.size());
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<Read> ready;
+  std::size_t handedOn = 0;  // the items before it are done
   bool stop = false;
-  std::thread reader;
-  try {
-    reader = std::thread([&] {
-      for (const std::string& name : names) {
-        Read r;
-        r.text = readItemText(folder, name, &r.signature);
+  std::atomic<std::size_t> next{0};  // the next item a thread takes
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < names.size();) {
+      {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stop || ready.size() < kReadAhead; });
+        changed.wait(lock, [&] { return stop || i < handedOn + kReadAhead; });
         if (stop) return;
-        ready.push_back(std::move(r));
-        changed.notify_all();
       }
-    });
-  } catch (const std::system_error&) {
-    // No thread to be had: read as they are parsed.
-    for (const std::string& name : names) {
-      std::optional<FileSignature> signature;
-      auto text = readItemText(folder, name, &signature);
-      parse(name, text, signature);
+      Read r;
+      auto text = readItemText(folder, names[i], &r.signature);
+      if (text) r.parsed = parseCalendarText(path + "/" + names[i], *text, owner);
+      r.ready = true;
+      std::lock_guard lock(mutex);
+      reads[i] = std::move(r);
+      changed.notify_all();
     }
-    ::close(folder);
-    return;
+  };
+  std::vector<std::thread> workers;
+  const std::size_t wanted = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostItemReaders);
+  for (std::size_t w = 0; w < wanted; ++w) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // as many as there are to be had
+    }
   }
-  for (const std::string& name : names) {
+  if (workers.empty()) return readEachInTurn();  // no thread to be had
+  for (std::size_t i = 0; i < names.size(); ++i) {
     Read r;
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return !ready.empty(); });
-      r = std::move(ready.front());
-      ready.pop_front();
+      changed.wait(lock, [&] { return reads[i].ready; });
+      r = std::move(reads[i]);
+      handedOn = i + 1;
       changed.notify_all();
     }
-    parse(name, r.text, r.signature);
+    done(names[i], std::move(r.parsed), r.signature);
   }
   {
     std::lock_guard lock(mutex);
     stop = true;
     changed.notify_all();
   }
-  reader.join();
+  for (std::thread& t : workers) t.join();
   ::close(folder);
 }
 
