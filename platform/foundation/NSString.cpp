@@ -290,7 +290,11 @@ char* writeNumberText(char* out, CGFloat value) noexcept {
     return out + 1;
   }
   std::to_chars_result result;
-  if (std::isfinite(value) && std::fabs(value) < 1e15) {
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    // Whole numbers, as sizes mostly are, read the same as integers, which are much
+    // quicker to write.
+    result = std::to_chars(out, out + kNumberTextCapacity, static_cast<std::int64_t>(value));
+  } else if (std::isfinite(value) && std::fabs(value) < 1e15) {
     result = std::to_chars(out, out + kNumberTextCapacity, value, std::chars_format::fixed);
   } else {
     result = std::to_chars(out, out + kNumberTextCapacity, value);
