@@ -52,6 +52,16 @@ struct ThreadTextContexts {
     lastText.assign(text.characters());
     lastFont = font;
   }
+  // The kept layout, handed over for laying out another line when nothing but this
+  // cache holds it: a new layout object and the freeing of the old one cost about as
+  // much as laying out a short line. Null when it is in use or there is none.
+  PangoLayout* takeIdleLayout() {
+    if (!lastMeasured || g_atomic_int_get(&G_OBJECT(lastMeasured)->ref_count) != 1) return nullptr;
+    PangoLayout* layout = lastMeasured;
+    lastMeasured = nullptr;
+    forget();
+    return layout;
+  }
   PangoLayout* measured(const NSString& text, const std::shared_ptr<NSFont>& font) const {
     if (!lastMeasured || lastText != text.characters()) return nullptr;
     if (lastFont != font &&
@@ -153,8 +163,9 @@ TextLine::TextLine(const NSString& text, const NSStringAttributes& attributes, c
     }
   }
   const std::string utf8 = pangoText(text);
-  layout_ = pango_layout_new(threadContext(cr));
-  if (mayBreakLines(utf8)) pango_layout_set_single_paragraph_mode(layout_, TRUE);
+  if (!cr) layout_ = contexts.takeIdleLayout();
+  if (!layout_) layout_ = pango_layout_new(threadContext(cr));
+  pango_layout_set_single_paragraph_mode(layout_, mayBreakLines(utf8));
   pango_layout_set_font_description(layout_, font->impl().description);
   pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
   pango_layout_get_extents(layout_, nullptr, &logical_);
