@@ -1,5 +1,6 @@
 #include "calendar/MeetingId.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -54,7 +55,7 @@ std::size_t digitRun(std::string_view text, std::size_t* at, std::size_t most) n
 bool hyphenAt(std::string_view text, std::size_t at) noexcept { return at < text.size() && text[at] == '-'; }
 
 // The end of the identifier that starts with the m at the position, or 0.
-std::size_t identifierEnd(std::string_view text, std::size_t m) noexcept {
+std::size_t identifierEndDecoding(std::string_view text, std::size_t m) noexcept {
   std::size_t at = m + 1;
   const std::size_t first = digitRun(text, &at, 2);
   if (first == 0 || first > 2 || !hyphenAt(text, at)) return 0;
@@ -66,6 +67,31 @@ std::size_t identifierEnd(std::string_view text, std::size_t m) noexcept {
   if (digitRun(text, &at, 3) == 0) return 0;
   return at;
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same for the common case of ASCII around the m: the 16 bytes after it hold no
+// non-ASCII byte, so the groups are runs of ASCII digits, read off a bit mask at once.
+std::size_t identifierEnd(std::string_view text, std::size_t m) noexcept {
+  if (text.size() - m < 17) return identifierEndDecoding(text, m);
+  const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + m + 1));
+  if (_mm_movemask_epi8(after) != 0) return identifierEndDecoding(text, m);
+  const __m128i isDigit = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(-128 + 10)),
+                                         _mm_sub_epi8(after, _mm_set1_epi8(static_cast<char>('0' + 128))));
+  const auto digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit));
+  const auto hyphens = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(after, _mm_set1_epi8('-'))));
+  // The length of the run of digits from bit `at` on (at most 15 here).
+  auto run = [digits](unsigned at) { return static_cast<unsigned>(__builtin_ctz(~(digits >> at))); };
+  const unsigned first = run(0);
+  if (first == 0 || first > 2 || !(hyphens >> first & 1u)) return 0;
+  const unsigned second = run(first + 1);
+  if (second == 0 || second > 3 || !(hyphens >> (first + 1 + second) & 1u)) return 0;
+  const unsigned third = std::min(run(first + second + 2), 3u);
+  if (third == 0) return 0;
+  return m + 1 + first + 1 + second + 1 + third;
+}
+#else
+std::size_t identifierEnd(std::string_view text, std::size_t m) noexcept { return identifierEndDecoding(text, m); }
+#endif
 
 // Whether the byte after an m may begin a digit: an ASCII digit or a non-ASCII byte.
 bool mayBeginDigit(unsigned char byte) noexcept {
@@ -92,7 +118,10 @@ std::size_t nextCandidateBytewise(const unsigned char* bytes, std::size_t n, std
 // signed bytes) or has its top bit set (non-ASCII); only top bits count.
 __attribute__((target("avx2"))) inline __m256i candidatesAVX2(const unsigned char* at) noexcept {
   const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+  __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+  // Loaded once: the compiler would otherwise read it from memory for each of its two
+  // uses, and the loads are what limit the loop.
+  asm("" : "+x"(next));
   const __m256i isM = _mm256_cmpeq_epi8(here, _mm256_set1_epi8('m'));
   const __m256i isDigit = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + 10)),
                                             _mm256_sub_epi8(next, _mm256_set1_epi8(static_cast<char>('0' + 128))));
@@ -121,12 +150,20 @@ __attribute__((target("avx2"))) std::size_t nextCandidateAVX2(const unsigned cha
     }
     i += 32;
   }
+  // The last pairs of a longer text: one vector that ends with the last pair, its
+  // positions before i (seen already) masked off. Here n - 33 < i < n - 1.
+  if (n >= 33 && i + 1 < n) {
+    const std::size_t last = n - 33;
+    const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(candidatesAVX2(bytes + last))) & (~0u << (i - last));
+    return mask ? last + static_cast<std::size_t>(__builtin_ctz(mask)) : n;
+  }
   return nextCandidateBytewise(bytes, n, i);
 }
 
 inline __m128i candidatesSSE2(const unsigned char* at) noexcept {
   const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+  __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+  asm("" : "+x"(next));  // loaded once, as above
   const __m128i isM = _mm_cmpeq_epi8(here, _mm_set1_epi8('m'));
   const __m128i isDigit = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(-128 + 10)),
                                          _mm_sub_epi8(next, _mm_set1_epi8(static_cast<char>('0' + 128))));

@@ -142,8 +142,9 @@ std::shared_ptr<NSColor> NSColor::colorUsingColorSpace(
 }
 
 void NSColor::set() const {
-  setFill();
-  setStroke();
+  if (auto* state = zrkeel::platform::currentDrawingState()) {
+    state->fill = state->stroke = zrkeel::platform::drawableColor(*this);
+  }
 }
 
 void NSColor::setFill() const {

@@ -33,6 +33,29 @@ bool coversWholePixels(cairo_t* cr, CGRect rect) {
   return true;
 }
 
+// Whether the rectangle covers every pixel of cr's target, an image without a device
+// transform, under an unrotated matrix: then filling it through the clip is painting
+// the clip, for every operation, and a paint skips the rasteriser's path work.
+bool coversWholeTarget(cairo_t* cr, CGRect rect) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  double offsetX = 0.0, offsetY = 0.0, scaleX = 1.0, scaleY = 1.0;
+  cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+  cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+  if (offsetX != 0.0 || offsetY != 0.0 || scaleX != 1.0 || scaleY != 1.0) return false;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xy != 0.0 || m.yx != 0.0) return false;
+  double x0 = rect.origin.x, y0 = rect.origin.y;
+  double x1 = rect.origin.x + rect.size.width, y1 = rect.origin.y + rect.size.height;
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  const int wide = cairo_image_surface_get_width(target), high = cairo_image_surface_get_height(target);
+  // Comparisons with NaN are false, so a rectangle that is not a number covers nothing.
+  return wide > 0 && high > 0 && std::fmin(x0, x1) <= 0.0 && std::fmin(y0, y1) <= 0.0 &&
+         std::fmax(x0, x1) >= wide && std::fmax(y0, y1) >= high;
+}
+
 }  // namespace
 
 void NSRectFillUsingOperation(CGRect rect, NSCompositingOperation operation) {
@@ -40,6 +63,12 @@ void NSRectFillUsingOperation(CGRect rect, NSCompositingOperation operation) {
   cairo_t* cr = currentCairo();
   DrawingState* state = currentDrawingState();
   if (!cr || !state) return;
+  if (coversWholeTarget(cr, rect)) {
+    cairo_save(cr);
+    paintFillThroughClip(cr, *state, operation);
+    cairo_restore(cr);
+    return;
+  }
   const auto shown = rectInsideClip(cr, rect);
   if (!shown) return;
   cairo_save(cr);

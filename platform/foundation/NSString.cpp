@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <system_error>
+#include <type_traits>
 
 namespace {
 
@@ -47,12 +49,26 @@ Out convertWithICU(size_t guess, Convert convert) {
   return Out();
 }
 
+// Whether every unit is ASCII: then UTF-8 bytes and UTF-16 code units are the same
+// numbers, and a text converts by widening or narrowing each one.
+template <typename Unit>
+bool isASCII(const Unit* units, size_t count) noexcept {
+  for (size_t i = 0; i < count; ++i) {
+    if (static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Unit>>(units[i])) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 NSString::NSString(std::string_view utf8) {
   if (utf8.empty()) return;
   // ICU counts in 32 bits: a text beyond 1 GiB is cut there (see the header).
   size_t bytes = std::min<size_t>(utf8.size(), static_cast<size_t>(INT32_MAX / 2));
+  if (isASCII(utf8.data(), bytes)) {
+    characters_.assign(utf8.begin(), utf8.begin() + static_cast<std::ptrdiff_t>(bytes));
+    return;
+  }
   characters_ = convertWithICU<std::u16string>(bytes, [&](char16_t* out, int32_t capacity, int32_t* needed,
                                                            UErrorCode* status) {
     u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out), capacity, needed, utf8.data(),
@@ -115,6 +131,9 @@ char32_t NSString::codePointOfUTF8AtIndex(std::string_view utf8, std::size_t ind
 std::string NSString::UTF8String() const {
   if (characters_.empty()) return std::string();
   size_t units = std::min<size_t>(characters_.size(), static_cast<size_t>(INT32_MAX / 3));
+  if (isASCII(characters_.data(), units)) {
+    return std::string(characters_.begin(), characters_.begin() + static_cast<std::ptrdiff_t>(units));
+  }
   return convertWithICU<std::string>(units * 3, [&](char* out, int32_t capacity, int32_t* needed,
                                                     UErrorCode* status) {
     u_strToUTF8WithSub(out, capacity, needed, reinterpret_cast<const UChar*>(characters_.data()),
@@ -290,7 +309,11 @@ char* writeNumberText(char* out, CGFloat value) noexcept {
     return out + 1;
   }
   std::to_chars_result result;
-  if (std::isfinite(value) && std::fabs(value) < 1e15) {
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    // Whole numbers, as sizes mostly are, read the same as integers, which are much
+    // quicker to write.
+    result = std::to_chars(out, out + kNumberTextCapacity, static_cast<std::int64_t>(value));
+  } else if (std::isfinite(value) && std::fabs(value) < 1e15) {
     result = std::to_chars(out, out + kNumberTextCapacity, value, std::chars_format::fixed);
   } else {
     result = std::to_chars(out, out + kNumberTextCapacity, value);

@@ -160,6 +160,9 @@ TEST(ExtractMeetingId, AgreesWithTheRegularExpressionOnRandomTexts) {
     const auto expected = identifierByRegularExpression(*expression, text);
     ASSERT_EQ(extractMeetingId(text), expected) << "text: " << text;
     found += expected.has_value();
+    // Followed by ASCII text, an identifier of ASCII digits is read off whole blocks.
+    const std::string followed = text + " and more notes";
+    ASSERT_EQ(extractMeetingId(followed), identifierByRegularExpression(*expression, followed)) << "text: " << followed;
   }
   // The table holds matches and misses in good numbers.
   EXPECT_GT(found, 10000);
@@ -183,6 +186,19 @@ TEST(ExtractMeetingId, FindsIdentifiersAtEveryOffsetOfLongAsciiNotes) {
     EXPECT_EQ(extractMeetingId(padding + "m1-2-"), std::nullopt) << offset;
     EXPECT_EQ(extractMeetingId(padding + "m\xD9\xA1-2-3 m9"), "m\xD9\xA1-2-3") << offset;
     EXPECT_EQ(extractMeetingId(padding + "m12-345-6789" + padding), "m12-345-678") << offset;
+  }
+  // Near misses and matches with notes after them.
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"m123-4-5", std::nullopt},       {"m1-2345-6", std::nullopt},     {"m1--2-3", std::nullopt},
+      {"m1-2-", std::nullopt},          {"m1-2-x3", std::nullopt},       {"m12-345-", std::nullopt},
+      {"m1-2-3", "m1-2-3"},             {"m12-345-6789", "m12-345-678"}, {"m123-4-5 m9-8-7", "m9-8-7"},
+      {"m1-2-3-4", "m1-2-3"},           {"m1-22-333", "m1-22-333"},      {"mm12-3-45", "m12-3-45"},
+      {"m1-2\xD9\xA3-4", "m1-2\xD9\xA3-4"},  // a non-ASCII digit: read by decoding
+  };
+  for (const auto& [text, expected] : cases) {
+    for (const std::string& after : {std::string(), std::string(" dial in from your desk, please")}) {
+      EXPECT_EQ(extractMeetingId(std::string("notes ") + text + after), expected) << text << after;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 
 #include "platform/appkit/NSColor.h"
@@ -10,6 +11,8 @@
 namespace {
 
 using zrkeel::testing::pixelIs;
+using zrkeel::testing::kClear;
+using zrkeel::testing::kWhite;
 using zrkeel::testing::RGBA;
 using zrkeel::testing::solidImage;
 
@@ -57,6 +60,76 @@ TEST(NSFrameRectWithWidthUsingOperation, WideFramesFillAndBadWidthsPaintNothing)
   auto badRect = framed({{nan, 2}, {16, 16}}, 3, {255, 0, 0, 255}, NSCompositingOperationCopy);
   EXPECT_TRUE(pixelIs(*badRect, {2.5, 10}, {255, 255, 255, 255}));
   NSFrameRectWithWidthUsingOperation({{0, 0}, {1, 1}}, 1, NSCompositingOperationCopy);  // no context
+}
+
+// An image of the size, opaque white on its left half and transparent on its right, filled
+// with translucent blue through the rectangle.
+std::shared_ptr<NSImage> halfWhiteFilled(CGSize size, CGRect rect, NSCompositingOperation operation) {
+  auto image = std::make_shared<NSImage>(size);
+  image->lockFocus();
+  NSColor::whiteColor()->set();
+  NSRectFillUsingOperation({{0, 0}, {size.width / 2, size.height}}, NSCompositingOperationCopy);
+  NSColor::colorWithSRGBRed(0, 0, 1, 128 / 255.0)->set();
+  NSRectFillUsingOperation(rect, operation);
+  image->unlockFocus();
+  return image;
+}
+
+// Fills that cover the whole image, given as the image's rectangle or one beyond it,
+// composite as the operation says on both halves, unbounded operations included.
+TEST(NSRectFillUsingOperation, WholeImageFillsFollowTheOperation) {
+  constexpr RGBA blue{0, 0, 255, 128};
+  struct Case {
+    NSCompositingOperation operation;
+    RGBA onWhite, onClear;
+  } cases[] = {
+      {NSCompositingOperationCopy, blue, blue},
+      {NSCompositingOperationSourceOver, {127, 127, 255, 255}, blue},
+      {NSCompositingOperationSourceIn, blue, kClear},
+      {NSCompositingOperationDestinationOver, kWhite, blue},
+      {NSCompositingOperationDestinationIn, {255, 255, 255, 128}, kClear},
+      {NSCompositingOperationClear, kClear, kClear},
+  };
+  const CGRect covering[] = {
+      {{0, 0}, {20, 10}}, {{-3, -2}, {30, 15}}, {{20, 10}, {-20, -10}}, {{-1e9, -1e9}, {2e9, 2e9}}};
+  for (const auto& c : cases) {
+    for (CGRect rect : covering) {
+      auto image = halfWhiteFilled({20, 10}, rect, c.operation);
+      for (CGPoint p : {CGPoint{0.5, 0.5}, CGPoint{9.5, 9.5}}) {
+        EXPECT_TRUE(pixelIs(*image, p, c.onWhite)) << c.operation << " " << rect.origin.x << " at " << p.x;
+      }
+      for (CGPoint p : {CGPoint{10.5, 0.5}, CGPoint{19.5, 9.5}}) {
+        EXPECT_TRUE(pixelIs(*image, p, c.onClear)) << c.operation << " " << rect.origin.x << " at " << p.x;
+      }
+    }
+  }
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  auto untouched = halfWhiteFilled({20, 10}, {{nan, 0}, {20, 10}}, NSCompositingOperationCopy);
+  EXPECT_TRUE(pixelIs(*untouched, {0.5, 0.5}, kWhite));
+  EXPECT_TRUE(pixelIs(*untouched, {19.5, 0.5}, kClear));
+}
+
+// An image whose points end inside a pixel is drawn through its own edge: a fill beyond
+// the image gives the pixels of a fill of exactly the image, for every operation.
+TEST(NSRectFillUsingOperation, FillsBeyondAnImageStopAtItsEdge) {
+  for (auto operation : {NSCompositingOperationCopy, NSCompositingOperationSourceOver, NSCompositingOperationSourceIn,
+                         NSCompositingOperationDestinationIn, NSCompositingOperationClear}) {
+    for (CGSize size : {CGSize{20, 10}, CGSize{20.5, 9.25}}) {
+      auto exact = halfWhiteFilled(size, {{0, 0}, size}, operation);
+      auto beyond = halfWhiteFilled(size, {{-5, -5}, {size.width + 10, size.height + 10}}, operation);
+      ASSERT_EQ(exact->pixelsWide(), beyond->pixelsWide());
+      ASSERT_EQ(exact->pixelsHigh(), beyond->pixelsHigh());
+      // Points a little inside each pixel, so that the last, partly covered column and
+      // row are read too.
+      for (std::int64_t y = 0; y < exact->pixelsHigh(); ++y) {
+        for (std::int64_t x = 0; x < exact->pixelsWide(); ++x) {
+          const CGPoint p{x + 0.2, y + 0.2};
+          EXPECT_EQ(exact->pixelAtPoint(p), beyond->pixelAtPoint(p))
+              << operation << " " << size.width << " at " << x << ", " << y;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -38,6 +38,29 @@ TEST(NSStringTest, InvalidUTF8BecomesOneReplacementPerBadSequence) {
   EXPECT_EQ(NSString(std::u16string(u"a\xD800z")).UTF8String(), "a\uFFFDz");
 }
 
+TEST(NSStringTest, ConvertsBothWaysOnEitherSideOfASCII) {
+  std::string everyASCII;
+  for (int c = 0; c < 0x80; ++c) everyASCII += static_cast<char>(c);
+  struct Case {
+    std::string utf8;
+    std::u16string characters;
+  } cases[] = {
+      {everyASCII, std::u16string(everyASCII.begin(), everyASCII.end())},
+      {"\x7F", u"\x7F"},
+      {"\u0080", u"\x80"},
+      {"Anna \u00C5berg", u"Anna \u00C5berg"},
+      {"\u00C5 Smith", u"\u00C5 Smith"},
+      {"AS\U0001F600", u"AS\U0001F600"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NSString(c.utf8).characters(), c.characters) << c.utf8;
+    EXPECT_EQ(NSString(c.characters).UTF8String(), c.utf8) << c.utf8;
+  }
+  // Non-ASCII units after ASCII ones still go through the full conversion.
+  EXPECT_EQ(NSString("ab\xFF").characters(), u"ab\uFFFD");
+  EXPECT_EQ(NSString(std::u16string(u"ab\xDC00")).UTF8String(), "ab\uFFFD");
+}
+
 TEST(NSStringTest, StringWithUTF8StringIsAbsentForIllFormedInput) {
   for (const char* bad : {"\xff", "ab\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "ok\x80ok"}) {
     EXPECT_FALSE(NSString::stringWithUTF8String(bad)) << bad;
@@ -236,6 +259,9 @@ TEST(NSStringTest, StringFromSize) {
       {{100000, 1e-7}, "{100000, 0.0000001}"},
       {{-3.25, 1.0 / 3.0}, "{-3.25, 0.3333333333333333}"},
       {{1e20, 1.0 / 0.0}, "{1e+20, inf}"},
+      {{-64, 1e14}, "{-64, 100000000000000}"},
+      {{999999999999999, 4096.5}, "{999999999999999, 4096.5}"},
+      {{1e15, -1e15}, "{1e+15, -1e+15}"},
   };
   for (const auto& c : cases) EXPECT_EQ(NSStringFromSize(c.size), c.expected);
 }

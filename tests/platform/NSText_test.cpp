@@ -162,8 +162,29 @@ TEST(NSStringDrawingTest, DrawingAfterMeasuringDrawsTheSameLine) {
   };
   auto measuredJustBefore = draw("Wavy fj");
   auto measuredOther = draw("something else");
+  auto measuredAsLong = draw("Wavy fk");
   EXPECT_GT(inkOf(*measuredJustBefore, isOpaqueInk).count, 0);
   EXPECT_TRUE(zrkeel::testing::samePixels(*measuredJustBefore, *measuredOther));
+  EXPECT_TRUE(zrkeel::testing::samePixels(*measuredJustBefore, *measuredAsLong));
+}
+
+// Measuring lays lines out in a layout object kept from line to line; a line that is
+// still held keeps its own layout while others are measured.
+TEST(NSStringDrawingTest, HeldLinesKeepTheirLayoutWhileOthersAreMeasured) {
+  auto serif = attributesWith(NSFont::fontWithName("DejaVu Serif", 20.0));
+  auto sans = attributesWith(NSFont::fontWithName("DejaVu Sans", 30.0));
+  const zrkeel::platform::TextLine held(NSString("W"), serif, nullptr);
+  const CGSize heldSize = held.size();
+  const CGSize other = NSStringDrawing::sizeWithAttributes("Wide\nline", sans);
+  EXPECT_STREQ(pango_layout_get_text(held.layout()), "W");
+  auto runs = zrkeel::platform::textRunFonts(held);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].family, "DejaVu Serif");
+  EXPECT_EQ(held.size(), heldSize);
+  // Each line measures as it does alone, whatever was measured before it.
+  EXPECT_GT(other.width, 4 * heldSize.width);
+  EXPECT_EQ(NSStringDrawing::sizeWithAttributes("W", serif), heldSize);
+  EXPECT_EQ(NSStringDrawing::sizeWithAttributes("Wide\nline", sans), other);
 }
 
 TEST(NSStringDrawingTest, ScaledDestinationsDrawAtTheirScale) {

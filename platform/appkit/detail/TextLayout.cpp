@@ -26,13 +26,13 @@ const cairo_font_options_t* textFontOptions() {
 // This thread's Pango contexts, over this thread's default font map: one that only
 // measures and one that follows the cairo context it draws into. The line measured
 // last is kept: measuring a line and then drawing it, the usual order, lays it out
-// once. It keeps its font object rather than a copy, and its text in a buffer reused
-// from line to line.
+// once. It keeps its font object rather than a copy, and the characters of its text,
+// which a line to draw is compared with before any conversion to UTF-8.
 struct ThreadTextContexts {
   PangoContext* measuring = nullptr;
   PangoContext* drawing = nullptr;
   PangoLayout* lastMeasured = nullptr;
-  std::string lastText;
+  std::u16string lastText;
   std::shared_ptr<NSFont> lastFont;
 
   ~ThreadTextContexts() {
@@ -46,14 +46,24 @@ struct ThreadTextContexts {
     lastFont.reset();
     lastText.clear();
   }
-  void remember(PangoLayout* layout, const std::string& text, const std::shared_ptr<NSFont>& font) {
+  void remember(PangoLayout* layout, const NSString& text, const std::shared_ptr<NSFont>& font) {
     forget();
     lastMeasured = static_cast<PangoLayout*>(g_object_ref(layout));
-    lastText.assign(text);
+    lastText.assign(text.characters());
     lastFont = font;
   }
-  PangoLayout* measured(const std::string& text, const std::shared_ptr<NSFont>& font) const {
-    if (!lastMeasured || lastText != text) return nullptr;
+  // The kept layout, handed over for laying out another line when nothing but this
+  // cache holds it: a new layout object and the freeing of the old one cost about as
+  // much as laying out a short line. Null when it is in use or there is none.
+  PangoLayout* takeIdleLayout() {
+    if (!lastMeasured || g_atomic_int_get(&G_OBJECT(lastMeasured)->ref_count) != 1) return nullptr;
+    PangoLayout* layout = lastMeasured;
+    lastMeasured = nullptr;
+    forget();
+    return layout;
+  }
+  PangoLayout* measured(const NSString& text, const std::shared_ptr<NSFont>& font) const {
+    if (!lastMeasured || lastText != text.characters()) return nullptr;
     if (lastFont != font &&
         !pango_font_description_equal(lastFont->impl().description, font->impl().description)) {
       return nullptr;
@@ -144,23 +154,22 @@ std::string pangoText(const NSString& text) {
 
 TextLine::TextLine(const NSString& text, const NSStringAttributes& attributes, cairo_t* cr) {
   const std::shared_ptr<NSFont> font = attributeFont(attributes);
-  const PangoFontDescription* description = font->impl().description;
-  std::string utf8 = pangoText(text);
-  color_ = attributeColor(attributes);
   ThreadTextContexts& contexts = threadContexts();
   if (cr && drawsAsMeasured(cr)) {
-    if (PangoLayout* measured = contexts.measured(utf8, font)) {
+    if (PangoLayout* measured = contexts.measured(text, font)) {
       layout_ = static_cast<PangoLayout*>(g_object_ref(measured));
       pango_layout_get_extents(layout_, nullptr, &logical_);
       return;
     }
   }
-  layout_ = pango_layout_new(threadContext(cr));
-  if (mayBreakLines(utf8)) pango_layout_set_single_paragraph_mode(layout_, TRUE);
-  pango_layout_set_font_description(layout_, description);
+  const std::string utf8 = pangoText(text);
+  if (!cr) layout_ = contexts.takeIdleLayout();
+  if (!layout_) layout_ = pango_layout_new(threadContext(cr));
+  pango_layout_set_single_paragraph_mode(layout_, mayBreakLines(utf8));
+  pango_layout_set_font_description(layout_, font->impl().description);
   pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
   pango_layout_get_extents(layout_, nullptr, &logical_);
-  if (!cr) contexts.remember(layout_, utf8, font);
+  if (!cr) contexts.remember(layout_, text, font);
 }
 
 TextLine::~TextLine() {
@@ -189,7 +198,7 @@ void drawTextLine(const NSString& text, const NSStringAttributes& attributes, CG
   cairo_scale(cr, 1.0, -1.0);
   TextLine line(text, attributes, cr);
   if (which == TextCorner::lowerLeft) cairo_translate(cr, 0.0, -line.size().height);
-  const DrawableColor& c = line.color();
+  const DrawableColor c = attributeColor(attributes);
   cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   line.showAtOrigin(cr);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/appkit/NSAttributedString.h"
-#include "platform/appkit/detail/ColorConversion.h"
 
 namespace zrkeel::platform {
 
@@ -28,7 +27,6 @@ class TextLine {
   // cr's current (y-down) space.
   void showAtOrigin(cairo_t* cr) const;
 
-  const DrawableColor& color() const noexcept { return color_; }
   // Characters for which neither the font nor any fallback has a glyph.
   int unknownGlyphCount() const noexcept;
   // The laid-out line, owned by this object.
@@ -37,7 +35,6 @@ class TextLine {
  private:
   PangoLayout* layout_ = nullptr;
   PangoRectangle logical_{};
-  DrawableColor color_;
 };
 
 // The text made safe for Pango: valid UTF-8 (NSString's replacement of bad sequences)

@@ -92,4 +92,40 @@ CivilTime localTimeOfInstant(std::int64_t unix, const icaltimezone* zone) noexce
   return civilFromUnix(unix + utcOffsetAt(zone, unix));
 }
 
+CivilTime civilOf(const icaltimetype& t) {
+  CivilTime c;
+  c.year = t.year;
+  c.month = t.month;
+  c.day = t.day;
+  if (!t.is_date) {
+    c.hour = t.hour;
+    c.minute = t.minute;
+    c.second = t.second;
+  }
+  return c;
+}
+
+// The zone a wall-clock time is read in: its own, or the local zone (null) for dates
+// and floating times.
+const icaltimezone* wallClockZone(const icaltimetype& t) {
+  if (t.is_date || !t.zone) return nullptr;
+  return t.zone;
+}
+
+// A time as Unix seconds: dates at local midnight, floating times in the local zone,
+// zoned times in their zone, all as RFC 5545 resolves gaps and overlaps.
+std::int64_t toUnix(const icaltimetype& t) {
+  if (!t.is_date && icaltime_is_utc(t)) return unixFromCivil(civilOf(t));
+  return instantOfLocalTime(civilOf(t), wallClockZone(t));
+}
+
+// Whether the time lies in the years iCalendar can write.
+bool inCalendarRange(const icaltimetype& t) { return t.year >= 1 && t.year <= 9999; }
+
+// The end of a DATE event that lasts the days, as Unix seconds.
+std::int64_t dateEnd(icaltimetype start, int days) {
+  icaltime_adjust(&start, days, 0, 0, 0);
+  return toUnix(start);
+}
+
 }  // namespace zrkeel_eventkit
