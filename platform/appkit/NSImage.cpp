@@ -96,9 +96,12 @@ cairo_matrix_t NSImage::Impl::pointsToPixels() const noexcept {
   return m;
 }
 
-NSImage::NSImage(CGSize size) : impl_(std::make_unique<Impl>()) { impl_->size = size; }
-NSImage::NSImage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-NSImage::~NSImage() = default;
+NSImage::NSImage(CGSize size) {
+  new (impl_) Impl();
+  impl().size = size;
+}
+NSImage::NSImage(std::unique_ptr<Impl> impl) { new (impl_) Impl(std::move(*impl)); }
+NSImage::~NSImage() { impl().~Impl(); }
 
 namespace {
 
@@ -149,35 +152,35 @@ std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path
 
 std::shared_ptr<NSImage> NSImage::initWithCGImage(const CGImageRef& image, CGSize size) {
   if (!image || !image->impl().backing) return nullptr;
-  auto impl = std::make_unique<Impl>();
   const auto& pixels = image->impl().backing;
-  impl->size = CGSizeEqualToSize(size, CGSizeZero)
-                   ? CGSize{static_cast<CGFloat>(pixels->pixelsWide()), static_cast<CGFloat>(pixels->pixelsHigh())}
-                   : size;
+  auto result = std::make_shared<NSImage>(
+      CGSizeEqualToSize(size, CGSizeZero)
+          ? CGSize{static_cast<CGFloat>(pixels->pixelsWide()), static_cast<CGFloat>(pixels->pixelsHigh())}
+          : size);
+  std::shared_ptr<ImageBacking>& backing = result->impl().backing;
   if (image->impl().provider) {
     // Pixels over a provider's bytes last only as long as their owner keeps the bytes.
-    impl->backing = pixels->deepCopy();
-    if (!impl->backing) return nullptr;
+    backing = pixels->deepCopy();
+    if (!backing) return nullptr;
   } else {
-    impl->backing = pixels;  // read-only: lockFocus draws into a copy
+    backing = pixels;  // read-only: lockFocus draws into a copy
   }
-  return std::make_shared<NSImage>(std::move(impl));
+  return result;
 }
 
-CGSize NSImage::size() const noexcept { return impl_->size; }
-void NSImage::setSize(CGSize size) noexcept { impl_->size = size; }
+CGSize NSImage::size() const noexcept { return impl().size; }
+void NSImage::setSize(CGSize size) noexcept { impl().size = size; }
 
 std::shared_ptr<NSImage> NSImage::copy() const {
-  auto impl = std::make_unique<Impl>();
-  impl->size = impl_->size;
-  if (impl_->backing) impl->backing = impl_->backing->deepCopy();
-  return std::make_shared<NSImage>(std::move(impl));
+  auto copied = std::make_shared<NSImage>(impl().size);
+  if (impl().backing) copied->impl().backing = impl().backing->deepCopy();
+  return copied;
 }
 
 void NSImage::lockFocus() {
   NSGraphicsContext::saveGraphicsState();
-  if (impl_->backing && impl_->backing->isReadOnly()) impl_->backing = impl_->backing->deepCopy();
-  ImageBacking* backing = impl_->ensureBacking();
+  if (impl().backing && impl().backing->isReadOnly()) impl().backing = impl().backing->deepCopy();
+  ImageBacking* backing = impl().ensureBacking();
   cairo_surface_t* surface = nullptr;
   if (backing) {
     surface = cairo_surface_reference(backing->surface());
@@ -185,17 +188,17 @@ void NSImage::lockFocus() {
     // No pixels to draw into: a surface of no pixels takes the drawing and keeps none.
     surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
   }
-  auto impl = std::make_unique<NSGraphicsContext::Impl>(surface, impl_->backing);
+  auto context = std::make_unique<NSGraphicsContext::Impl>(surface, impl().backing);
   cairo_surface_destroy(surface);
-  cairo_t* cr = impl->cr;
+  cairo_t* cr = context->cr;
   if (backing) {
-    cairo_matrix_t m = impl_->pointsToPixels();
+    cairo_matrix_t m = impl().pointsToPixels();
     if (zrkeel::platform::isUsableMatrix(m)) {
       cairo_set_matrix(cr, &m);
       // Drawing stays inside the image's size. When that is all of the pixels, the
       // surface's own edges keep it there, and a clip would only slow every draw.
-      if (!zrkeel::platform::coversWholeSurface(cr, impl_->size, backing->pixelsWide(), backing->pixelsHigh())) {
-        cairo_rectangle(cr, 0.0, 0.0, impl_->size.width, impl_->size.height);
+      if (!zrkeel::platform::coversWholeSurface(cr, impl().size, backing->pixelsWide(), backing->pixelsHigh())) {
+        cairo_rectangle(cr, 0.0, 0.0, impl().size.width, impl().size.height);
         cairo_clip(cr);
       }
     } else {
@@ -204,7 +207,7 @@ void NSImage::lockFocus() {
       cairo_clip(cr);
     }
   }
-  NSGraphicsContext::setCurrentContext(std::make_shared<NSGraphicsContext>(std::move(impl)));
+  NSGraphicsContext::setCurrentContext(std::make_shared<NSGraphicsContext>(std::move(context)));
 }
 
 void NSImage::unlockFocus() {
@@ -214,7 +217,7 @@ void NSImage::unlockFocus() {
 
 void NSImage::drawAtPoint(CGPoint point, CGRect fromRect, NSCompositingOperation operation,
                           CGFloat fraction) const {
-  CGSize extent = zrkeel::platform::isZeroRect(fromRect) ? impl_->size : fromRect.size;
+  CGSize extent = zrkeel::platform::isZeroRect(fromRect) ? impl().size : fromRect.size;
   drawInRect({point, extent}, fromRect, operation, fraction, true, nullptr);
 }
 
@@ -224,7 +227,7 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
   using namespace zrkeel::platform;
   cairo_t* cr = currentCairo();
   if (!cr) return;
-  CGRect from = isZeroRect(fromRect) ? CGRect{{0.0, 0.0}, impl_->size} : fromRect;
+  CGRect from = isZeroRect(fromRect) ? CGRect{{0.0, 0.0}, impl().size} : fromRect;
   if (!isDrawableRect(rect) || !isDrawableRect(from)) return;
   double alpha = std::isnan(fraction) ? 0.0 : std::fmin(std::fmax(fraction, 0.0), 1.0);
   // Only the part of the rectangle that the destination can show is given to cairo.
@@ -238,13 +241,13 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
   cairo_matrix_init_identity(&userToPattern);
   cairo_matrix_init_identity(&toPixels);
   cairo_matrix_init_identity(&deviceToPattern);
-  if (impl_->backing) {
+  if (impl().backing) {
     double sx = from.size.width / rect.size.width;
     double sy = from.size.height / rect.size.height;
     cairo_matrix_t toImage;
     cairo_matrix_init(&toImage, sx, 0.0, 0.0, sy, from.origin.x - rect.origin.x * sx,
                       from.origin.y - rect.origin.y * sy);
-    toPixels = impl_->pointsToPixels();
+    toPixels = impl().pointsToPixels();
     cairo_matrix_multiply(&userToPattern, &toImage, &toPixels);
     cairo_get_matrix(cr, &deviceToPattern);
     cairo_matrix_invert(&deviceToPattern);
@@ -259,20 +262,20 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
   cairo_rectangle(cr, shown->origin.x, shown->origin.y, shown->size.width, shown->size.height);
   cairo_clip(cr);
   cairo_set_operator(cr, cairoOperator(operation));
-  if (impl_->backing) {
-    cairo_surface_flush(impl_->backing->surface());
+  if (impl().backing) {
+    cairo_surface_flush(impl().backing->surface());
     // A source rectangle inside the image samples only its own pixels, its edges
     // repeated outwards, so that scaling neither fades the edges nor bleeds neighbours
     // in; one reaching outside the image samples transparency there.
-    cairo_surface_t* source = cairo_surface_reference(impl_->backing->surface());
+    cairo_surface_t* source = cairo_surface_reference(impl().backing->surface());
     cairo_extend_t extend = CAIRO_EXTEND_NONE;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (sourcePixelsInside(from, toPixels, impl_->backing->pixelsWide(), impl_->backing->pixelsHigh(), &x0,
+    if (sourcePixelsInside(from, toPixels, impl().backing->pixelsWide(), impl().backing->pixelsHigh(), &x0,
                            &y0, &x1, &y1)) {
       extend = CAIRO_EXTEND_PAD;
-      if (x0 != 0 || y0 != 0 || x1 != impl_->backing->pixelsWide() || y1 != impl_->backing->pixelsHigh()) {
+      if (x0 != 0 || y0 != 0 || x1 != impl().backing->pixelsWide() || y1 != impl().backing->pixelsHigh()) {
         cairo_surface_destroy(source);
-        source = cairo_surface_create_for_rectangle(impl_->backing->surface(), x0, y0, x1 - x0, y1 - y0);
+        source = cairo_surface_create_for_rectangle(impl().backing->surface(), x0, y0, x1 - x0, y1 - y0);
         cairo_matrix_t shift;
         cairo_matrix_init_translate(&shift, -x0, -y0);
         cairo_matrix_multiply(&userToPattern, &userToPattern, &shift);
@@ -287,7 +290,7 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
       const int factorX = wholeReductionFactor(deviceToPattern.xx);
       const int factorY = wholeReductionFactor(deviceToPattern.yy);
       if (factorX > 1 || factorY > 1) {
-        if (cairo_surface_t* reduced = surfaceReducedByWholeFactors(impl_->backing->surface(), x0, y0, x1 - x0,
+        if (cairo_surface_t* reduced = surfaceReducedByWholeFactors(impl().backing->surface(), x0, y0, x1 - x0,
                                                                     y1 - y0, factorX, factorY)) {
           cairo_surface_destroy(source);
           source = reduced;
@@ -313,30 +316,30 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
   cairo_restore(cr);
 }
 
-bool NSImage::hasBacking() const noexcept { return impl_->backing != nullptr; }
+bool NSImage::hasBacking() const noexcept { return impl().backing != nullptr; }
 
 std::int64_t NSImage::pixelsWide() const noexcept {
-  if (impl_->backing) return impl_->backing->pixelsWide();
+  if (impl().backing) return impl().backing->pixelsWide();
   int wide = 0, high = 0;
-  return zrkeel::platform::backingPixelsForSize(impl_->size, &wide, &high) ? wide : 0;
+  return zrkeel::platform::backingPixelsForSize(impl().size, &wide, &high) ? wide : 0;
 }
 
 std::int64_t NSImage::pixelsHigh() const noexcept {
-  if (impl_->backing) return impl_->backing->pixelsHigh();
+  if (impl().backing) return impl().backing->pixelsHigh();
   int wide = 0, high = 0;
-  return zrkeel::platform::backingPixelsForSize(impl_->size, &wide, &high) ? high : 0;
+  return zrkeel::platform::backingPixelsForSize(impl().size, &wide, &high) ? high : 0;
 }
 
 std::optional<NSImagePixel> NSImage::pixelAtPoint(CGPoint point) const {
-  CGSize size = impl_->size;
+  CGSize size = impl().size;
   if (!(point.x >= 0.0 && point.y >= 0.0 && point.x < size.width && point.y < size.height)) {
     return std::nullopt;
   }
-  if (!impl_->backing) return NSImagePixel{};
-  cairo_matrix_t m = impl_->pointsToPixels();
-  cairo_surface_t* surface = impl_->backing->surface();
-  int wide = impl_->backing->pixelsWide();
-  int high = impl_->backing->pixelsHigh();
+  if (!impl().backing) return NSImagePixel{};
+  cairo_matrix_t m = impl().pointsToPixels();
+  cairo_surface_t* surface = impl().backing->surface();
+  int wide = impl().backing->pixelsWide();
+  int high = impl().backing->pixelsHigh();
   // A point on a pixel edge belongs to the pixel above and to the right of it. The
   // pixel is found in floating point first: a point far beyond the pixels (of an image
   // whose size has grown endless) has no integer column.
@@ -359,8 +362,8 @@ std::optional<NSImagePixel> NSImage::pixelAtPoint(CGPoint point) const {
 }
 
 bool NSImage::writeToPNGFile(const std::string& path) const {
-  std::shared_ptr<ImageBacking> backing = impl_->backing;
-  if (!backing) backing = ImageBacking::makeForSize(impl_->size);  // transparent
+  std::shared_ptr<ImageBacking> backing = impl().backing;
+  if (!backing) backing = ImageBacking::makeForSize(impl().size);  // transparent
   if (!backing || backing->pixelsWide() == 0 || backing->pixelsHigh() == 0) return false;
   cairo_surface_flush(backing->surface());
   return cairo_surface_write_to_png(backing->surface(), path.c_str()) == CAIRO_STATUS_SUCCESS;

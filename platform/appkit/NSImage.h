@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -108,8 +110,13 @@ class ZR_EXPORT NSImage {
   // The name the image is registered under, or absent.
   std::optional<std::string> name() const;
 
-  Impl& impl() const noexcept { return *impl_; }
+  Impl& impl() const noexcept { return *std::launder(reinterpret_cast<Impl*>(impl_)); }
+
+  // The room the Impl takes inside the image (checked where it is defined).
+  static constexpr std::size_t kImplSize = 80;
 
  private:
-  std::unique_ptr<Impl> impl_;
+  // The Impl is built inside the image, so that a new image is a single allocation
+  // (std::make_shared's) rather than two.
+  alignas(std::max_align_t) mutable unsigned char impl_[kImplSize];
 };

@@ -8,8 +8,7 @@ constexpr int kIconPoints = 128;
 
 std::shared_ptr<NSImage> NSImage::initWithIconRef(const IconRef& iconRef) {
   if (!iconRef) return nullptr;
-  auto impl = std::make_unique<Impl>();
-  impl->size = {kIconPoints, kIconPoints};
-  impl->backing = zrkeel::platform::renderedIconBacking(*iconRef, kIconPoints);  // read-only, shared
-  return std::make_shared<NSImage>(std::move(impl));
+  auto image = std::make_shared<NSImage>(CGSize{kIconPoints, kIconPoints});
+  image->impl().backing = zrkeel::platform::renderedIconBacking(*iconRef, kIconPoints);  // read-only, shared
+  return image;
 }

@@ -19,3 +19,6 @@ struct ZR_HIDDEN NSImage::Impl {
   // Maps the image's points to the backing's pixels (cairo pattern space, y down).
   cairo_matrix_t pointsToPixels() const noexcept;
 };
+
+static_assert(sizeof(NSImage::Impl) <= NSImage::kImplSize && alignof(NSImage::Impl) <= alignof(std::max_align_t),
+              "NSImage keeps its Impl inside itself: make kImplSize larger");

@@ -66,9 +66,17 @@ void drawIcon(cairo_t* cr, const OpaqueIconRef& icon, int pixels) {
 }
 
 std::mutex renderedMutex;
+// Never destroyed, so that the backings outlive every image over them, even images
+// that statics hold at exit.
 std::unordered_map<std::string, std::shared_ptr<ImageBacking>>& renderedIcons() {
   static auto* icons = new std::unordered_map<std::string, std::shared_ptr<ImageBacking>>();
   return *icons;
+}
+
+// A pointer to a backing that lives as long as the process: it owns nothing, so
+// copying it (every new image over an icon's pixels) touches no reference count.
+std::shared_ptr<ImageBacking> lastingBacking(ImageBacking* backing) {
+  return std::shared_ptr<ImageBacking>(std::shared_ptr<ImageBacking>(), backing);
 }
 
 }  // namespace
@@ -81,7 +89,7 @@ std::shared_ptr<ImageBacking> renderedIconBacking(const OpaqueIconRef& icon, int
   {
     std::lock_guard<std::mutex> lock(renderedMutex);
     auto it = renderedIcons().find(key);
-    if (it != renderedIcons().end()) return it->second;
+    if (it != renderedIcons().end()) return lastingBacking(it->second.get());
   }
   std::shared_ptr<ImageBacking> backing = ImageBacking::makeForSize(size);
   if (!backing) return nullptr;
@@ -91,7 +99,7 @@ std::shared_ptr<ImageBacking> renderedIconBacking(const OpaqueIconRef& icon, int
   cairo_surface_flush(backing->surface());
   backing->markReadOnly();
   std::lock_guard<std::mutex> lock(renderedMutex);
-  return renderedIcons().emplace(key, std::move(backing)).first->second;
+  return lastingBacking(renderedIcons().emplace(key, std::move(backing)).first->second.get());
 }
 
 }  // namespace zrkeel::platform

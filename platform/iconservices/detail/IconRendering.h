@@ -10,7 +10,8 @@ namespace zrkeel::platform {
 // The icon drawn into a square of pixels x pixels, from the file the theme holds that
 // suits that size best (SVG rendered at the size, PNG scaled into it with its aspect
 // kept and centred). The backing is read-only and shared: the pixels of each icon and
-// size are drawn once per process. Null when the size is not drawable; an icon whose
+// size are drawn once per process and kept for its life, so the pointer owns nothing
+// and copies of it cost no reference counting. Null when the size is not drawable; an icon whose
 // file cannot be read draws as transparent.
 std::shared_ptr<ImageBacking> renderedIconBacking(const OpaqueIconRef& icon, int pixels);
 
