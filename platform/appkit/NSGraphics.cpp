@@ -1,6 +1,8 @@
 #include "platform/appkit/NSGraphics.h"
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "platform/coregraphics/detail/DrawableGeometry.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
@@ -17,17 +19,25 @@ void paintFillThroughClip(cairo_t* cr, const zrkeel::platform::DrawingState& sta
   cairo_paint(cr);
 }
 
-// Whether the rectangle lies on whole device pixels, unrotated: then a fill of it
-// covers each pixel wholly or not at all.
-bool coversWholePixels(cairo_t* cr, CGRect rect) {
+// The rectangle's corners in device space (x0, y0, x1, y1) under an unrotated matrix;
+// absent when the matrix rotates or shears.
+std::optional<std::array<double, 4>> unrotatedDeviceCorners(cairo_t* cr, CGRect rect) {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
-  if (m.xy != 0.0 || m.yx != 0.0) return false;
+  if (m.xy != 0.0 || m.yx != 0.0) return std::nullopt;
   double x0 = rect.origin.x, y0 = rect.origin.y;
   double x1 = rect.origin.x + rect.size.width, y1 = rect.origin.y + rect.size.height;
   cairo_user_to_device(cr, &x0, &y0);
   cairo_user_to_device(cr, &x1, &y1);
-  for (double v : {x0, y0, x1, y1}) {
+  return std::array<double, 4>{x0, y0, x1, y1};
+}
+
+// Whether the rectangle lies on whole device pixels, unrotated: then a fill of it
+// covers each pixel wholly or not at all.
+bool coversWholePixels(cairo_t* cr, CGRect rect) {
+  auto corners = unrotatedDeviceCorners(cr, rect);
+  if (!corners) return false;
+  for (double v : *corners) {
     if (!std::isfinite(v) || v != std::round(v) || std::fabs(v) > 1e9) return false;
   }
   return true;
@@ -43,13 +53,9 @@ bool coversWholeTarget(cairo_t* cr, CGRect rect) {
   cairo_surface_get_device_offset(target, &offsetX, &offsetY);
   cairo_surface_get_device_scale(target, &scaleX, &scaleY);
   if (offsetX != 0.0 || offsetY != 0.0 || scaleX != 1.0 || scaleY != 1.0) return false;
-  cairo_matrix_t m;
-  cairo_get_matrix(cr, &m);
-  if (m.xy != 0.0 || m.yx != 0.0) return false;
-  double x0 = rect.origin.x, y0 = rect.origin.y;
-  double x1 = rect.origin.x + rect.size.width, y1 = rect.origin.y + rect.size.height;
-  cairo_user_to_device(cr, &x0, &y0);
-  cairo_user_to_device(cr, &x1, &y1);
+  auto corners = unrotatedDeviceCorners(cr, rect);
+  if (!corners) return false;
+  const auto [x0, y0, x1, y1] = *corners;
   const int wide = cairo_image_surface_get_width(target), high = cairo_image_surface_get_height(target);
   // Comparisons with NaN are false, so a rectangle that is not a number covers nothing.
   return wide > 0 && high > 0 && std::fmin(x0, x1) <= 0.0 && std::fmin(y0, y1) <= 0.0 &&

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "calendar/CalendarTesting.h"
-#include "support/PeerCommand.h"
+#include "support/ToolRunner.h"
 #include "zrkeel/ZREventKit.h"
 
 // Helpers for the suites that check the store against real calendar programs: a store

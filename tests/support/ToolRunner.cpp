@@ -1,13 +1,17 @@
 #include "support/ToolRunner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 #include "support/ImageTesting.h"
 
@@ -36,14 +40,18 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& setting
   return all;
 }
 
+// Runs the program with the text on its standard input (none: /dev/null) and collects
+// what it printed; a program still running after the timeout is killed by its id.
 ToolResult spawnAndCollect(const std::string& program, std::vector<std::string> arguments,
-                           std::vector<std::string> environment) {
+                           std::vector<std::string> environment, const std::optional<std::string>& input = {},
+                           std::optional<std::chrono::seconds> timeout = {}) {
   ToolResult result;
   TemporaryDirectory dir;
-  std::string outPath = dir.file("out"), errPath = dir.file("err");
+  std::string inPath = input ? dir.file("in") : "/dev/null", outPath = dir.file("out"), errPath = dir.file("err");
+  if (input) std::ofstream(inPath, std::ios::binary) << *input;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> argv;
@@ -60,7 +68,20 @@ ToolResult spawnAndCollect(const std::string& program, std::vector<std::string> 
     return result;
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (!timeout) {
+    waitpid(pid, &status, 0);
+  } else {
+    const auto deadline = std::chrono::steady_clock::now() + *timeout;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        result.err = program + " did not finish in time\n";
+        return result;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.out = slurp(outPath);
   result.err = slurp(errPath);
@@ -99,6 +120,12 @@ ToolResult runProgram(const std::string& program, const std::vector<std::string>
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return spawnAndCollect(program, std::move(argv), environmentWith(environment));
+}
+
+ToolResult runPeer(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                   const std::string& input, std::chrono::seconds timeout) {
+  if (arguments.empty()) return {};
+  return spawnAndCollect(arguments[0], arguments, environmentWith(environment), input, timeout);
 }
 
 }  // namespace zrkeel::testing

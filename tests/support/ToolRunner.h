@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,11 @@ ToolResult runToolCommandLine(const std::string& arguments);
 // Runs another program (a path, or a name looked up on PATH) the same way.
 ToolResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment = {});
+
+// Runs a peer program (khal, vdirsyncer, curl) the way a shell user would, with settings
+// of the test's own over its environment, a text on its standard input, and a bounded
+// wait: a program still running after the timeout is killed by its process id.
+ToolResult runPeer(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+                   const std::string& input = {}, std::chrono::seconds timeout = std::chrono::seconds(60));
 
 }  // namespace zrkeel::testing

@@ -315,15 +315,19 @@ std::mutex& libicalMutex() {
   return *mutex;
 }
 
-std::optional<FileSignature> signatureOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+FileSignature signatureFrom(const struct stat& st) {
   FileSignature s;
   s.device = st.st_dev;
   s.inode = st.st_ino;
   s.size = static_cast<std::uint64_t>(st.st_size);
   s.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   return s;
+}
+
+std::optional<FileSignature> signatureOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return signatureFrom(st);
 }
 
 ZoneTable::~ZoneTable() {

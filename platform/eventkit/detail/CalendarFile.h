@@ -4,6 +4,7 @@
 // and adding an event to one. Private to the platform layer (uses libical).
 
 #include <libical/ical.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,8 @@ struct FileSignature {
   std::int64_t modifiedNanoseconds = 0;
   friend bool operator==(const FileSignature&, const FileSignature&) = default;
 };
+// Of the file stat described, and of the regular file at the path (absent otherwise).
+FileSignature signatureFrom(const struct stat& st);
 std::optional<FileSignature> signatureOf(const std::string& path);
 
 // Time zones that a file defines with VTIMEZONE, owned.

@@ -31,15 +31,6 @@ constexpr std::size_t kMostItemReaders = 4;
 constexpr std::uint32_t kItemEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
                                       IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
-FileSignature signatureFrom(const struct stat& st) {
-  FileSignature s;
-  s.device = st.st_dev;
-  s.inode = st.st_ino;
-  s.size = static_cast<std::uint64_t>(st.st_size);
-  s.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  return s;
-}
-
 // The visible .ics names of the folder, without looking at each file.
 ItemFolders::Items namesIn(const std::string& folder) {
   ItemFolders::Items items;
