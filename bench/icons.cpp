@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "zrkeel/Icons.h"
@@ -28,29 +29,44 @@ const fs::path& benchFolder() {
   return folder;
 }
 
-// count new files of mixed kinds: text, PDF, PNG, a shell script and one without a
-// telling name or content.
-std::vector<std::string> makeFiles(int count) {
+// count new files of mixed kinds (text, PDF, PNG, a shell script and one without a
+// telling name or content) in a folder of their own, removed with the batch so that a
+// long run does not fill the disk.
+struct FileBatch {
+  fs::path folder;
+  std::vector<std::string> paths;
+  FileBatch() = default;
+  FileBatch(FileBatch&& other) noexcept : folder(std::exchange(other.folder, {})), paths(std::move(other.paths)) {}
+  ~FileBatch() { remove(); }
+  void remove() {
+    std::error_code ignored;
+    if (!folder.empty()) fs::remove_all(folder, ignored);
+    folder.clear();
+  }
+};
+
+FileBatch makeFiles(int count) {
   static int batch = 0;
-  const fs::path folder = benchFolder() / std::to_string(batch++);
-  fs::create_directories(folder);
+  FileBatch files;
+  files.folder = benchFolder() / std::to_string(batch++);
+  fs::create_directories(files.folder);
   const char* kinds[][2] = {{".txt", "plain words\n"},
                             {".pdf", "%PDF-1.4\n"},
                             {"", "\x89PNG\r\n\x1A\n"},
                             {".sh", "#!/bin/sh\necho hi\n"},
                             {"", "\x01\x02\x03"}};
-  std::vector<std::string> paths;
   for (int i = 0; i < count; ++i) {
     const auto& kind = kinds[i % 5];
-    const std::string path = (folder / ("file-" + std::to_string(i) + kind[0])).string();
+    const std::string path = (files.folder / ("file-" + std::to_string(i) + kind[0])).string();
     std::ofstream(path) << kind[1];
-    paths.push_back(path);
+    files.paths.push_back(path);
   }
-  return paths;
+  return files;
 }
 
 void BM_FileIconRepeatedPath(benchmark::State& state) {
-  const std::string path = makeFiles(1).front();
+  const FileBatch files = makeFiles(1);
+  const std::string& path = files.paths.front();
   auto workspace = NSWorkspace::sharedWorkspace();
   Icons::fileIconForPath(workspace, path, true);
   for (auto _ : state) benchmark::DoNotOptimize(Icons::fileIconForPath(workspace, path, true));
@@ -59,7 +75,8 @@ BENCHMARK(BM_FileIconRepeatedPath);
 
 // The peer: the same path looked up in a hash map of images.
 void BM_HashMapLookupPeer(benchmark::State& state) {
-  const std::string path = makeFiles(1).front();
+  const FileBatch files = makeFiles(1);
+  const std::string& path = files.paths.front();
   std::unordered_map<std::string, std::shared_ptr<NSImage>> images;
   images[path] = std::make_shared<NSImage>(CGSize{128, 128});
   for (int i = 0; i < 100; ++i) images[path + std::to_string(i)] = nullptr;
@@ -74,7 +91,8 @@ BENCHMARK(BM_HashMapLookupPeer);
 // What a new image of its own costs, beside the lookup: every answer is one, so that a
 // caller drawing into its icon changes no one else's.
 void BM_NewImageOverSharedPixels(benchmark::State& state) {
-  auto icon = Icons::fileIconForPath(NSWorkspace::sharedWorkspace(), makeFiles(1).front(), true);
+  const FileBatch files = makeFiles(1);
+  auto icon = Icons::fileIconForPath(NSWorkspace::sharedWorkspace(), files.paths.front(), true);
   const CGImageRef pixels = icon->CGImageForProposedRect(nullptr, nullptr, nullptr);
   for (auto _ : state) benchmark::DoNotOptimize(NSImage::initWithCGImage(pixels, {128, 128}));
 }
@@ -84,9 +102,13 @@ void BM_FileIcon1000NewFiles(benchmark::State& state) {
   auto workspace = NSWorkspace::sharedWorkspace();
   for (auto _ : state) {
     state.PauseTiming();
-    const std::vector<std::string> paths = makeFiles(1000);
+    FileBatch files = makeFiles(1000);
     state.ResumeTiming();
-    for (const std::string& path : paths) benchmark::DoNotOptimize(Icons::fileIconForPath(workspace, path, true));
+    for (const std::string& path : files.paths)
+      benchmark::DoNotOptimize(Icons::fileIconForPath(workspace, path, true));
+    state.PauseTiming();
+    files.remove();
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * 1000);
 }
@@ -96,9 +118,9 @@ BENCHMARK(BM_FileIcon1000NewFiles)->Unit(benchmark::kMillisecond);
 void BM_GioQueryInfo1000NewFiles(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    const std::vector<std::string> paths = makeFiles(1000);
+    FileBatch files = makeFiles(1000);
     state.ResumeTiming();
-    for (const std::string& path : paths) {
+    for (const std::string& path : files.paths) {
       GFile* file = g_file_new_for_path(path.c_str());
       GFileInfo* info =
           g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_ICON "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
@@ -107,6 +129,9 @@ void BM_GioQueryInfo1000NewFiles(benchmark::State& state) {
       if (info) g_object_unref(info);
       g_object_unref(file);
     }
+    state.PauseTiming();
+    files.remove();
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * 1000);
 }
