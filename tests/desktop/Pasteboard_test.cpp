@@ -18,7 +18,7 @@
 #include "platform/dispatch/Dispatch.h"
 #include "support/ToolRunner.h"
 #include "support/XclipPeer.h"
-#include "support/XvfbServer.h"
+#include "support/SharedXvfbTest.h"
 
 namespace {
 
@@ -49,29 +49,14 @@ std::optional<std::string> cText(char* text) {
   return std::string(owned.get());
 }
 
-class PasteboardTest : public ::testing::Test {
+class PasteboardTest : public zrkeel::testing::SharedXvfbTest<PasteboardTest> {
  protected:
-  static void SetUpTestSuite() { server_ = new zrkeel::testing::XvfbServer(); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override {
-    if (!server_->running()) GTEST_SKIP() << "no Xvfb: " << server_->error();
-    display_ = std::make_unique<zrkeel::testing::ScopedDisplay>(server_->display());
-  }
-
   // A copy through the C function from a second thread, carried out by the main loop.
   void copyFromAnotherThread(const std::string& text) {
     std::thread([text] { CopyStringToPasteboard(text.c_str()); }).join();
     runMainQueue();
   }
-
-  static zrkeel::testing::XvfbServer* server_;
-  std::unique_ptr<zrkeel::testing::ScopedDisplay> display_;
 };
-
-zrkeel::testing::XvfbServer* PasteboardTest::server_ = nullptr;
 
 const std::string kAccented = "Ça répond: naïve façade, Øresund, ß";
 const std::string kBeyondBMP = "\U0001F600 \U0001D11E \U00020BB7 mixed with ASCII";

@@ -12,7 +12,7 @@
 #include "platform/appkit/NSScreen.h"
 #include "platform/foundation/NSTask.h"
 #include "support/ImageTesting.h"
-#include "support/XvfbServer.h"
+#include "support/SharedXvfbTest.h"
 
 namespace {
 
@@ -53,19 +53,14 @@ TEST(ScaleFactorTest, WithoutADisplayThereAreNoScreens) {
   EXPECT_EQ(ScaleFactor::highestScaleFactor(), 1.0);
 }
 
-class DisplayScaleTest : public ::testing::Test {
+class DisplayScaleTest : public zrkeel::testing::SharedXvfbTest<DisplayScaleTest> {
+ public:
+  static zrkeel::testing::XvfbOptions serverOptions() {
+    return {{"-screen", "0", "1280x1024x24", "-screen", "1", "800x600x24"}, false};
+  }
  protected:
-  static void SetUpTestSuite() {
-    server_ = new zrkeel::testing::XvfbServer(
-        {{"-screen", "0", "1280x1024x24", "-screen", "1", "800x600x24"}, false});
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
   void SetUp() override {
-    if (!server_->running()) GTEST_SKIP() << "no Xvfb: " << server_->error();
-    display_ = std::make_unique<zrkeel::testing::ScopedDisplay>(server_->display());
+    SharedXvfbTest::SetUp();
     unsetenv("GDK_SCALE");
   }
   void TearDown() override { unsetenv("GDK_SCALE"); }
@@ -76,12 +71,7 @@ class DisplayScaleTest : public ::testing::Test {
     std::ofstream(dir.file("resources")) << resources;
     ASSERT_TRUE(NSTask::runSyncCommandAtPath("/usr/bin/xrdb", {"-nocpp", "-load", dir.file("resources")}, nullptr));
   }
-
-  static zrkeel::testing::XvfbServer* server_;
-  std::unique_ptr<zrkeel::testing::ScopedDisplay> display_;
 };
-
-zrkeel::testing::XvfbServer* DisplayScaleTest::server_ = nullptr;
 
 TEST_F(DisplayScaleTest, ScreensAreTheMonitorsOfEveryXScreen) {
   loadResources("");

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace zrkeel::testing {
 namespace {
@@ -62,18 +61,8 @@ RadicaleServer::RadicaleServer(const std::string& storageFolder) {
                                 "--storage-filesystem-folder", storageFolder,
                                 "--auth-type", "none",
                                 "--logging-level", "warning"};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  int rc = posix_spawnp(&pid_, "radicale", &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    pid_ = -1;
+  pid_ = startChild(argv);
+  if (pid_ <= 0) {
     error_ = "cannot start radicale";
     return;
   }
@@ -92,16 +81,7 @@ RadicaleServer::RadicaleServer(const std::string& storageFolder) {
   error_ = "radicale did not listen in time";
 }
 
-RadicaleServer::~RadicaleServer() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-}
+RadicaleServer::~RadicaleServer() { stopChild(pid_); }
 
 std::string RadicaleServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
 

@@ -1,76 +1,37 @@
 #include "support/XvfbServer.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
-
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace zrkeel::testing {
 namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(20);
 
-pid_t spawnQuiet(std::vector<std::string> argv, const std::vector<std::pair<int, int>>& keepFds,
+// A program whose output is of no interest, with $DISPLAY set to the display (unset
+// when there is none yet).
+pid_t startQuiet(const std::vector<std::string>& argv, const std::vector<std::pair<int, int>>& moreFds,
                  const std::string& display = {}) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  for (auto [from, to] : keepFds) posix_spawn_file_actions_adddup2(&actions, from, to);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.emplace_back(*e);
-  if (!display.empty()) env.push_back("DISPLAY=" + display);
-  std::vector<char*> args, envp;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
-}
-
-void stop(pid_t& pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) {
-      pid = -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  pid = -1;
+  ChildSetup setup;
+  setup.moreFds = moreFds;
+  setup.environment = {display.empty() ? "DISPLAY" : "DISPLAY=" + display};
+  return startChild(argv, setup);
 }
 
 // Whether a program run against the display exits with status 0 (bounded by a timeout).
-bool succeeds(std::vector<std::string> argv, const std::string& display) {
-  pid_t pid = spawnQuiet(std::move(argv), {}, display);
+bool succeeds(const std::vector<std::string>& argv, const std::string& display) {
+  const pid_t pid = startQuiet(argv, {}, display);
   if (pid <= 0) return false;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      stop(pid);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const std::optional<int> status = waitForChild(pid, std::chrono::seconds(5));
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }
 
 }  // namespace
@@ -85,7 +46,7 @@ XvfbServer::XvfbServer(XvfbOptions options) {
   constexpr int kChildFd = 3;
   std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(kChildFd), "-nolisten", "tcp", "-noreset"};
   argv.insert(argv.end(), options.serverArguments.begin(), options.serverArguments.end());
-  server_ = spawnQuiet(argv, {{fds[1], kChildFd}});
+  server_ = startQuiet(argv, {{fds[1], kChildFd}});
   close(fds[1]);
   if (server_ <= 0) {
     close(fds[0]);
@@ -105,7 +66,7 @@ XvfbServer::XvfbServer(XvfbOptions options) {
   }
   close(fds[0]);
   if (number.empty() || number.back() != '\n') {
-    stop(server_);
+    stopChild(server_);
     error_ = "Xvfb did not report a display in time";
     return;
   }
@@ -113,7 +74,7 @@ XvfbServer::XvfbServer(XvfbOptions options) {
   std::string display = ":" + number;
 
   if (options.windowManager) {
-    windowManager_ = spawnQuiet({"openbox", "--sm-disable"}, {}, display);
+    windowManager_ = startQuiet({"openbox", "--sm-disable"}, {}, display);
     // The manager is ready once it has set _NET_SUPPORTING_WM_CHECK on the root.
     bool ready = false;
     for (auto until = std::chrono::steady_clock::now() + kStartTimeout;
@@ -125,8 +86,8 @@ XvfbServer::XvfbServer(XvfbOptions options) {
       }
     }
     if (!ready) {
-      stop(windowManager_);
-      stop(server_);
+      stopChild(windowManager_);
+      stopChild(server_);
       error_ = "openbox did not start in time";
       return;
     }
@@ -135,8 +96,8 @@ XvfbServer::XvfbServer(XvfbOptions options) {
 }
 
 XvfbServer::~XvfbServer() {
-  stop(windowManager_);
-  stop(server_);
+  stopChild(windowManager_);
+  stopChild(server_);
 }
 
 ScopedDisplay::ScopedDisplay(const std::string& display) {

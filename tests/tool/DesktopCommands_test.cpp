@@ -12,33 +12,19 @@
 #include "support/ImageTesting.h"
 #include "support/ToolRunner.h"
 #include "support/XclipPeer.h"
-#include "support/XvfbServer.h"
+#include "support/SharedXvfbTest.h"
 
 namespace {
 
 using zrkeel::testing::runTool;
 using zrkeel::testing::xclipOutput;
 
-class DesktopCommandsTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    server_ = new zrkeel::testing::XvfbServer(
-        {{"-screen", "0", "1280x1024x24", "-screen", "1", "800x600x24"}, false});
+class DesktopCommandsTest : public zrkeel::testing::SharedXvfbTest<DesktopCommandsTest> {
+ public:
+  static zrkeel::testing::XvfbOptions serverOptions() {
+    return {{"-screen", "0", "1280x1024x24", "-screen", "1", "800x600x24"}, false};
   }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override {
-    if (!server_->running()) GTEST_SKIP() << "no Xvfb: " << server_->error();
-    display_ = std::make_unique<zrkeel::testing::ScopedDisplay>(server_->display());
-  }
-
-  static zrkeel::testing::XvfbServer* server_;
-  std::unique_ptr<zrkeel::testing::ScopedDisplay> display_;
 };
-
-zrkeel::testing::XvfbServer* DesktopCommandsTest::server_ = nullptr;
 
 TEST_F(DesktopCommandsTest, CopiedTextStaysOnTheClipboardAfterTheToolExits) {
   const std::string text = "caf\u00E9 \U0001F600";

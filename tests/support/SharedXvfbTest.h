@@ -1,0 +1,40 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "support/XvfbServer.h"
+
+namespace zrkeel::testing {
+
+// A suite whose tests share one Xvfb server of their own, started before the first
+// test and stopped after the last. Each test runs with $DISPLAY naming it, and is
+// skipped when the server could not start. A suite that wants other screens declares
+// its own `static XvfbOptions serverOptions()`.
+template <typename Suite>
+class SharedXvfbTest : public ::testing::Test {
+ protected:
+  static XvfbOptions serverOptions() {
+    XvfbOptions options;
+    return options;
+  }
+
+  static void SetUpTestSuite() { server() = std::make_unique<XvfbServer>(Suite::serverOptions()); }
+  static void TearDownTestSuite() { server().reset(); }
+  void SetUp() override {
+    if (!server()->running()) GTEST_SKIP() << "no Xvfb: " << server()->error();
+    display_.emplace(server()->display());
+  }
+
+  static std::unique_ptr<XvfbServer>& server() {
+    static std::unique_ptr<XvfbServer> shared;
+    return shared;
+  }
+
+ private:
+  std::optional<ScopedDisplay> display_;
+};
+
+}  // namespace zrkeel::testing
