@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/eventkit/EKAuthorization.h"
+#include "platform/eventkit/detail/CalendarSave.h"
 #include "platform/eventkit/detail/CalendarTime.h"
 #include "platform/eventkit/detail/Environment.h"
 #include "platform/eventkit/detail/EventStoreImpl.h"

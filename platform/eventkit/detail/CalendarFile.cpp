@@ -1,22 +1,15 @@
 #include "platform/eventkit/detail/CalendarFile.h"
 
+#include "platform/eventkit/detail/CalendarParsing.h"
 #include "platform/eventkit/detail/CalendarText.h"
 #include "platform/eventkit/detail/CalendarTime.h"
 #include "platform/eventkit/detail/RecurrenceRuleCheck.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <glib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string_view>
 
 namespace zrkeel_eventkit {
@@ -25,58 +18,12 @@ namespace {
 // Files larger than this are not read (a calendar of 100,000 events is about 20 MB).
 constexpr gsize kMaximumFileSize = gsize{512} << 20;
 
-struct ComponentDeleter {
-  void operator()(icalcomponent* c) const noexcept { icalcomponent_free(c); }
-};
-using ComponentPtr = std::unique_ptr<icalcomponent, ComponentDeleter>;
-
 // Whether each field of the time is in its range (libical's own check stops at 3000).
 bool isValidTime(const icaltimetype& t) {
   if (!inCalendarRange(t) || t.month < 1 || t.month > 12 || t.day < 1 || t.day > icaltime_days_in_month(t.month, t.year)) {
     return false;
   }
   return t.is_date || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second <= 60);
-}
-
-// A DTSTART or DTEND property of a UTC time or a date, made from its text: libical's
-// typed constructors write years after 3000 as zeros.
-icalproperty* timeProperty(const char* name, const icaltimetype& t) {
-  char text[64];
-  if (t.is_date) {
-    std::snprintf(text, sizeof text, "%s;VALUE=DATE:%04d%02d%02d", name, t.year, t.month, t.day);
-  } else {
-    std::snprintf(text, sizeof text, "%s:%04d%02d%02dT%02d%02d%02dZ", name, t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
-  }
-  return icalproperty_new_from_string(text);
-}
-
-// Parses the (folded) text. libical's own string reader looks for the end of the line
-// through the rest of the text at every piece it hands over; this one looks no further
-// than the piece, so reading stays linear in the text's size.
-icalcomponent* parseCalendar(std::string_view text) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // carries nothing
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  struct Reader {
-    std::string_view rest;
-  } reader{text};
-  icalparser* parser = icalparser_new();
-  if (!parser) return nullptr;
-  icalparser_set_gen_data(parser, &reader);
-  icalcomponent* root = icalparser_parse(parser, [](char* out, std::size_t size, void* data) -> char* {
-    auto* r = static_cast<Reader*>(data);
-    if (r->rest.empty() || size < 2) return nullptr;
-    std::size_t n = std::min(r->rest.size(), size - 1);
-    if (const void* lineFeed = std::memchr(r->rest.data(), '\n', n)) {
-      n = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - r->rest.data()) + 1;
-    }
-    std::memcpy(out, r->rest.data(), n);
-    out[n] = '\0';
-    r->rest.remove_prefix(n);
-    return out;
-  });
-  icalparser_free(parser);
-  return root;
 }
 
 // The property's time with the zone its TZID names attached.
@@ -130,47 +77,6 @@ int daysBetween(const icaltimetype& a, const icaltimetype& b) {
   g_date_free(da);
   g_date_free(db);
   return days;
-}
-
-// Where the calendar's text starts (after a byte-order mark and blank lines) and where
-// its last line starts; false unless it starts with BEGIN: and ends with an END: line.
-bool calendarBounds(const std::string& data, std::size_t* first, std::size_t* lastLine) {
-  constexpr const char* kBlank = " \t\r\n";
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // read, and carries nothing
-  *first = data.find_first_not_of(kBlank, data.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0);
-  std::size_t last = data.find_last_not_of(kBlank);
-  if (*first == std::string::npos) return false;
-  *lastLine = data.find_last_of("\r\n", last);
-  *lastLine = *lastLine == std::string::npos ? 0 : *lastLine + 1;
-  return g_ascii_strncasecmp(data.c_str() + *first, "BEGIN:", 6) == 0 &&
-         g_ascii_strncasecmp(data.c_str() + *lastLine, "END:", 4) == 0;
-}
-
-// The X-LIC-ERROR properties libical put in for lines it dropped or replaced, in the
-// component and all it holds. An empty value ("LOCATION:", which web calendars export)
-// is a valid empty text that libical flags all the same: not damage.
-int damagedLines(icalcomponent* component) {
-  int count = 0;
-  for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); p;
-       p = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
-    const char* text = icalproperty_get_xlicerror(p);
-    if (!text || !g_str_has_prefix(text, "No value for ")) ++count;
-  }
-  for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c;
-       c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
-    count += damagedLines(c);
-  }
-  return count;
-}
-
-// Whether libical took in the whole text: no line it had to drop or stand in for with an
-// X-LIC-ERROR property, and nothing but blank lines around the calendar (which it skips
-// without a word). Writing to a file read only in part would keep what was left out
-// unreadable.
-bool readWhole(const std::string& data, icalcomponent* root) {
-  if (damagedLines(root) != 0) return false;
-  std::size_t first = 0, lastLine = 0;
-  return calendarBounds(data, &first, &lastLine);
 }
 
 bool sameTime(const icaltimetype& a, const icaltimetype& b) {
@@ -556,200 +462,6 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
     std::const_pointer_cast<EKEvent::Details>(e.details)->calendar = file->calendar;
   }
   return file;
-}
-
-namespace {
-
-// Removes the temporary files ".NAME.XXXXXX" that writers of the calendar NAME left
-// behind when they died: their writers held them locked while they lived.
-void removeStaleTemporaryFiles(const std::string& dir, const std::string& name) {
-  const std::string prefix = "." + name + ".";
-  DIR* folder = ::opendir(dir.c_str());
-  if (!folder) return;
-  while (dirent* entry = ::readdir(folder)) {
-    std::string_view candidate = entry->d_name;
-    if (candidate.size() != prefix.size() + 6 || !candidate.starts_with(prefix)) continue;
-    std::string stale = dir + "/" + std::string(candidate);
-    int fd = ::open(stale.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) continue;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(stale.c_str());
-    ::close(fd);
-  }
-  ::closedir(folder);
-}
-
-}  // namespace
-
-std::string calendarFileTarget(const std::string& path) {
-  std::string target = path;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
-  return target;
-}
-
-icalcomponent* newCalendarComponent(const std::optional<std::string>& title) {
-  icalcomponent* root = icalcomponent_new_vcalendar();
-  icalcomponent_add_property(root, icalproperty_new_version("2.0"));
-  icalcomponent_add_property(root, icalproperty_new_prodid("-//ZRKeel//Calendar//EN"));
-  if (title) {
-    icalproperty* name = icalproperty_new_x(title->c_str());
-    icalproperty_set_x_name(name, "X-WR-CALNAME");
-    icalcomponent_add_property(root, name);
-  }
-  return root;
-}
-
-icalcomponent* newEventComponent(const NewEvent& event) {
-  icaltimezone* utc = icaltimezone_get_utc_timezone();
-  icalcomponent* vevent = icalcomponent_new_vevent();
-  icalcomponent_add_property(vevent, icalproperty_new_uid(event.identifier.c_str()));
-  auto utcTime = [&](std::int64_t unix) {
-    CivilTime c = civilFromUnix(unix);
-    icaltimetype t = icaltime_null_time();
-    t.year = c.year;
-    t.month = c.month;
-    t.day = c.day;
-    t.hour = c.hour;
-    t.minute = c.minute;
-    t.second = c.second;
-    t.zone = utc;
-    return t;
-  };
-  auto timeOf = [&](std::int64_t unix) {
-    if (!event.allDay) return utcTime(unix);
-    CivilTime c = localTimeOfInstant(unix, nullptr);
-    icaltimetype d = icaltime_null_date();
-    d.year = c.year;
-    d.month = c.month;
-    d.day = c.day;
-    return d;
-  };
-  icalcomponent_add_property(vevent, icalproperty_new_dtstamp(utcTime(std::time(nullptr))));
-  icalcomponent_add_property(vevent, timeProperty("DTSTART", timeOf(event.start)));
-  icalcomponent_add_property(vevent, timeProperty("DTEND", timeOf(event.end)));
-  if (event.title) icalcomponent_add_property(vevent, icalproperty_new_summary(event.title->c_str()));
-  if (event.location) icalcomponent_add_property(vevent, icalproperty_new_location(event.location->c_str()));
-  if (event.notes) icalcomponent_add_property(vevent, icalproperty_new_description(event.notes->c_str()));
-  return vevent;
-}
-
-std::optional<std::string> addEventToCalendarFile(const std::string& calendarPath, const std::string& newCalendarTitle,
-                                                  const NewEvent& event) {
-  // A calendar that is a symbolic link is written where the link points, and stays a link.
-  std::string path = calendarFileTarget(calendarPath);
-  std::optional<std::string> existing;  // the file's text, kept as it is around the new event
-  mode_t mode = 0600;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-    gchar* contents = nullptr;
-    gsize length = 0;
-    GError* error = nullptr;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
-      std::string why = error->message;
-      g_error_free(error);
-      return "The calendar file could not be read: " + why;
-    }
-    existing.emplace(contents, length);
-    g_free(contents);
-    const std::string& data = *existing;
-    ComponentPtr root;
-    CalendarText scanned;
-    if (data.find('\0') == std::string::npos) {
-      scanned = scanCalendarText(data);
-      root.reset(parseCalendar(scanned.folded));
-    }
-    if (!root || icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) {
-      return "The calendar file " + path + " is not a single iCalendar calendar; it was left unchanged";
-    }
-    bool whole = std::none_of(scanned.events.begin(), scanned.events.end(),
-                              [](const EventText& e) { return e.malformedTime; });
-    if (whole) {
-      std::lock_guard lock(libicalMutex());
-      whole = readWhole(data, root.get());
-    }
-    if (!whole) {
-      return "The calendar file " + path + " holds text that could not be read as iCalendar; it was left unchanged";
-    }
-  } else if (errno != ENOENT) {
-    return "The calendar file " + path + " could not be read: " + std::strerror(errno);
-  }
-
-  std::string ical;
-  {
-    std::lock_guard lock(libicalMutex());
-    ComponentPtr written(newEventComponent(event));
-    if (!existing) {
-      icalcomponent* calendar = newCalendarComponent(newCalendarTitle);
-      icalcomponent_add_component(calendar, written.release());
-      written.reset(calendar);
-    }
-    char* s = icalcomponent_as_ical_string_r(written.get());
-    if (!s) return std::string("The calendar could not be written as iCalendar text");
-    ical = s;
-    icalmemory_free_buffer(s);
-  }
-  if (existing) {
-    // The new event goes in before the calendar's last line (its END:VCALENDAR); the
-    // rest of the file stays byte for byte as it was, whatever libical would make of it.
-    const std::string& data = *existing;
-    std::size_t first = 0, lastLine = 0;
-    calendarBounds(data, &first, &lastLine);
-    std::size_t lineFeed = data.find('\n');
-    if (lineFeed != std::string::npos && (lineFeed == 0 || data[lineFeed - 1] != '\r')) {
-      std::string plain;  // the file's lines end in a bare line feed: so do the new ones
-      plain.reserve(ical.size());
-      for (char c : ical) {
-        if (c != '\r') plain += c;
-      }
-      ical.swap(plain);
-    }
-    ical = data.substr(0, lastLine) + ical + data.substr(lastLine);
-  }
-
-  // Write beside the file, then rename over it: readers see the old or the new file.
-  std::string dir = path.substr(0, path.find_last_of('/'));
-  std::string temporary = dir + "/." + path.substr(path.find_last_of('/') + 1) + ".XXXXXX";
-  removeStaleTemporaryFiles(dir, path.substr(path.find_last_of('/') + 1));
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return "A temporary file could not be made in " + dir + ": " + std::strerror(errno);
-  // Locked for as long as this writer lives: a temporary file that nobody holds locked
-  // was left by a writer that died, and the next save removes it.
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
-  auto failWith = [&](const std::string& what) {
-    int saved = errno;
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return what + ": " + std::strerror(saved);
-  };
-  const char* p = ical.data();
-  std::size_t left = ical.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return failWith("The calendar file could not be written");
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return failWith("The calendar file could not be written");
-  if (::close(fd) != 0) {
-    ::unlink(temporary.c_str());
-    return "The calendar file could not be written: " + std::string(std::strerror(errno));
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    int saved = errno;
-    ::unlink(temporary.c_str());
-    return "The calendar file " + path + " could not be replaced: " + std::strerror(saved);
-  }
-  if (int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirfd >= 0) {
-    ::fsync(dirfd);
-    ::close(dirfd);
-  }
-  return std::nullopt;
 }
 
 }  // namespace zrkeel_eventkit

@@ -119,31 +119,6 @@ std::mutex& expansionMemoMutex();
 using OccurrenceSink = std::function<void(std::int64_t, std::int64_t, const std::shared_ptr<const EKEvent::Details>&)>;
 void expandEvent(const StoredEvent& event, std::int64_t from, std::int64_t to, const OccurrenceSink& emit);
 
-// What saving writes.
-struct NewEvent {
-  std::string identifier;
-  std::optional<std::string> title, location, notes;
-  std::int64_t start = 0, end = 0;
-  bool allDay = false;
-};
-
-// A new VCALENDAR (VERSION, PRODID), titled with X-WR-CALNAME when a title is given,
-// and the VEVENT that saving writes for the event. Require libicalMutex; the caller
-// owns what they return.
-icalcomponent* newCalendarComponent(const std::optional<std::string>& title);
-icalcomponent* newEventComponent(const NewEvent& event);
-
-// Where saving into the calendar file writes: the file a symbolic link points to (which
-// may be in another folder), else the path itself.
-std::string calendarFileTarget(const std::string& path);
-
-// Adds the event to the file (creating it, titled newCalendarTitle, when it does not
-// exist) by writing a temporary file beside its target and renaming it over the old one.
-// The caller holds the lock of the target's folder, the one every writer of that file
-// takes. An error text when it fails; nothing then changed.
-std::optional<std::string> addEventToCalendarFile(const std::string& path, const std::string& newCalendarTitle,
-                                                  const NewEvent& event);
-
 // A calendar's title from its file name: the name without .ics.
 std::string titleFromFileName(const std::string& path);
 

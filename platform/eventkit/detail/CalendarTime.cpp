@@ -59,14 +59,7 @@ int utcOffsetAt(const icaltimezone* zone, std::int64_t unix) noexcept {
     if (!localtime_r(&t, &tm)) return 0;
     return static_cast<int>(tm.tm_gmtoff);
   }
-  CivilTime c = civilFromUnix(unix);
-  icaltimetype utc = icaltime_null_time();
-  utc.year = c.year;
-  utc.month = c.month;
-  utc.day = c.day;
-  utc.hour = c.hour;
-  utc.minute = c.minute;
-  utc.second = c.second;
+  icaltimetype utc = withCivil(icaltime_null_time(), civilFromUnix(unix));
   utc.zone = icaltimezone_get_utc_timezone();
   int daylight = 0;
   return icaltimezone_get_utc_offset_of_utc_time(const_cast<icaltimezone*>(zone), &utc, &daylight);
@@ -103,6 +96,18 @@ CivilTime civilOf(const icaltimetype& t) {
     c.second = t.second;
   }
   return c;
+}
+
+icaltimetype withCivil(icaltimetype like, const CivilTime& c) {
+  like.year = c.year;
+  like.month = c.month;
+  like.day = c.day;
+  if (!like.is_date) {
+    like.hour = c.hour;
+    like.minute = c.minute;
+    like.second = c.second;
+  }
+  return like;
 }
 
 // The zone a wall-clock time is read in: its own, or the local zone (null) for dates

@@ -33,12 +33,14 @@ int utcOffsetAt(const icaltimezone* zone, std::int64_t unix) noexcept;
 std::int64_t instantOfLocalTime(const CivilTime& local, const icaltimezone* zone) noexcept;
 CivilTime localTimeOfInstant(std::int64_t unix, const icaltimezone* zone) noexcept;
 
-// libical's times: the fields of the wall-clock time; the zone it is read in (its own,
+// libical's times: the fields of the wall-clock time; `like` with the civil time's fields
+// (its date alone when `like` is a date); the zone it is read in (its own,
 // or null for the local zone: dates and floating times); the instant it names, as
 // instantOfLocalTime resolves it; whether its year is one iCalendar can write; and the
 // end of an all-day event of that many days from the date. Require libicalMutex where a
 // libical zone is read.
 CivilTime civilOf(const icaltimetype& t);
+icaltimetype withCivil(icaltimetype like, const CivilTime& c);
 const icaltimezone* wallClockZone(const icaltimetype& t);
 std::int64_t toUnix(const icaltimetype& t);
 bool inCalendarRange(const icaltimetype& t);

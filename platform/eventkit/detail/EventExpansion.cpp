@@ -24,17 +24,8 @@ constexpr long kMaximumRuleSteps = 2'000'000;
 // day), in the zone `like` is read in, without a zone: what the recurrence iterator
 // steps through.
 icaltimetype wallClockAs(const icaltimetype& like, const icaltimezone* zone, std::int64_t unix) {
-  CivilTime c = localTimeOfInstant(unix, zone);
-  icaltimetype out = like;
+  icaltimetype out = withCivil(like, localTimeOfInstant(unix, zone));
   out.zone = nullptr;
-  out.year = c.year;
-  out.month = c.month;
-  out.day = c.day;
-  if (!like.is_date) {
-    out.hour = c.hour;
-    out.minute = c.minute;
-    out.second = c.second;
-  }
   return out;
 }
 
@@ -74,17 +65,7 @@ std::optional<icaltimetype> alignedStart(const icalrecurrencetype& rule, const i
   const std::int64_t step = unit * rule.interval;
   const std::int64_t from = unixFromCivil(civilOf(start)), to = unixFromCivil(civilOf(late));
   if (to - from < step) return std::nullopt;
-  CivilTime c = civilFromUnix(from + (to - from) / step * step);
-  icaltimetype out = start;
-  out.year = c.year;
-  out.month = c.month;
-  out.day = c.day;
-  if (!start.is_date) {
-    out.hour = c.hour;
-    out.minute = c.minute;
-    out.second = c.second;
-  }
-  return out;
+  return withCivil(start, civilFromUnix(from + (to - from) / step * step));
 }
 
 bool overlaps(std::int64_t start, std::int64_t end, std::int64_t from, std::int64_t to) {

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/eventkit/detail/DurableWrite.h"
+
 namespace zrkeel_eventkit {
 namespace {
 
@@ -116,16 +118,7 @@ std::optional<std::string> createItemFile(const std::string& folder, const std::
     ::unlink(temporary.c_str());
     return what + ": " + std::strerror(error);
   };
-  const char* p = contents.data();
-  std::size_t left = contents.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return failWith("The item " + path + " could not be written", n < 0 ? errno : ENOSPC);
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (::fchmod(fd, 0600) != 0 || ::fsync(fd) != 0) return failWith("The item " + path + " could not be written", errno);
+  if (!writeWholeAndSync(fd, contents, 0600)) return failWith("The item " + path + " could not be written", errno);
   int closed = ::close(fd);
   fd = -1;
   if (closed != 0) return failWith("The item " + path + " could not be written", errno);
@@ -135,10 +128,7 @@ std::optional<std::string> createItemFile(const std::string& folder, const std::
     return failWith("The item " + path + " could not be created", error);
   }
   ::unlink(temporary.c_str());
-  if (int dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirfd >= 0) {
-    ::fsync(dirfd);
-    ::close(dirfd);
-  }
+  syncFolder(folder);
   return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/eventkit/detail/CalendarFile.h"
+#include "platform/eventkit/detail/CalendarSave.h"
 
 namespace zrkeel_eventkit {
 
