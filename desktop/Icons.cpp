@@ -6,6 +6,7 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/appkit/NSHFSFileTypes.h"
 #include "platform/foundation/NSString.h"
+#include "platform/foundation/TextHash.h"
 #include "platform/iconservices/IconServices.h"
 
 namespace Icons {
@@ -18,7 +19,7 @@ struct DecidedIcon {
 };
 
 constexpr std::size_t kDecidedIconLimit = 4096;
-using DecidedIcons = NSCache<std::string, DecidedIcon>;
+using DecidedIcons = NSCache<std::string, DecidedIcon, TextHash>;
 
 enum class Kind { file, folder };
 

@@ -147,13 +147,13 @@ std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path
   auto impl = std::make_unique<Impl>();
   impl->size = {static_cast<CGFloat>(wide), static_cast<CGFloat>(high)};
   impl->backing = std::make_shared<ImageBacking>(surface, impl->size, 1.0, 1.0);
-  return std::make_shared<NSImage>(std::move(impl));
+  return zrkeel::platform::newImageObject(std::move(impl));
 }
 
 std::shared_ptr<NSImage> NSImage::initWithCGImage(const CGImageRef& image, CGSize size) {
   if (!image || !image->impl().backing) return nullptr;
   const auto& pixels = image->impl().backing;
-  auto result = std::make_shared<NSImage>(
+  auto result = zrkeel::platform::newImageObject(
       CGSizeEqualToSize(size, CGSizeZero)
           ? CGSize{static_cast<CGFloat>(pixels->pixelsWide()), static_cast<CGFloat>(pixels->pixelsHigh())}
           : size);
@@ -172,7 +172,7 @@ CGSize NSImage::size() const noexcept { return impl().size; }
 void NSImage::setSize(CGSize size) noexcept { impl().size = size; }
 
 std::shared_ptr<NSImage> NSImage::copy() const {
-  auto copied = std::make_shared<NSImage>(impl().size);
+  auto copied = zrkeel::platform::newImageObject(impl().size);
   if (impl().backing) copied->impl().backing = impl().backing->deepCopy();
   return copied;
 }

@@ -8,7 +8,7 @@ constexpr int kIconPoints = 128;
 
 std::shared_ptr<NSImage> NSImage::initWithIconRef(const IconRef& iconRef) {
   if (!iconRef) return nullptr;
-  auto image = std::make_shared<NSImage>(CGSize{kIconPoints, kIconPoints});
+  auto image = zrkeel::platform::newImageObject(CGSize{kIconPoints, kIconPoints});
   image->impl().backing = zrkeel::platform::renderedIconBacking(*iconRef, kIconPoints);  // read-only, shared
   return image;
 }

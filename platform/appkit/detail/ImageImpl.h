@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/appkit/NSImage.h"
+#include "platform/appkit/detail/RecycledAllocator.h"
 #include "platform/coregraphics/detail/ImageBacking.h"
 
 struct ZR_HIDDEN NSImage::Impl {
@@ -22,3 +23,14 @@ struct ZR_HIDDEN NSImage::Impl {
 
 static_assert(sizeof(NSImage::Impl) <= NSImage::kImplSize && alignof(NSImage::Impl) <= alignof(std::max_align_t),
               "NSImage keeps its Impl inside itself: make kImplSize larger");
+
+namespace zrkeel::platform {
+
+// A new image object in recycled storage: the platform makes one for every icon and
+// copy it hands out.
+template <typename... Arguments>
+std::shared_ptr<NSImage> newImageObject(Arguments&&... arguments) {
+  return std::allocate_shared<NSImage>(RecycledAllocator<NSImage>{}, std::forward<Arguments>(arguments)...);
+}
+
+}  // namespace zrkeel::platform

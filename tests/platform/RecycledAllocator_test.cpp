@@ -1,0 +1,64 @@
+// Image objects in recycled storage: a block is handed to one image at a time, blocks
+// move between threads with the images in them, and what a thread kept is freed when
+// it ends (the sanitized build reports a leak or a use after free).
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/appkit/NSImage.h"
+#include "support/ImageTesting.h"
+
+namespace {
+
+using namespace zrkeel::testing;
+
+TEST(RecycledAllocatorTest, LiveImagesNeverShareABlockAndKeepTheirOwnState) {
+  auto red = solidImage({4, 3}, kRed);
+  CGImageRef pixels = red->CGImageForProposedRect(nullptr, nullptr, nullptr);
+  ASSERT_NE(pixels, nullptr);
+  std::vector<std::shared_ptr<NSImage>> images;
+  for (int i = 0; i < 600; ++i) images.push_back(i % 2 ? red->copy() : NSImage::initWithCGImage(pixels, {1.0 + i, 3}));
+  for (std::size_t i = 0; i < images.size(); i += 3) images[i] = nullptr;  // their blocks are kept
+  for (int i = 0; i < 600; ++i) images.push_back(NSImage::initWithCGImage(pixels, {1000.0 + i, 3}));
+  std::set<const NSImage*> blocks;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    if (!images[i]) continue;
+    EXPECT_TRUE(blocks.insert(images[i].get()).second) << "image " << i << " shares a block";
+    const double width = i >= 600 ? 1000.0 + (i - 600) : (i % 2 ? 4.0 : 1.0 + i);
+    EXPECT_EQ(images[i]->size().width, width) << "image " << i;
+  }
+  EXPECT_TRUE(pixelIs(*images.back(), {0, 0}, kRed, 0));
+}
+
+TEST(RecycledAllocatorTest, ImagesMadeOnOneThreadAndDroppedOnOthersStayWhole) {
+  auto red = solidImage({4, 3}, kRed);
+  CGImageRef pixels = red->CGImageForProposedRect(nullptr, nullptr, nullptr);
+  ASSERT_NE(pixels, nullptr);
+  constexpr int kThreads = 8, kImages = 600;  // more than a thread keeps
+  std::vector<std::vector<std::shared_ptr<NSImage>>> made(kThreads);
+  std::vector<std::thread> makers;
+  for (int t = 0; t < kThreads; ++t) {
+    makers.emplace_back([&, t] {
+      for (int i = 0; i < kImages; ++i) made[t].push_back(NSImage::initWithCGImage(pixels, {4.0 + t, 3}));
+    });
+  }
+  for (auto& m : makers) m.join();
+  // Each thread drops another's images, makes new ones in the blocks it now keeps, and ends.
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> droppers;
+  for (int t = 0; t < kThreads; ++t) {
+    droppers.emplace_back([&, t] {
+      made[(t + 1) % kThreads].clear();
+      for (int i = 0; i < kImages; ++i) {
+        auto image = NSImage::initWithCGImage(pixels, {1.0 + t, 1});
+        if (image->size().width != 1.0 + t || !pixelIs(*image, {0, 0}, kRed, 0)) ++wrong[t];
+      }
+    });
+  }
+  for (auto& d : droppers) d.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
+}  // namespace
