@@ -8,6 +8,7 @@
 #include <map>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "platform/appkit/detail/ImageImpl.h"
@@ -244,73 +245,80 @@ void BM_Cairo_ScaledPaint(benchmark::State& state, Target t) {
 }
 
 #ifdef ZRKEEL_BENCH_HAVE_VIPS
-// libvips on one thread (as the others run), the result written out to memory so that
-// the lazy pipeline runs; with its default kernel (Lanczos 3) and with the linear
-// kernel, which is nearer to cairo's filter.
-void vipsResize(benchmark::State& state, Target t, VipsKernel kernel) {
-  static bool started = [] {
+// libvips on one thread (as the others run) and without its operation cache, started
+// once for the process.
+bool vipsStarted() {
+  static const bool started = [] {
     if (VIPS_INIT("resize_bench")) return false;
     vips_cache_set_max(0);
     vips_concurrency_set(1);
     return true;
   }();
-  if (!started) {
-    state.SkipWithError("libvips did not start");
-    return;
+  return started;
+}
+
+// One libvips operation from an image to a new one; 0 when it succeeded.
+using VipsOperation = std::function<int(VipsImage* in, VipsImage** out)>;
+
+// The surface's pixels through the operation, written out to memory so that the lazy
+// pipeline runs; null when it fails. The caller frees them with g_free.
+unsigned char* vipsPixels(cairo_surface_t* from, const VipsOperation& operation, size_t* size) {
+  VipsImage* in = vips_image_new_from_memory(cairo_image_surface_get_data(from),
+                                             static_cast<size_t>(cairo_image_surface_get_stride(from)) * kSourceHigh,
+                                             kSourceWide, kSourceHigh, 4, VIPS_FORMAT_UCHAR);
+  VipsImage* out = nullptr;
+  unsigned char* pixels = nullptr;
+  if (operation(in, &out) == 0) {
+    pixels = static_cast<unsigned char*>(vips_image_write_to_memory(out, size));
+    g_object_unref(out);
   }
+  g_object_unref(in);
+  return pixels;
+}
+
+void timeVips(benchmark::State& state, Target t, const VipsOperation& operation) {
   cairo_surface_t* source = sourceSurface();
-  const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(source)) * kSourceHigh;
   for (auto _ : state) {
-    VipsImage* in = vips_image_new_from_memory(cairo_image_surface_get_data(source), bytes, kSourceWide,
-                                               kSourceHigh, 4, VIPS_FORMAT_UCHAR);
-    VipsImage* out = nullptr;
-    double hscale = double(t.wide) / kSourceWide, vscale = double(t.high) / kSourceHigh;
-    if (vips_resize(in, &out, hscale, "vscale", vscale, "kernel", kernel, nullptr)) {
-      g_object_unref(in);
+    size_t size = 0;
+    unsigned char* pixels = vipsPixels(source, operation, &size);
+    if (!pixels) {
       state.SkipWithError(vips_error_buffer());
       return;
     }
-    size_t size = 0;
-    void* pixels = vips_image_write_to_memory(out, &size);
     benchmark::DoNotOptimize(pixels);
     g_free(pixels);
-    g_object_unref(out);
-    g_object_unref(in);
   }
   setPixels(state, t);
 }
 
-// vips_reduce alone: the reduction vips_resize ends in, without its shrink-on-load gap.
-void BM_Vips_ReduceLinear(benchmark::State& state, Target t) {
-  static bool started = [] {
-    if (VIPS_INIT("resize_bench")) return false;
-    vips_cache_set_max(0);
-    vips_concurrency_set(1);
-    return true;
-  }();
-  if (!started) {
+// vips_resize with its default kernel (Lanczos 3) and with the linear kernel, which is
+// nearer to cairo's filter.
+void vipsResize(benchmark::State& state, Target t, VipsKernel kernel) {
+  if (!vipsStarted()) {
     state.SkipWithError("libvips did not start");
     return;
   }
-  auto reduce = [t](cairo_surface_t* from, size_t* size) -> unsigned char* {
-    VipsImage* in = vips_image_new_from_memory(cairo_image_surface_get_data(from),
-                                               static_cast<size_t>(cairo_image_surface_get_stride(from)) * kSourceHigh,
-                                               kSourceWide, kSourceHigh, 4, VIPS_FORMAT_UCHAR);
-    VipsImage* out = nullptr;
-    unsigned char* pixels = nullptr;
-    if (!vips_reduce(in, &out, double(kSourceWide) / t.wide, double(kSourceHigh) / t.high, "kernel",
-                     VIPS_KERNEL_LINEAR, nullptr)) {
-      pixels = static_cast<unsigned char*>(vips_image_write_to_memory(out, size));
-      g_object_unref(out);
-    }
-    g_object_unref(in);
-    return pixels;
+  const double hscale = double(t.wide) / kSourceWide, vscale = double(t.high) / kSourceHigh;
+  timeVips(state, t, [&](VipsImage* in, VipsImage** out) {
+    return vips_resize(in, out, hscale, "vscale", vscale, "kernel", kernel, nullptr);
+  });
+}
+
+// vips_reduce alone: the reduction vips_resize ends in, without its shrink-on-load gap.
+void BM_Vips_ReduceLinear(benchmark::State& state, Target t) {
+  if (!vipsStarted()) {
+    state.SkipWithError("libvips did not start");
+    return;
+  }
+  const VipsOperation reduce = [t](VipsImage* in, VipsImage** out) {
+    return vips_reduce(in, out, double(kSourceWide) / t.wide, double(kSourceHigh) / t.high, "kernel",
+                       VIPS_KERNEL_LINEAR, nullptr);
   };
   // The same picture at the same size, near the library's: a mean difference of a few
   // levels on the photograph-like picture (its kernel is not cairo's).
   {
     size_t size = 0;
-    unsigned char* pixels = reduce(photographLikeSurface(), &size);
+    unsigned char* pixels = vipsPixels(photographLikeSurface(), reduce, &size);
     auto ours = ImageResizing::imageResizedToSize(imageOver(photographLikeSurface()),
                                                   CGSize{double(t.wide), double(t.high)}, NSZeroRect, 1.0);
     cairo_surface_t* own = ours ? ours->impl().backing->surface() : nullptr;
@@ -327,26 +335,7 @@ void BM_Vips_ReduceLinear(benchmark::State& state, Target t) {
     }
     g_free(pixels);
   }
-  cairo_surface_t* source = sourceSurface();
-  const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(source)) * kSourceHigh;
-  for (auto _ : state) {
-    VipsImage* in = vips_image_new_from_memory(cairo_image_surface_get_data(source), bytes, kSourceWide,
-                                               kSourceHigh, 4, VIPS_FORMAT_UCHAR);
-    VipsImage* out = nullptr;
-    if (vips_reduce(in, &out, double(kSourceWide) / t.wide, double(kSourceHigh) / t.high, "kernel",
-                    VIPS_KERNEL_LINEAR, nullptr)) {
-      g_object_unref(in);
-      state.SkipWithError(vips_error_buffer());
-      return;
-    }
-    size_t size = 0;
-    void* pixels = vips_image_write_to_memory(out, &size);
-    benchmark::DoNotOptimize(pixels);
-    g_free(pixels);
-    g_object_unref(out);
-    g_object_unref(in);
-  }
-  setPixels(state, t);
+  timeVips(state, t, reduce);
 }
 
 void BM_Vips_Resize(benchmark::State& state, Target t) { vipsResize(state, t, VIPS_KERNEL_LANCZOS3); }
