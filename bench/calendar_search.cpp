@@ -18,19 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/eventkit/EKAuthorization.h"
+#include "bench/CalendarBenchData.h"
 #include "zrkeel/ZREventKit.h"
 
 namespace {
 
 constexpr int kFiles = 10;
 constexpr int kEventsPerFile = 10'000;
-
-class AuthorizedPolicy : public EKAuthorizationPolicy {
- public:
-  EKAuthorizationStatus statusForEntityType(EKEntityType) override { return EKAuthorizationStatusAuthorized; }
-  bool recordStatus(EKEntityType, EKAuthorizationStatus, std::shared_ptr<NSError>*) override { return true; }
-};
 
 // The store: kFiles calendars in a temporary folder, made once per run.
 struct Store {
@@ -41,35 +35,13 @@ struct Store {
     char pattern[] = "/tmp/zrkeel-bench-calendar-XXXXXX";
     folder = mkdtemp(pattern);
     std::uint32_t seed = 12345;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     for (int f = 0; f < kFiles; ++f) {
       std::string path = folder + "/calendar-" + std::to_string(f) + ".ics";
       std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nX-WR-CALNAME:Bench " +
                          std::to_string(f) + "\r\n";
       text.reserve(static_cast<std::size_t>(kEventsPerFile) * 260);
-      char buffer[512];
       for (int i = 0; i < kEventsPerFile; ++i) {
-        bool recurring = i % 10 == 0;
-        // Starts spread over 2025 and 2026, on the quarter hour.
-        int day = static_cast<int>(next() % 730);
-        int minute = static_cast<int>(next() % 96) * 15;
-        std::tm tm{};
-        tm.tm_year = 125;
-        tm.tm_mday = 1 + day;
-        tm.tm_hour = minute / 60;
-        tm.tm_min = minute % 60;
-        timegm(&tm);  // normalises the day of the year into a date
-        bool withId = next() % 4 == 0;
-        std::snprintf(buffer, sizeof buffer,
-                      "BEGIN:VEVENT\r\nUID:%d-%d@bench\r\nDTSTAMP:20250101T000000Z\r\n"
-                      "DTSTART:%04d%02d%02dT%02d%02d00Z\r\nDURATION:PT45M\r\nSUMMARY:Meeting %d\r\n"
-                      "LOCATION:%s\r\nDESCRIPTION:Agenda for the meeting%s\r\n%s"
-                      "ORGANIZER;CN=Person %d:mailto:p%d@example.com\r\nEND:VEVENT\r\n",
-                      f, i, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, i,
-                      withId ? "Room m12-345-678" : "Room 4", withId ? "" : " (dial m1-2-3)",
-                      recurring ? (i % 20 == 0 ? "RRULE:FREQ=WEEKLY;COUNT=40\r\n" : "RRULE:FREQ=WEEKLY\r\n") : "",
-                      i % 50, i % 50);
-        text += buffer;
+        text += calendar_bench::eventText(std::to_string(f) + "-" + std::to_string(i) + "@bench", i, seed);
       }
       text += "END:VCALENDAR\r\n";
       std::ofstream(path, std::ios::binary) << text;
@@ -93,7 +65,7 @@ const char* kTo = "2026-04-01T00:00:00Z";
 
 std::shared_ptr<ZREventKit> service() {
   setenv("ZRKEEL_CALENDAR_DIR", store().folder.c_str(), 1);
-  EKAuthorizationPolicy::setCurrentPolicy(std::make_shared<AuthorizedPolicy>());
+  calendar_bench::grantCalendarAccess();
   return ZREventKit::initWithToken();
 }
 
@@ -222,7 +194,7 @@ int childMain(const std::string& side) {
   std::shared_ptr<ZREventKit> kit;
   std::unique_ptr<Parsed> parsed;
   if (side == "library") {
-    EKAuthorizationPolicy::setCurrentPolicy(std::make_shared<AuthorizedPolicy>());
+    calendar_bench::grantCalendarAccess();
     kit = ZREventKit::initWithToken();
     found = search(*kit);
   } else if (side == "libical" || side == "libical-each") {

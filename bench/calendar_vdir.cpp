@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/eventkit/EKAuthorization.h"
+#include "bench/CalendarBenchData.h"
 #include "platform/eventkit/EKEventStore.h"
 #include "platform/eventkit/detail/EventStoreImpl.h"
 #include "zrkeel/ZREventKit.h"
@@ -22,39 +22,10 @@ namespace {
 
 constexpr int kEvents = 100'000;
 
-class AuthorizedPolicy : public EKAuthorizationPolicy {
- public:
-  EKAuthorizationStatus statusForEntityType(EKEntityType) override { return EKAuthorizationStatusAuthorized; }
-  bool recordStatus(EKEntityType, EKAuthorizationStatus, std::shared_ptr<NSError>*) override { return true; }
-};
-
 std::string header() { return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\n"; }
 
-// The i-th event (a tenth of them weekly series, a quarter with an identifier in the
-// location, the rest with one in the notes), its title carrying the given mark.
 std::string eventText(int i, std::uint32_t& seed, const std::string& mark = "") {
-  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  bool recurring = i % 10 == 0;
-  int day = static_cast<int>(next() % 730);
-  int minute = static_cast<int>(next() % 96) * 15;
-  std::tm tm{};
-  tm.tm_year = 125;
-  tm.tm_mday = 1 + day;
-  tm.tm_hour = minute / 60;
-  tm.tm_min = minute % 60;
-  timegm(&tm);
-  bool withId = next() % 4 == 0;
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer,
-                "BEGIN:VEVENT\r\nUID:%d@bench\r\nDTSTAMP:20250101T000000Z\r\n"
-                "DTSTART:%04d%02d%02dT%02d%02d00Z\r\nDURATION:PT45M\r\nSUMMARY:Meeting %d%s\r\n"
-                "LOCATION:%s\r\nDESCRIPTION:Agenda for the meeting%s\r\n%s"
-                "ORGANIZER;CN=Person %d:mailto:p%d@example.com\r\nEND:VEVENT\r\n",
-                i, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, i, mark.c_str(),
-                withId ? "Room m12-345-678" : "Room 4", withId ? "" : " (dial m1-2-3)",
-                recurring ? (i % 20 == 0 ? "RRULE:FREQ=WEEKLY;COUNT=40\r\n" : "RRULE:FREQ=WEEKLY\r\n") : "", i % 50,
-                i % 50);
-  return buffer;
+  return calendar_bench::eventText(std::to_string(i) + "@bench", i, seed, mark);
 }
 
 // Two stores of the same events, made once per run: one calendar file, and one vdir
@@ -112,7 +83,7 @@ const char* kTo = "2026-04-01T00:00:00Z";
 
 void useFolder(const std::string& folder) {
   setenv("ZRKEEL_CALENDAR_DIR", folder.c_str(), 1);
-  EKAuthorizationPolicy::setCurrentPolicy(std::make_shared<AuthorizedPolicy>());
+  calendar_bench::grantCalendarAccess();
 }
 
 std::size_t search(ZREventKit& kit) {
