@@ -228,16 +228,7 @@ void BM_Library_ImageResizedToSize(benchmark::State& state, Target t) {
 void BM_Cairo_ScaledPaint(benchmark::State& state, Target t) {
   cairo_surface_t* source = sourceSurface();
   for (auto _ : state) {
-    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, t.wide, t.high);
-    cairo_t* cr = cairo_create(target);
-    cairo_scale(cr, double(t.wide) / kSourceWide, double(t.high) / kSourceHigh);
-    cairo_set_source_surface(cr, source, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(target);
+    cairo_surface_t* target = cairoScaled(source, t);
     benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
     cairo_surface_destroy(target);
   }
