@@ -19,14 +19,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& benchFolder() {
-  static const fs::path folder = [] {
+// The run's own folder, removed when the program ends.
+struct BenchFolder {
+  fs::path path;
+  BenchFolder() {
     std::string pattern = (fs::temp_directory_path() / "zrkeel-bench-icons-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
-    std::atexit([] { fs::remove_all(benchFolder()); });
-    return fs::path(pattern);
-  }();
-  return folder;
+    path = pattern;
+  }
+  ~BenchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+const fs::path& benchFolder() {
+  static const BenchFolder folder;
+  return folder.path;
 }
 
 // count new files of mixed kinds (text, PDF, PNG, a shell script and one without a
