@@ -29,24 +29,28 @@ struct Target {
 constexpr Target kDown{512, 384};
 constexpr Target kUp{4096, 3072};
 
+// A new source-sized picture, each pixel (ARGB, premultiplied) from pixelAt(x, y).
+template <typename PixelAt>
+cairo_surface_t* surfaceOf(PixelAt pixelAt) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSourceWide, kSourceHigh);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < kSourceHigh; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < kSourceWide; ++x) row[x] = pixelAt(x, y);
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
 // A picture with detail everywhere: gradients crossed with a fine pattern, opaque.
 cairo_surface_t* sourceSurface() {
-  static cairo_surface_t* surface = [] {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSourceWide, kSourceHigh);
-    unsigned char* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < kSourceHigh; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<size_t>(y) * stride);
-      for (int x = 0; x < kSourceWide; ++x) {
-        std::uint32_t r = (x * 255 / kSourceWide) & 0xFF;
-        std::uint32_t g = (y * 255 / kSourceHigh) & 0xFF;
-        std::uint32_t b = ((x ^ y) * 7) & 0xFF;
-        row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
-      }
-    }
-    cairo_surface_mark_dirty(s);
-    return s;
-  }();
+  static cairo_surface_t* surface = surfaceOf([](int x, int y) {
+    std::uint32_t r = (x * 255 / kSourceWide) & 0xFF;
+    std::uint32_t g = (y * 255 / kSourceHigh) & 0xFF;
+    std::uint32_t b = ((x ^ y) * 7) & 0xFF;
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+  });
   return surface;
 }
 
@@ -69,47 +73,29 @@ cairo_surface_t* photographLikeSurface() {
           lattice(ix, iy + 1, octave, channel) * (1 - sx) + lattice(ix + 1, iy + 1, octave, channel) * sx;
       return top * (1 - sy) + bottom * sy;
     };
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSourceWide, kSourceHigh);
-    unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < kSourceHigh; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<size_t>(y) * stride);
-      for (int x = 0; x < kSourceWide; ++x) {
-        std::uint32_t pixel = 0xFF000000u;
-        for (int channel = 0; channel < 3; ++channel) {
-          double value = 0, amplitude = 0.5, period = 512;
-          for (int octave = 0; octave < 9; ++octave, amplitude /= 2, period /= 2) {
-            value += amplitude * noise(x / period, y / period, octave, channel);
-          }
-          pixel |= static_cast<std::uint32_t>(std::fmin(value, 1.0) * 255.0 + 0.5) << (8 * channel);
+    return surfaceOf([&](int x, int y) {
+      std::uint32_t pixel = 0xFF000000u;
+      for (int channel = 0; channel < 3; ++channel) {
+        double value = 0, amplitude = 0.5, period = 512;
+        for (int octave = 0; octave < 9; ++octave, amplitude /= 2, period /= 2) {
+          value += amplitude * noise(x / period, y / period, octave, channel);
         }
-        row[x] = pixel;
+        pixel |= static_cast<std::uint32_t>(std::fmin(value, 1.0) * 255.0 + 0.5) << (8 * channel);
       }
-    }
-    cairo_surface_mark_dirty(s);
-    return s;
+      return pixel;
+    });
   }();
   return surface;
 }
 
 // A smooth ramp: colours changing slowly across the picture, opaque.
 cairo_surface_t* rampSurface() {
-  static cairo_surface_t* surface = [] {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSourceWide, kSourceHigh);
-    unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < kSourceHigh; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<size_t>(y) * stride);
-      for (int x = 0; x < kSourceWide; ++x) {
-        const std::uint32_t r = static_cast<std::uint32_t>(x * 255.0 / (kSourceWide - 1) + 0.5);
-        const std::uint32_t g = static_cast<std::uint32_t>(y * 255.0 / (kSourceHigh - 1) + 0.5);
-        const std::uint32_t b = static_cast<std::uint32_t>((x + y) * 255.0 / (kSourceWide + kSourceHigh - 2) + 0.5);
-        row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
-      }
-    }
-    cairo_surface_mark_dirty(s);
-    return s;
-  }();
+  static cairo_surface_t* surface = surfaceOf([](int x, int y) {
+    const std::uint32_t r = static_cast<std::uint32_t>(x * 255.0 / (kSourceWide - 1) + 0.5);
+    const std::uint32_t g = static_cast<std::uint32_t>(y * 255.0 / (kSourceHigh - 1) + 0.5);
+    const std::uint32_t b = static_cast<std::uint32_t>((x + y) * 255.0 / (kSourceWide + kSourceHigh - 2) + 0.5);
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+  });
   return surface;
 }
 
