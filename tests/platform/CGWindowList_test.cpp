@@ -15,25 +15,18 @@
 #include "platform/coregraphics/CGGeometryDictionary.h"
 #include "platform/coregraphics/detail/WindowListX11.h"
 #include "platform/foundation/NSNumber.h"
+#include "support/InstalledWindowList.h"
 #include "support/XTestClient.h"
 #include "support/XvfbServer.h"
 
 namespace {
 
+using zrkeel::testing::InstalledWindowList;
 using zrkeel::testing::ScopedDisplay;
 using zrkeel::testing::TestWindow;
 using zrkeel::testing::XTestClient;
 using zrkeel::testing::XTestDesktop;
 using zrkeel::testing::XTestProcess;
-
-// Installs a backend for the test's life.
-class InstalledBackend {
- public:
-  explicit InstalledBackend(std::shared_ptr<CGWindowListBackend> backend) {
-    CGWindowListBackend::setCurrentBackend(std::move(backend));
-  }
-  ~InstalledBackend() { CGWindowListBackend::setCurrentBackend(nullptr); }
-};
 
 NSAny entry(std::uint64_t number, bool onscreen, CGWindowLevel layer = 0) {
   return NSDictionary::dictionaryWithEntries({{kCGWindowNumber, NSNumber::numberWithUnsignedLongLong(number)},
@@ -60,7 +53,7 @@ struct OptionCase {
 TEST(CGWindowListOptions, SelectFromTheFullListFrontToBack) {
   // Front to back: 1 on, 2 off, 3 on, 4 off, 5 on, 6 the desktop (on), and two entries
   // without the keys the options read.
-  InstalledBackend installed(CGWindowListBackend::backendWithWindowList(NSArray::arrayWithObjects({
+  InstalledWindowList installed(CGWindowListBackend::backendWithWindowList(NSArray::arrayWithObjects({
       entry(1, true), entry(2, false), entry(3, true), entry(4, false), entry(5, true),
       entry(6, true, kCGDesktopWindowLevel), NSDictionary::dictionary(),
       NSDictionary::dictionaryWithEntries({{kCGWindowNumber, NSNumber::numberWithInt(8)}, {kCGWindowIsOnscreen, "yes"}}),
@@ -91,14 +84,14 @@ TEST(CGWindowListOptions, SelectFromTheFullListFrontToBack) {
 
 TEST(CGWindowListOptions, ComparesWindowNumbersWhole) {
   // An entry numbered 2^32 + 3 is not window 3.
-  InstalledBackend installed(CGWindowListBackend::backendWithWindowList(
+  InstalledWindowList installed(CGWindowListBackend::backendWithWindowList(
       NSArray::arrayWithObjects({entry(1, true), entry(0x100000003ull, true), entry(3, true), entry(4, true)})));
   EXPECT_EQ(numbers(CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenBelowWindow, 3)), (std::vector<std::uint64_t>{4}));
 }
 
 TEST(CGWindowListBackend, AnInstalledListIsUsedUntilRemoved) {
   {
-    InstalledBackend installed(CGWindowListBackend::backendWithWindowList(nullptr));
+    InstalledWindowList installed(CGWindowListBackend::backendWithWindowList(nullptr));
     EXPECT_EQ(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, 0)->count(), 0u);
     EXPECT_EQ(CGWindowListBackend::currentBackend()->unavailableReason(), std::nullopt);
     // Elements that are not dictionaries are passed on.

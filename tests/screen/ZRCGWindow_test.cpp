@@ -6,21 +6,15 @@
 #include <map>
 
 #include "platform/coregraphics/CGGeometryDictionary.h"
+#include "support/InstalledWindowList.h"
 #include "support/XTestClient.h"
 
 namespace {
 
+using zrkeel::testing::InstalledWindowList;
 using zrkeel::testing::TestWindow;
 using zrkeel::testing::XTestDesktop;
 using zrkeel::testing::XTestProcess;
-
-class InstalledList {
- public:
-  explicit InstalledList(std::vector<NSAny> entries) {
-    CGWindowListBackend::setCurrentBackend(CGWindowListBackend::backendWithWindowList(NSArray::arrayWithObjects(std::move(entries))));
-  }
-  ~InstalledList() { CGWindowListBackend::setCurrentBackend(nullptr); }
-};
 
 struct Entry {
   std::uint64_t number;
@@ -45,7 +39,7 @@ std::vector<std::uint64_t> numbers(const std::vector<std::shared_ptr<ZRWindowInf
 
 TEST(ZRCGWindow, MakesOneRecordPerEntryInListOrder) {
   auto first = make({7});
-  InstalledList list({first, make({3}), "not a dictionary", make({5, std::nullopt})});
+  InstalledWindowList list({first, make({3}), "not a dictionary", make({5, std::nullopt})});
   auto records = ZRCGWindow::windowInformation();
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(numbers(records), (std::vector<std::uint64_t>{7, 3, 0, 5}));
@@ -58,14 +52,14 @@ TEST(ZRCGWindow, MakesOneRecordPerEntryInListOrder) {
 }
 
 TEST(ZRCGWindow, AnEmptyListGivesNoRecords) {
-  InstalledList list({});
+  InstalledWindowList list(std::vector<NSAny>{});
   EXPECT_TRUE(ZRCGWindow::windowInformation().empty());
   EXPECT_TRUE(ZRCGWindow::windowInformationWithOption(kCGWindowListOptionOnScreenOnly, 0).empty());
   EXPECT_TRUE(ZRCGWindow::windowInformationForPID(NSNumber::numberWithInt(100), 0).empty());
 }
 
 TEST(ZRCGWindow, PassesTheOptionAndWindowOn) {
-  InstalledList list({make({1}), make({2, 100, 1.0, false}), make({3}), make({4})});
+  InstalledWindowList list({make({1}), make({2, 100, 1.0, false}), make({3}), make({4})});
   struct Case {
     CGWindowListOption option;
     CGWindowID window;
@@ -83,7 +77,7 @@ TEST(ZRCGWindow, PassesTheOptionAndWindowOn) {
 }
 
 TEST(ZRCGWindow, ForPIDKeepsTheVisibleWindowsOfTheProcessBelowTheWindow) {
-  InstalledList list({
+  InstalledWindowList list({
       make({1}),                                // above the reference
       make({2}),                                // the reference
       make({3}),                                // kept
@@ -111,7 +105,7 @@ TEST(ZRCGWindow, ForPIDKeepsTheVisibleWindowsOfTheProcessBelowTheWindow) {
 }
 
 TEST(ZRCGWindow, ForPIDPassesOnTheLow32BitsOfTheWindowNumber) {
-  InstalledList list({make({1}), make({0x100000003ull}), make({3}), make({4}), make({0xFFFFFFFFull}), make({6})});
+  InstalledWindowList list({make({1}), make({0x100000003ull}), make({3}), make({4}), make({0xFFFFFFFFull}), make({6})});
   auto pid = NSNumber::numberWithInt(100);
   // 2^32 + 3 reaches the list as 3: the entry numbered 2^32 + 3 is above it and left out.
   EXPECT_EQ(numbers(ZRCGWindow::windowInformationForPID(pid, 0x100000003ll)), (std::vector<std::uint64_t>{4, 0xFFFFFFFFull, 6}));

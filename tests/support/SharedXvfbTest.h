@@ -17,6 +17,7 @@ template <typename Suite>
 class SharedXvfbTest : public ::testing::Test {
  protected:
   static XvfbOptions serverOptions() {
+    // Not `return {};`: GCC 12 fails on that here with an internal compiler error.
     XvfbOptions options;
     return options;
   }
