@@ -6,12 +6,16 @@
 #include <cstring>
 
 namespace zrkeel_eventkit {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // read, and carries nothing
+
+}  // namespace
 
 // Parses the (folded) text. libical's own string reader looks for the end of the line
 // through the rest of the text at every piece it hands over; this one looks no further
 // than the piece, so reading stays linear in the text's size.
 icalcomponent* parseCalendar(std::string_view text) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // carries nothing
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   struct Reader {
     std::string_view rest;
@@ -39,7 +43,6 @@ icalcomponent* parseCalendar(std::string_view text) {
 // its last line starts; false unless it starts with BEGIN: and ends with an END: line.
 bool calendarBounds(const std::string& data, std::size_t* first, std::size_t* lastLine) {
   constexpr const char* kBlank = " \t\r\n";
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // read, and carries nothing
   *first = data.find_first_not_of(kBlank, data.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0);
   std::size_t last = data.find_last_not_of(kBlank);
   if (*first == std::string::npos) return false;
