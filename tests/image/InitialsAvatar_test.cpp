@@ -1,8 +1,6 @@
 #include "zrkeel/InitialsAvatar.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -21,6 +19,7 @@
 #include "platform/appkit/NSGraphics.h"
 #include "platform/appkit/NSStringDrawing.h"
 #include "platform/foundation/NSString.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/ImageTesting.h"
 
 using zrkeel::testing::inkOf;
@@ -309,23 +308,11 @@ TEST(InitialsAvatarTest, UndrawableSizesGiveAnImageOfThatSize) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
-// Limits the address space to 256 MB beyond what the process has mapped now.
-bool limitAddressSpace() {
-  unsigned long pages = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-    std::fclose(statm);
-  }
-  const rlim_t budget = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
-  const rlimit limit{budget, budget};
-  return pages != 0 && setrlimit(RLIMIT_AS, &limit) == 0;
-}
-
 // Exits with 0 when, in a budget smaller than a UTF-16 copy of the text, the avatar of
 // the text shows its initials and the avatar with the text as its initials is still an
 // image of the size.
 [[noreturn]] void exitWithAvatarsInABudget(const std::string& text) {
-  if (!limitAddressSpace()) std::_Exit(2);
+  if (!zrkeel::testing::limitAddressSpace(std::size_t{256} << 20)) std::_Exit(2);
   auto fromText = InitialsAvatar::imageWithInitialsFromText(text, {30, 30});
   if (!fromText || fromText->name() != "AZ-{30, 30}") std::_Exit(3);
   auto given = InitialsAvatar::imageWithInitials(text, {30, 30}, NSColor::darkGrayColor());

@@ -1,13 +1,12 @@
 #include "zrkeel/Initials.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "support/AddressSpaceLimit.h"
 
 namespace {
 
@@ -102,14 +101,7 @@ TEST(InitialsTest, LongAndHostileTextsDoNotFail) {
 // Exits with 0 when the initials of the text are AZ with no more than 256 MB of address
 // space beyond what the process has mapped now.
 [[noreturn]] void exitWithInitialsInABudget(const std::string& text) {
-  unsigned long pages = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-    std::fclose(statm);
-  }
-  const rlim_t budget = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
-  const rlimit limit{budget, budget};
-  if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  if (!zrkeel::testing::limitAddressSpace(std::size_t{256} << 20)) std::_Exit(2);
   std::_Exit(Initials::initials(text) == "AZ" ? 0 : 1);
 }
 #endif
