@@ -16,6 +16,8 @@
 
 #ifdef ZRKEEL_BENCH_HAVE_VIPS
 #include <vips/vips.h>
+
+using zrkeel::platform::coregraphics::ImageBacking;
 #endif
 
 namespace {
@@ -103,7 +105,7 @@ std::shared_ptr<NSImage> imageOver(cairo_surface_t* surface) {
   auto impl = std::make_unique<NSImage::Impl>();
   impl->size = {kSourceWide, kSourceHigh};
   impl->backing =
-      std::make_shared<zrkeel::platform::ImageBacking>(cairo_surface_reference(surface), impl->size, 1.0, 1.0);
+      std::make_shared<ImageBacking>(cairo_surface_reference(surface), impl->size, 1.0, 1.0);
   return std::make_shared<NSImage>(std::move(impl));
 }
 
@@ -148,7 +150,7 @@ std::shared_ptr<NSImage> sourceImage() {
   static std::shared_ptr<NSImage> image = [] {
     auto impl = std::make_unique<NSImage::Impl>();
     impl->size = {kSourceWide, kSourceHigh};
-    impl->backing = std::make_shared<zrkeel::platform::ImageBacking>(
+    impl->backing = std::make_shared<ImageBacking>(
         cairo_surface_reference(sourceSurface()), impl->size, 1.0, 1.0);
     return std::make_shared<NSImage>(std::move(impl));
   }();

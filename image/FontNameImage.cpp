@@ -18,7 +18,7 @@ std::shared_ptr<NSImage> imageWithFontName(const std::optional<std::string>& fon
   CGFloat t = text.boundingRectWithSize({size.width, 0.0}, 0).size.height;
   CGFloat y = (size.height - t) * 0.5;
 
-  zrkeel::drawing::FocusedImage canvas(size);
+  zrkeel::image::drawing::FocusedImage canvas(size);
   text.drawAtPoint({5.0, y});
   return canvas.finish();
 }

@@ -6,9 +6,9 @@
 #include "platform/appkit/NSBezierPath.h"
 #include "zrkeel/ColorShading.h"
 
-using zrkeel::drawing::FocusedImage;
-using zrkeel::drawing::drawWholeImageAtPoint;
-using zrkeel::drawing::drawWholeImageInRect;
+using zrkeel::image::drawing::FocusedImage;
+using zrkeel::image::drawing::drawWholeImageAtPoint;
+using zrkeel::image::drawing::drawWholeImageInRect;
 
 namespace ImageCompositing {
 namespace {
@@ -37,7 +37,7 @@ std::shared_ptr<NSImage> drawnIntoCopyOf(const std::shared_ptr<NSImage>& receive
 std::shared_ptr<NSImage> imageWithColor(const std::shared_ptr<NSColor>& color, CGSize size) {
   FocusedImage canvas(size);
   setColor(color);
-  zrkeel::drawing::fillRectWithCurrentOperation({CGPointZero, size});
+  zrkeel::image::drawing::fillRectWithCurrentOperation({CGPointZero, size});
   return canvas.finish();
 }
 

@@ -10,7 +10,7 @@
 #include "platform/appkit/NSBitmapImageRep.h"
 #include "platform/appkit/NSGraphicsContext.h"
 
-using zrkeel::drawing::FocusedImage;
+using zrkeel::image::drawing::FocusedImage;
 
 namespace ImageResizing {
 namespace {
@@ -114,7 +114,7 @@ std::shared_ptr<NSImage> imageResizedToSize(const std::shared_ptr<NSImage>& rece
   auto image = orEmpty(receiver);
   if (CGSizeEqualToSize(image->size(), size) || CGSizeEqualToSize(size, CGSizeZero)) return image->copy();
   FocusedImage canvas(size);
-  zrkeel::drawing::drawWholeImageInRect(*image, {CGPointZero, size}, NSCompositingOperationSourceOver);
+  zrkeel::image::drawing::drawWholeImageInRect(*image, {CGPointZero, size}, NSCompositingOperationSourceOver);
   return canvas.finish();
 }
 

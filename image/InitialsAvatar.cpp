@@ -35,10 +35,10 @@ std::shared_ptr<NSImage> avatar(std::string_view initials, CGSize size, const st
   // The lookup comes first: each pair of initials and size is drawn once per process.
   if (auto registered = NSImage::imageNamed(cacheName)) return registered;
 
-  zrkeel::drawing::FocusedImage canvas(size);
+  zrkeel::image::drawing::FocusedImage canvas(size);
   (background ? background : NSColor::clearColor())->set();
   const CGRect bounds{CGPointZero, size};
-  zrkeel::drawing::fillRectWithCurrentOperation(bounds);
+  zrkeel::image::drawing::fillRectWithCurrentOperation(bounds);
 
   const NSString text(initials);
   NSStringAttributes attributes{

@@ -3,7 +3,7 @@
 #include "image/drawing/ImageDrawing.h"
 #include "platform/appkit/NSGraphics.h"
 
-using zrkeel::drawing::FocusedImage;
+using zrkeel::image::drawing::FocusedImage;
 
 namespace ScreenConfigurationImage {
 namespace {
@@ -44,7 +44,7 @@ std::shared_ptr<NSImage> imageForScreenFrames(const std::vector<std::shared_ptr<
     const CGRect place = placeInPicture(frame, scaledUnion);
     if (fillColor) {
       fillColor->set();
-      zrkeel::drawing::fillRectWithCurrentOperation(place);
+      zrkeel::image::drawing::fillRectWithCurrentOperation(place);
     }
     if (borderColor) {
       borderColor->set();

@@ -4,7 +4,7 @@
 
 #include "image/drawing/ImageDrawing.h"
 
-using zrkeel::drawing::FocusedImage;
+using zrkeel::image::drawing::FocusedImage;
 
 namespace StackedImage {
 namespace {
@@ -27,7 +27,7 @@ std::shared_ptr<NSImage> stackedImage(const std::shared_ptr<NSImage>& source, CG
   FocusedImage canvas(CGSize{size.width + n * dx, size.height + n * dy});
   for (NSInteger i = stackCount; i >= 1; --i) {
     const auto k = static_cast<CGFloat>(i);
-    zrkeel::drawing::drawWholeImageInRect(*image, {{k * dx, k * dy}, size}, NSCompositingOperationSourceOver);
+    zrkeel::image::drawing::drawWholeImageInRect(*image, {{k * dx, k * dy}, size}, NSCompositingOperationSourceOver);
   }
   return canvas.finish();
 }

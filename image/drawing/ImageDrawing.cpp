@@ -3,7 +3,7 @@
 #include "platform/appkit/NSGraphics.h"
 #include "platform/appkit/NSGraphicsContext.h"
 
-namespace zrkeel::drawing {
+namespace zrkeel::image::drawing {
 
 NSCompositingOperation currentCompositingOperation() {
   auto context = NSGraphicsContext::currentContext();
@@ -41,4 +41,4 @@ std::shared_ptr<NSImage> FocusedImage::finish() {
   return image_;
 }
 
-}  // namespace zrkeel::drawing
+}  // namespace zrkeel::image::drawing

@@ -9,7 +9,7 @@
 // The few drawing steps that every image family shares. Images are always drawn whole
 // (a zero source rectangle), at the fraction 1.0, and scaled with respectFlipped and no
 // hints.
-namespace zrkeel::drawing {
+namespace zrkeel::image::drawing {
 
 // The current context's compositing operation, or source over without a context.
 NSCompositingOperation currentCompositingOperation();
@@ -42,4 +42,4 @@ class FocusedImage {
   bool locked_ = false;
 };
 
-}  // namespace zrkeel::drawing
+}  // namespace zrkeel::image::drawing

@@ -59,7 +59,7 @@ CGSize NSAffineTransform::transformSize(CGSize s) const noexcept {
 }
 
 void NSAffineTransform::concat() const noexcept {
-  cairo_t* cr = zrkeel::platform::currentCairo();
+  cairo_t* cr = zrkeel::platform::appkit::currentCairo();
   cairo_matrix_t m;
   if (!cr || !usableMatrix(matrix_, &m)) return;
   cairo_transform(cr, &m);

@@ -2,18 +2,21 @@
 
 #include "platform/appkit/detail/TextLayout.h"
 
-CGSize NSAttributedString::size() const { return zrkeel::platform::TextLine(string_, attributes_, nullptr).size(); }
+using zrkeel::platform::appkit::TextCorner;
+using zrkeel::platform::appkit::TextLine;
+using zrkeel::platform::appkit::drawTextLine;
+
+CGSize NSAttributedString::size() const { return TextLine(string_, attributes_, nullptr).size(); }
 
 CGRect NSAttributedString::boundingRectWithSize(CGSize /*size*/, NSStringDrawingOptions /*options*/) const {
   return {CGPointZero, size()};
 }
 
 void NSAttributedString::drawAtPoint(CGPoint point) const {
-  zrkeel::platform::drawTextLine(string_, attributes_, point, zrkeel::platform::TextCorner::lowerLeft);
+  drawTextLine(string_, attributes_, point, TextCorner::lowerLeft);
 }
 
 void NSAttributedString::drawInRect(CGRect rect) const {
   // The top of the line at the top of the rectangle.
-  zrkeel::platform::drawTextLine(string_, attributes_, {rect.origin.x, rect.origin.y + rect.size.height},
-                                 zrkeel::platform::TextCorner::upperLeft);
+  drawTextLine(string_, attributes_, {rect.origin.x, rect.origin.y + rect.size.height}, TextCorner::upperLeft);
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-using zrkeel::platform::DrawableColor;
+using zrkeel::platform::appkit::DrawableColor;
 
 void appendPath(cairo_t* cr, const std::vector<NSBezierPath::Element>& elements) {
   cairo_new_path(cr);
@@ -49,7 +49,7 @@ bool fitsDevice(cairo_t* cr, const std::vector<NSBezierPath::Element>& elements,
     }
   }
   if (minX > maxX) return true;  // no points: nothing to rasterise
-  return zrkeel::platform::fitsDeviceRange(cr, minX, minY, maxX, maxY, margin);
+  return zrkeel::platform::coregraphics::fitsDeviceRange(cr, minX, minY, maxX, maxY, margin);
 }
 
 void setSource(cairo_t* cr, const DrawableColor& c) {
@@ -101,7 +101,7 @@ void NSBezierPath::curveToPoint(CGPoint end, CGPoint control1, CGPoint control2)
 void NSBezierPath::closePath() { elements_.push_back({ElementType::ClosePath, {{}, {}, {}}}); }
 
 void NSBezierPath::fill() const {
-  using namespace zrkeel::platform;
+  using namespace zrkeel::platform::appkit;
   cairo_t* cr = currentCairo();
   DrawingState* state = currentDrawingState();
   if (!cr || !state || elements_.empty()) return;
@@ -122,7 +122,7 @@ void NSBezierPath::fill() const {
 }
 
 void NSBezierPath::stroke() const {
-  using namespace zrkeel::platform;
+  using namespace zrkeel::platform::appkit;
   cairo_t* cr = currentCairo();
   DrawingState* state = currentDrawingState();
   if (!cr || !state || elements_.empty()) return;

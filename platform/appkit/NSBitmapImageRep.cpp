@@ -11,13 +11,13 @@
 #include "platform/coregraphics/detail/CGImageImpl.h"
 #include "platform/coregraphics/detail/OwnedSurface.h"
 
-using zrkeel::platform::ImageBacking;
+using zrkeel::platform::coregraphics::ImageBacking;
 
 namespace {
 
 // ARGB32 pixels with the caller's row length.
 cairo_surface_t* surfaceWithStride(int wide, int high, int stride) {
-  return zrkeel_coregraphics::surfaceWithOwnedPixels(CAIRO_FORMAT_ARGB32, wide, high, stride);
+  return zrkeel::platform::coregraphics::surfaceWithOwnedPixels(CAIRO_FORMAT_ARGB32, wide, high, stride);
 }
 
 }  // namespace

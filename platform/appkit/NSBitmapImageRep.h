@@ -21,7 +21,7 @@ enum NSBitmapFormat : NSUInteger {
   NSBitmapFormatFloatingPointSamples = 1 << 2,
 };
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::coregraphics {
 class ImageBacking;
 }
 
@@ -81,11 +81,11 @@ class ZR_EXPORT NSBitmapImageRep {
 
   // The pixels to draw into: first stops sharing them with images taken from the
   // bitmap (copying them, row length kept). Null when the memory cannot be had.
-  std::shared_ptr<zrkeel::platform::ImageBacking> writableBacking();
-  NSBitmapImageRep(std::shared_ptr<zrkeel::platform::ImageBacking> backing, NSBitmapFormat format,
+  std::shared_ptr<zrkeel::platform::coregraphics::ImageBacking> writableBacking();
+  NSBitmapImageRep(std::shared_ptr<zrkeel::platform::coregraphics::ImageBacking> backing, NSBitmapFormat format,
                    std::string colorSpaceName);
 
-  mutable std::shared_ptr<zrkeel::platform::ImageBacking> backing_;
+  mutable std::shared_ptr<zrkeel::platform::coregraphics::ImageBacking> backing_;
   NSBitmapFormat format_;
   std::string colorSpaceName_;
   CGSize size_;

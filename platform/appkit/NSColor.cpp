@@ -136,25 +136,25 @@ std::shared_ptr<NSColor> NSColor::colorUsingColorSpace(
   if (!space) return nullptr;
   if (space == space_) return make(space_, components_);
   std::vector<CGFloat> out(static_cast<size_t>(space->numberOfColorComponents()) + 1);
-  zrkeel::platform::convertColor(*space_, components_.data(), *space, out.data());
+  zrkeel::platform::appkit::convertColor(*space_, components_.data(), *space, out.data());
   out.back() = alphaComponent();
   return make(space, std::move(out));
 }
 
 void NSColor::set() const {
-  if (auto* state = zrkeel::platform::currentDrawingState()) {
-    state->fill = state->stroke = zrkeel::platform::drawableColor(*this);
+  if (auto* state = zrkeel::platform::appkit::currentDrawingState()) {
+    state->fill = state->stroke = zrkeel::platform::appkit::drawableColor(*this);
   }
 }
 
 void NSColor::setFill() const {
-  if (auto* state = zrkeel::platform::currentDrawingState()) {
-    state->fill = zrkeel::platform::drawableColor(*this);
+  if (auto* state = zrkeel::platform::appkit::currentDrawingState()) {
+    state->fill = zrkeel::platform::appkit::drawableColor(*this);
   }
 }
 
 void NSColor::setStroke() const {
-  if (auto* state = zrkeel::platform::currentDrawingState()) {
-    state->stroke = zrkeel::platform::drawableColor(*this);
+  if (auto* state = zrkeel::platform::appkit::currentDrawingState()) {
+    state->stroke = zrkeel::platform::appkit::drawableColor(*this);
   }
 }

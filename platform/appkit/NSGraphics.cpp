@@ -11,9 +11,9 @@ namespace {
 
 // Paints the current fill colour with the operation through the clip set up by the
 // caller, so that even unbounded operations change only what the clip lets through.
-void paintFillThroughClip(cairo_t* cr, const zrkeel::platform::DrawingState& state,
+void paintFillThroughClip(cairo_t* cr, const zrkeel::platform::appkit::DrawingState& state,
                           NSCompositingOperation operation) {
-  cairo_set_operator(cr, zrkeel::platform::cairoOperator(operation));
+  cairo_set_operator(cr, zrkeel::platform::appkit::cairoOperator(operation));
   const auto& c = state.fill;
   cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
   cairo_paint(cr);
@@ -65,7 +65,8 @@ bool coversWholeTarget(cairo_t* cr, CGRect rect) {
 }  // namespace
 
 void NSRectFillUsingOperation(CGRect rect, NSCompositingOperation operation) {
-  using namespace zrkeel::platform;
+  using namespace zrkeel::platform::appkit;
+  using namespace zrkeel::platform::coregraphics;
   cairo_t* cr = currentCairo();
   DrawingState* state = currentDrawingState();
   if (!cr || !state) return;
@@ -94,12 +95,13 @@ void NSRectFillUsingOperation(CGRect rect, NSCompositingOperation operation) {
 }
 
 void NSRectFill(CGRect rect) {
-  auto* state = zrkeel::platform::currentDrawingState();
+  auto* state = zrkeel::platform::appkit::currentDrawingState();
   NSRectFillUsingOperation(rect, state ? state->operation : NSCompositingOperationSourceOver);
 }
 
 void NSFrameRectWithWidthUsingOperation(CGRect rect, CGFloat frameWidth, NSCompositingOperation operation) {
-  using namespace zrkeel::platform;
+  using namespace zrkeel::platform::appkit;
+  using namespace zrkeel::platform::coregraphics;
   cairo_t* cr = currentCairo();
   DrawingState* state = currentDrawingState();
   if (!cr || !state) return;

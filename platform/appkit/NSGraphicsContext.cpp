@@ -8,6 +8,9 @@
 #include "platform/appkit/detail/ImageImpl.h"
 #include "platform/coregraphics/detail/DrawableGeometry.h"
 
+using zrkeel::platform::coregraphics::isUsableMatrix;
+using zrkeel::platform::coregraphics::makeCairoContext;
+
 namespace {
 
 struct SavedGraphicsState {
@@ -26,7 +29,7 @@ ThreadGraphics& threadGraphics() {
 
 }  // namespace
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::appkit {
 
 cairo_operator_t cairoOperator(NSCompositingOperation operation) noexcept {
   switch (operation) {
@@ -68,10 +71,10 @@ cairo_t* currentCairo() noexcept {
   return current ? current->impl().cr : nullptr;
 }
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::appkit
 
 NSGraphicsContext::Impl::Impl(cairo_surface_t* surface, std::shared_ptr<void> keepAlive)
-    : cgContext(zrkeel::platform::makeCairoContext(surface, std::move(keepAlive))), cr(cgContext->impl().cr) {}
+    : cgContext(makeCairoContext(surface, std::move(keepAlive))), cr(cgContext->impl().cr) {}
 
 void NSGraphicsContext::Impl::save() {
   cairo_save(cr);
@@ -111,7 +114,7 @@ std::shared_ptr<NSGraphicsContext> NSGraphicsContext::graphicsContextWithBitmapI
   const double high = backing->pixelsHigh();
   cairo_matrix_t m;
   cairo_matrix_init(&m, backing->pixelsWide() / size.width, 0.0, 0.0, -high / size.height, 0.0, high);
-  if (!zrkeel::platform::isUsableMatrix(m)) return nullptr;  // points too small for the pixels
+  if (!isUsableMatrix(m)) return nullptr;  // points too small for the pixels
   cairo_set_matrix(impl->cr, &m);
   cairo_rectangle(impl->cr, 0.0, 0.0, size.width, size.height);
   cairo_clip(impl->cr);

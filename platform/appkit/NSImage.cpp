@@ -12,7 +12,12 @@
 #include "platform/appkit/detail/PNGHeader.h"
 #include "platform/coregraphics/detail/CGImageImpl.h"
 
-namespace zrkeel::platform {
+using zrkeel::platform::appkit::newImageObject;
+using zrkeel::platform::appkit::pngPixelSize;
+using zrkeel::platform::coregraphics::ImageBacking;
+using zrkeel::platform::coregraphics::backingPixelsForSize;
+using zrkeel::platform::coregraphics::isUsableMatrix;
+
 namespace {
 
 // Whether a matrix maps device pixels onto pattern pixels one to one, so that nearest
@@ -72,11 +77,8 @@ bool isDrawableRect(CGRect r) {
 }
 
 }  // namespace
-}  // namespace zrkeel::platform
 
-using zrkeel::platform::ImageBacking;
-
-zrkeel::platform::ImageBacking* NSImage::Impl::ensureBacking() {
+ImageBacking* NSImage::Impl::ensureBacking() {
   if (!backing) backing = ImageBacking::makeForSize(size);
   return backing.get();
 }
@@ -118,11 +120,10 @@ std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path
   // A file that declares more pixels than an image may have is refused from its header:
   // a small file can declare gigabytes of pixels, which decoding would allocate first.
   // The header and the pixels are read from the one open file.
-  if (auto declared = zrkeel::platform::pngPixelSize(file.get())) {
+  if (auto declared = pngPixelSize(file.get())) {
     int wide = 0, high = 0;
-    if (!zrkeel::platform::backingPixelsForSize({static_cast<CGFloat>(declared->wide),
-                                                 static_cast<CGFloat>(declared->high)},
-                                                &wide, &high)) {
+    if (!backingPixelsForSize({static_cast<CGFloat>(declared->wide), static_cast<CGFloat>(declared->high)},
+                              &wide, &high)) {
       return nullptr;
     }
   }
@@ -147,13 +148,13 @@ std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path
   auto impl = std::make_unique<Impl>();
   impl->size = {static_cast<CGFloat>(wide), static_cast<CGFloat>(high)};
   impl->backing = std::make_shared<ImageBacking>(surface, impl->size, 1.0, 1.0);
-  return zrkeel::platform::newImageObject(std::move(impl));
+  return newImageObject(std::move(impl));
 }
 
 std::shared_ptr<NSImage> NSImage::initWithCGImage(const CGImageRef& image, CGSize size) {
   if (!image || !image->impl().backing) return nullptr;
   const auto& pixels = image->impl().backing;
-  auto result = zrkeel::platform::newImageObject(
+  auto result = newImageObject(
       CGSizeEqualToSize(size, CGSizeZero)
           ? CGSize{static_cast<CGFloat>(pixels->pixelsWide()), static_cast<CGFloat>(pixels->pixelsHigh())}
           : size);
@@ -172,7 +173,7 @@ CGSize NSImage::size() const noexcept { return impl().size; }
 void NSImage::setSize(CGSize size) noexcept { impl().size = size; }
 
 std::shared_ptr<NSImage> NSImage::copy() const {
-  auto copied = zrkeel::platform::newImageObject(impl().size);
+  auto copied = newImageObject(impl().size);
   if (impl().backing) copied->impl().backing = impl().backing->deepCopy();
   return copied;
 }
@@ -193,11 +194,11 @@ void NSImage::lockFocus() {
   cairo_t* cr = context->cr;
   if (backing) {
     cairo_matrix_t m = impl().pointsToPixels();
-    if (zrkeel::platform::isUsableMatrix(m)) {
+    if (isUsableMatrix(m)) {
       cairo_set_matrix(cr, &m);
       // Drawing stays inside the image's size. When that is all of the pixels, the
       // surface's own edges keep it there, and a clip would only slow every draw.
-      if (!zrkeel::platform::coversWholeSurface(cr, impl().size, backing->pixelsWide(), backing->pixelsHigh())) {
+      if (!coversWholeSurface(cr, impl().size, backing->pixelsWide(), backing->pixelsHigh())) {
         cairo_rectangle(cr, 0.0, 0.0, impl().size.width, impl().size.height);
         cairo_clip(cr);
       }
@@ -217,14 +218,15 @@ void NSImage::unlockFocus() {
 
 void NSImage::drawAtPoint(CGPoint point, CGRect fromRect, NSCompositingOperation operation,
                           CGFloat fraction) const {
-  CGSize extent = zrkeel::platform::isZeroRect(fromRect) ? impl().size : fromRect.size;
+  CGSize extent = isZeroRect(fromRect) ? impl().size : fromRect.size;
   drawInRect({point, extent}, fromRect, operation, fraction, true, nullptr);
 }
 
 void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation operation,
                          CGFloat fraction, bool /*respectFlipped*/,
                          const NSImageDrawingHints* /*hints*/) const {
-  using namespace zrkeel::platform;
+  using namespace zrkeel::platform::appkit;
+  using namespace zrkeel::platform::coregraphics;
   cairo_t* cr = currentCairo();
   if (!cr) return;
   CGRect from = isZeroRect(fromRect) ? CGRect{{0.0, 0.0}, impl().size} : fromRect;
@@ -321,13 +323,13 @@ bool NSImage::hasBacking() const noexcept { return impl().backing != nullptr; }
 std::int64_t NSImage::pixelsWide() const noexcept {
   if (impl().backing) return impl().backing->pixelsWide();
   int wide = 0, high = 0;
-  return zrkeel::platform::backingPixelsForSize(impl().size, &wide, &high) ? wide : 0;
+  return backingPixelsForSize(impl().size, &wide, &high) ? wide : 0;
 }
 
 std::int64_t NSImage::pixelsHigh() const noexcept {
   if (impl().backing) return impl().backing->pixelsHigh();
   int wide = 0, high = 0;
-  return zrkeel::platform::backingPixelsForSize(impl().size, &wide, &high) ? high : 0;
+  return backingPixelsForSize(impl().size, &wide, &high) ? high : 0;
 }
 
 std::optional<NSImagePixel> NSImage::pixelAtPoint(CGPoint point) const {

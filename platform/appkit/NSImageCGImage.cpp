@@ -5,7 +5,7 @@
 CGImageRef NSImage::CGImageForProposedRect(CGRect* /*proposedDestRect*/,
                                            const std::shared_ptr<NSGraphicsContext>& /*context*/,
                                            const NSImageDrawingHints* /*hints*/) const {
-  std::shared_ptr<zrkeel::platform::ImageBacking> pixels = impl().backing;
+  std::shared_ptr<zrkeel::platform::coregraphics::ImageBacking> pixels = impl().backing;
   if (!pixels) return nullptr;
   if (!pixels->isReadOnly()) {
     // The image may still be drawn into: the CGImage gets pixels of its own.

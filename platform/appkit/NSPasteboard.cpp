@@ -8,6 +8,8 @@ NSPasteboardStore::~NSPasteboardStore() = default;
 
 namespace {
 
+namespace x11 = zrkeel::platform::x11;
+
 // The display's CLIPBOARD when $DISPLAY is reachable at the time of the call, else a
 // text of the process's own.
 class SystemStore final : public NSPasteboardStore {
@@ -15,19 +17,19 @@ class SystemStore final : public NSPasteboardStore {
   void clear() override { localText_.reset(); }
 
   bool setText(const std::string& utf8) override {
-    if (zrkeel_x11::connectToDisplay()) return zrkeel_x11::publishClipboardText(utf8);
+    if (x11::connectToDisplay()) return x11::publishClipboardText(utf8);
     localText_ = utf8;
     return true;
   }
 
   bool holdsText() override {
-    if (auto connection = zrkeel_x11::connectToDisplay())
-      return zrkeel_x11::clipboardOffersText(connection.get()) == zrkeel_x11::SelectionOffer::text;
+    if (auto connection = x11::connectToDisplay())
+      return x11::clipboardOffersText(connection.get()) == x11::SelectionOffer::text;
     return localText_.has_value();
   }
 
   std::optional<std::string> text() override {
-    if (auto connection = zrkeel_x11::connectToDisplay()) return zrkeel_x11::readClipboardText(connection.get());
+    if (auto connection = x11::connectToDisplay()) return x11::readClipboardText(connection.get());
     return localText_;
   }
 

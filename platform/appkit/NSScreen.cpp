@@ -13,6 +13,8 @@
 
 namespace {
 
+namespace x11 = zrkeel::platform::x11;
+
 // Made on first use, so that a source installed before main is not reset afterwards.
 struct InstalledSource {
   std::mutex mutex;
@@ -35,7 +37,7 @@ std::optional<CGFloat> toolkitScale() {
 
 // Xft.dpi from the resource database on the root window, over 96.
 std::optional<CGFloat> resourceScale(xcb_connection_t* c, xcb_window_t root) {
-  zrkeel_x11::Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+  x11::Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
       c, xcb_get_property(c, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 20), nullptr));
   if (!reply || reply->format != 8) return std::nullopt;
   std::string database(static_cast<const char*>(xcb_get_property_value(reply.get())),
@@ -60,13 +62,13 @@ std::optional<CGFloat> resourceScale(xcb_connection_t* c, xcb_window_t root) {
 
 std::vector<std::shared_ptr<NSScreen>> displayScreens() {
   std::vector<std::shared_ptr<NSScreen>> screens;
-  auto connection = zrkeel_x11::connectToDisplay();
+  auto connection = x11::connectToDisplay();
   if (!connection) return screens;
   xcb_connection_t* c = connection.get();
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
   if (!randr || !randr->present) return screens;
 
-  xcb_screen_t* first = zrkeel_x11::defaultScreen(c);
+  xcb_screen_t* first = x11::defaultScreen(c);
   CGFloat scale = toolkitScale().value_or(resourceScale(c, first->root).value_or(1.0));
 
   struct Monitor {
@@ -75,7 +77,7 @@ std::vector<std::shared_ptr<NSScreen>> displayScreens() {
   };
   std::vector<Monitor> monitors;
   for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(c)); roots.rem; xcb_screen_next(&roots)) {
-    zrkeel_x11::Reply<xcb_randr_get_monitors_reply_t> reply(
+    x11::Reply<xcb_randr_get_monitors_reply_t> reply(
         xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, roots.data->root, 1), nullptr));
     if (!reply) continue;
     for (auto m = xcb_randr_get_monitors_monitors_iterator(reply.get()); m.rem; xcb_randr_monitor_info_next(&m)) {

@@ -2,22 +2,25 @@
 
 #include "platform/appkit/detail/TextLayout.h"
 
+using zrkeel::platform::appkit::TextCorner;
+using zrkeel::platform::appkit::TextLine;
+using zrkeel::platform::appkit::drawTextLine;
+
 // As NSAttributedString measures and draws, without making one: no copy of the text or
 // of the attributes.
 namespace NSStringDrawing {
 
 CGSize sizeWithAttributes(const NSString& string, const NSStringAttributes& attributes) {
-  return zrkeel::platform::TextLine(string, attributes, nullptr).size();
+  return TextLine(string, attributes, nullptr).size();
 }
 
 void drawAtPoint(const NSString& string, CGPoint point, const NSStringAttributes& attributes) {
-  zrkeel::platform::drawTextLine(string, attributes, point, zrkeel::platform::TextCorner::lowerLeft);
+  drawTextLine(string, attributes, point, TextCorner::lowerLeft);
 }
 
 void drawInRect(const NSString& string, CGRect rect, const NSStringAttributes& attributes) {
   // The top of the line at the top of the rectangle.
-  zrkeel::platform::drawTextLine(string, attributes, {rect.origin.x, rect.origin.y + rect.size.height},
-                                 zrkeel::platform::TextCorner::upperLeft);
+  drawTextLine(string, attributes, {rect.origin.x, rect.origin.y + rect.size.height}, TextCorner::upperLeft);
 }
 
 }  // namespace NSStringDrawing

@@ -10,13 +10,18 @@
 #include "platform/coregraphics/detail/DrawableGeometry.h"
 #include "platform/coregraphics/detail/OwnedSurface.h"
 
-namespace zrkeel::platform {
+using zrkeel::platform::coregraphics::fitsDeviceRange;
+using zrkeel::platform::coregraphics::isUsableMatrix;
+using zrkeel::platform::coregraphics::rectInsideClip;
+using zrkeel::platform::coregraphics::surfaceWithOwnedPixels;
+
+namespace zrkeel::platform::coregraphics {
 
 std::shared_ptr<CGContext> makeCairoContext(cairo_surface_t* surface, std::shared_ptr<void> keepAlive) {
   return std::make_shared<CGContext>(std::make_unique<CGContext::Impl>(surface, std::move(keepAlive)));
 }
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::coregraphics
 
 CGContext::Impl::Impl(cairo_surface_t* surface, std::shared_ptr<void> keepAlive)
     : cr(cairo_create(surface)), owner(std::move(keepAlive)) {}
@@ -84,10 +89,10 @@ CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t he
       return nullptr;
     }
   } else {
-    surface = zrkeel_coregraphics::surfaceWithOwnedPixels(format, wide, high, stride);
+    surface = surfaceWithOwnedPixels(format, wide, high, stride);
     if (!surface) return nullptr;
   }
-  auto context = zrkeel::platform::makeCairoContext(surface, nullptr);
+  auto context = zrkeel::platform::coregraphics::makeCairoContext(surface, nullptr);
   cairo_surface_destroy(surface);
   CGContext::Impl& impl = context->impl();
   if (cairo_status(impl.cr) != CAIRO_STATUS_SUCCESS) return nullptr;
@@ -140,8 +145,8 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageR
   cairo_matrix_init(&userToPattern, kx, 0.0, 0.0, -ky, -rect.origin.x * kx,
                     (rect.origin.y + rect.size.height) * ky);
 
-  if (!zrkeel::platform::isUsableMatrix(userToPattern)) return;
-  const auto shown = zrkeel::platform::rectInsideClip(cr, rect);
+  if (!isUsableMatrix(userToPattern)) return;
+  const auto shown = rectInsideClip(cr, rect);
   if (!shown) return;
 
   // Bytes of a provider may have changed since the last draw; pixels of a bitmap may
@@ -204,7 +209,7 @@ void CGContextFillRect(const CGContextRef& context, CGRect rect) {
   rect = CGRectStandardize(rect);
   cairo_t* cr = context->impl().cr;
   if (!isFiniteRect(rect)) return;
-  const auto shown = zrkeel::platform::rectInsideClip(cr, rect);
+  const auto shown = rectInsideClip(cr, rect);
   if (!shown) return;
   const auto& c = context->impl().state.fill;
   cairo_save(cr);
@@ -220,7 +225,7 @@ void CGContextStrokeRectWithWidth(const CGContextRef& context, CGRect rect, CGFl
   cairo_t* cr = context->impl().cr;
   // An outline beyond the fixed-point range would wrap around into the picture.
   const CGRect r = CGRectStandardize(rect);
-  if (!zrkeel::platform::fitsDeviceRange(cr, CGRectGetMinX(r), CGRectGetMinY(r), CGRectGetMaxX(r), CGRectGetMaxY(r), width)) {
+  if (!fitsDeviceRange(cr, CGRectGetMinX(r), CGRectGetMinY(r), CGRectGetMaxX(r), CGRectGetMaxY(r), width)) {
     return;
   }
   const auto& c = context->impl().state.stroke;

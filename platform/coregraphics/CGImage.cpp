@@ -5,7 +5,7 @@
 
 #include "platform/coregraphics/detail/CGImageImpl.h"
 
-using zrkeel::platform::ImageBacking;
+using zrkeel::platform::coregraphics::ImageBacking;
 
 CGImage::CGImage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 CGImage::~CGImage() = default;

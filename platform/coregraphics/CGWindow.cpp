@@ -96,7 +96,7 @@ void CGWindowListBackend::setCurrentBackend(std::shared_ptr<CGWindowListBackend>
 }
 
 std::shared_ptr<CGWindowListBackend> CGWindowListBackend::x11Backend() {
-  static const std::shared_ptr<CGWindowListBackend> backend = zrkeel_x11::makeWindowListBackend();
+  static const std::shared_ptr<CGWindowListBackend> backend = zrkeel::platform::x11::makeWindowListBackend();
   return backend;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::coregraphics {
 
 bool isUsableMatrix(const cairo_matrix_t& m) noexcept {
   for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}) {
@@ -48,4 +48,4 @@ bool fitsDeviceRange(cairo_t* cr, double minX, double minY, double maxX, double 
   return true;
 }
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::coregraphics

@@ -5,7 +5,7 @@
 
 #include "platform/coregraphics/CGImage.h"
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::coregraphics {
 
 ImageBacking::ImageBacking(cairo_surface_t* surface, CGSize pointSize, double scaleX, double scaleY)
     : surface_(surface), pointSize_(pointSize), scaleX_(scaleX), scaleY_(scaleY) {}
@@ -73,4 +73,4 @@ std::shared_ptr<ImageBacking> ImageBacking::deepCopy() const {
   return std::make_shared<ImageBacking>(copy, pointSize_, scaleX_, scaleY_);
 }
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::coregraphics

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace zrkeel_coregraphics {
+namespace zrkeel::platform::coregraphics {
 namespace {
 const cairo_user_data_key_t kOwnedPixels{};
 }  // namespace
@@ -21,4 +21,4 @@ cairo_surface_t* surfaceWithOwnedPixels(cairo_format_t format, int wide, int hig
   return surface;
 }
 
-}  // namespace zrkeel_coregraphics
+}  // namespace zrkeel::platform::coregraphics

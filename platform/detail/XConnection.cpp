@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace zrkeel_x11 {
+namespace zrkeel::platform::x11 {
 
 void ConnectionCloser::operator()(xcb_connection_t* connection) const noexcept {
   xcb_disconnect(connection);
@@ -37,4 +37,4 @@ std::vector<xcb_atom_t> internAtoms(xcb_connection_t* connection, const std::vec
   return atoms;
 }
 
-}  // namespace zrkeel_x11
+}  // namespace zrkeel::platform::x11

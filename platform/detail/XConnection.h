@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace zrkeel_x11 {
+namespace zrkeel::platform::x11 {
 
 struct ConnectionCloser {
   void operator()(xcb_connection_t* connection) const noexcept;
@@ -34,4 +34,4 @@ struct FreeDeleter {
 template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
 
-}  // namespace zrkeel_x11
+}  // namespace zrkeel::platform::x11

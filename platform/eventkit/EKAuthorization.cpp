@@ -63,7 +63,7 @@ class FilePolicy final : public EKAuthorizationPolicy {
     }
     std::lock_guard lock(mutex_);
     KeyFilePtr user(g_key_file_new());
-    std::string path = zrkeel_eventkit::userConfigDirectory() + "/zrkeel/" + kFileName;
+    std::string path = zrkeel::platform::eventkit::userConfigDirectory() + "/zrkeel/" + kFileName;
     if (!g_key_file_load_from_file(user.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) {
       return EKAuthorizationStatusNotDetermined;
     }
@@ -77,7 +77,7 @@ class FilePolicy final : public EKAuthorizationPolicy {
 
   bool recordStatus(EKEntityType type, EKAuthorizationStatus status, std::shared_ptr<NSError>* error) override {
     std::lock_guard lock(mutex_);
-    std::string dir = zrkeel_eventkit::userConfigDirectory() + "/zrkeel";
+    std::string dir = zrkeel::platform::eventkit::userConfigDirectory() + "/zrkeel";
     std::string path = dir + "/" + kFileName;
     auto fail = [&](const std::string& why) {
       if (error) {
@@ -88,7 +88,7 @@ class FilePolicy final : public EKAuthorizationPolicy {
     };
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return fail(g_strerror(errno));
     // Answers recorded by other programs at the same time are kept.
-    zrkeel_eventkit::FolderLock folder(dir);
+    zrkeel::platform::eventkit::FolderLock folder(dir);
     if (!folder.locked()) return fail(folder.error());
     KeyFilePtr user(g_key_file_new());
     GError* loadError = nullptr;
@@ -167,7 +167,7 @@ std::string EKAuthorizationPolicy::applicationIdentifier() {
 }
 
 std::string EKAuthorizationPolicy::recordedAnswersPath() {
-  return zrkeel_eventkit::userConfigDirectory() + "/zrkeel/" + kFileName;
+  return zrkeel::platform::eventkit::userConfigDirectory() + "/zrkeel/" + kFileName;
 }
 
 std::string EKAuthorizationPolicy::recordedAnswerGroup() { return groupFor(applicationIdentifier()); }

@@ -22,7 +22,7 @@
 #include "platform/eventkit/detail/VdirCalendar.h"
 #include "platform/foundation/NSNotificationCenter.h"
 
-using namespace zrkeel_eventkit;
+using namespace zrkeel::platform::eventkit;
 
 namespace {
 

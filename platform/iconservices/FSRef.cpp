@@ -13,7 +13,7 @@
 // that records were made for, and the device and inode of the item, so that a record
 // names the item it was made for and nothing that replaced it later. The table keeps
 // each path once.
-namespace zrkeel::platform {
+namespace zrkeel::platform::iconservices {
 namespace {
 
 constexpr std::uint8_t kTag[4] = {'Z', 'R', 'f', 's'};
@@ -65,15 +65,15 @@ std::optional<std::string> pathForFSRef(const FSRef& ref) {
   return path;
 }
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::iconservices
 
 bool CFURLGetFSRef(const std::shared_ptr<NSURL>& url, FSRef* fsRef) {
   if (!url || !url->isFileURL() || !fsRef) return false;
   struct stat status {};
   if (stat(url->path().c_str(), &status) != 0) return false;
-  zrkeel::platform::Record record{};
-  std::memcpy(record.tag, zrkeel::platform::kTag, sizeof record.tag);
-  record.pathNumber = zrkeel::platform::numberForPath(url->path());
+  zrkeel::platform::iconservices::Record record{};
+  std::memcpy(record.tag, zrkeel::platform::iconservices::kTag, sizeof record.tag);
+  record.pathNumber = zrkeel::platform::iconservices::numberForPath(url->path());
   record.device = status.st_dev;
   record.inode = status.st_ino;
   std::memset(fsRef->hidden, 0, sizeof fsRef->hidden);

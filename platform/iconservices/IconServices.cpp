@@ -8,7 +8,7 @@
 
 namespace {
 
-using zrkeel::platform::IconTheme;
+using zrkeel::platform::iconservices::IconTheme;
 
 // The theme names of the system icons. The freedesktop icon names have no emblem for
 // the mounted, caution and script badges: a mounted volume shows the hard-disk icon, a
@@ -90,7 +90,7 @@ OSErr GetIconRefFromFileInfo(const FSRef* inRef, UniCharCount /*inFileNameLength
   if (!outIconRef) return paramErr;
   *outIconRef = nullptr;
   if (!inRef) return paramErr;
-  std::optional<std::string> path = zrkeel::platform::pathForFSRef(*inRef);
+  std::optional<std::string> path = zrkeel::platform::iconservices::pathForFSRef(*inRef);
   if (!path) return fnfErr;
   GFile* file = g_file_new_for_path(path->c_str());
   GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_ICON "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,

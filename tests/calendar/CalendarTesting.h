@@ -44,7 +44,7 @@ inline bool waitUntil(const std::function<bool()>& condition,
 inline void drainAccessThread() {
   std::promise<void> done;
   auto future = done.get_future();
-  zrkeel_eventkit::runOnAccessThread([&] { done.set_value(); });
+  zrkeel::platform::eventkit::runOnAccessThread([&] { done.set_value(); });
   ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 

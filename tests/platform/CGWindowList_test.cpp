@@ -427,12 +427,12 @@ TEST_P(WindowListOnX, AWindowDestroyedWhileListedIsLeftOut) {
   ASSERT_TRUE(desktop_->waitUntilManaged(other.windows()));
   xcb_window_t doomed = w["named"];
   std::vector<xcb_window_t> seen;
-  zrkeel_x11::WindowListHooks hooks;
+  zrkeel::platform::x11::WindowListHooks hooks;
   hooks.afterListing = [&](const std::vector<xcb_window_t>& windows) {
     seen = windows;
     x().destroy(doomed);  // over another connection, done when this returns
   };
-  auto backend = zrkeel_x11::makeWindowListBackend(hooks);
+  auto backend = zrkeel::platform::x11::makeWindowListBackend(hooks);
   ::testing::internal::CaptureStderr();
   auto list = backend->copyWindowList();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");

@@ -6,10 +6,10 @@
 
 namespace {
 
-using zrkeel_eventkit::isTimeListValue;
-using zrkeel_eventkit::kFoldedLineLength;
-using zrkeel_eventkit::scanCalendarText;
-using zrkeel_eventkit::unescapeText;
+using zrkeel::platform::eventkit::isTimeListValue;
+using zrkeel::platform::eventkit::kFoldedLineLength;
+using zrkeel::platform::eventkit::scanCalendarText;
+using zrkeel::platform::eventkit::unescapeText;
 
 // The physical lines of the text, each without its line break.
 std::vector<std::string> physicalLines(const std::string& text) {

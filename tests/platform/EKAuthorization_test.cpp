@@ -35,7 +35,7 @@ Answer request(EKEventStore& store) {
   bool calledDuringRequest = false;
   // Holds the access thread until the request has returned, so that a completion run
   // inside the request call is told apart from one that merely came quickly.
-  zrkeel_eventkit::runOnAccessThread([&] {
+  zrkeel::platform::eventkit::runOnAccessThread([&] {
     while (!returned) std::this_thread::yield();
   });
   store.requestAccessToEntityType(EKEntityTypeEvent, [&](bool granted, const std::shared_ptr<NSError>& error) {

@@ -9,6 +9,9 @@
 #include "platform/appkit/detail/TextLayout.h"
 #include "platform/appkit/detail/TextRunFonts.h"
 
+using zrkeel::platform::appkit::TextLine;
+using zrkeel::platform::appkit::textRunFonts;
+
 using zrkeel::testing::inkOf;
 using zrkeel::testing::isOpaqueInk;
 using zrkeel::testing::samePixels;
@@ -173,11 +176,11 @@ TEST(NSStringDrawingTest, DrawingAfterMeasuringDrawsTheSameLine) {
 TEST(NSStringDrawingTest, HeldLinesKeepTheirLayoutWhileOthersAreMeasured) {
   auto serif = attributesWith(NSFont::fontWithName("DejaVu Serif", 20.0));
   auto sans = attributesWith(NSFont::fontWithName("DejaVu Sans", 30.0));
-  const zrkeel::platform::TextLine held(NSString("W"), serif, nullptr);
+  const TextLine held(NSString("W"), serif, nullptr);
   const CGSize heldSize = held.size();
   const CGSize other = NSStringDrawing::sizeWithAttributes("Wide\nline", sans);
   EXPECT_STREQ(pango_layout_get_text(held.layout()), "W");
-  auto runs = zrkeel::platform::textRunFonts(held);
+  auto runs = textRunFonts(held);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].family, "DejaVu Serif");
   EXPECT_EQ(held.size(), heldSize);
@@ -207,9 +210,9 @@ TEST(NSStringDrawingTest, ScaledDestinationsDrawAtTheirScale) {
 TEST(NSStringDrawingTest, MissingGlyphsComeFromFallbackFonts) {
   auto dejavu = NSFont::fontWithName("DejaVu Sans", 30.0);
   NSAttributedString chinese(NSString("\u674E\u5C0F\u9F99"), attributesWith(dejavu));
-  EXPECT_EQ(zrkeel::platform::TextLine(chinese, nullptr).unknownGlyphCount(), 0);
+  EXPECT_EQ(TextLine(chinese, nullptr).unknownGlyphCount(), 0);
   NSAttributedString unassigned(NSString("\U0010FFFD"), attributesWith(dejavu));
-  EXPECT_EQ(zrkeel::platform::TextLine(unassigned, nullptr).unknownGlyphCount(), 1);
+  EXPECT_EQ(TextLine(unassigned, nullptr).unknownGlyphCount(), 1);
 
   NSImage image({120, 50});
   image.lockFocus();
@@ -234,20 +237,20 @@ TEST(NSStringDrawingTest, NamesInEveryScriptDrawWithFontsThatHaveTheirGlyphs) {
   };
   for (const char* text : texts) {
     NSAttributedString line(NSString(text), attributesWith(NSFont::systemFontOfSize(32)));
-    zrkeel::platform::TextLine laidOut(line, nullptr);
+    TextLine laidOut(line, nullptr);
     EXPECT_EQ(laidOut.unknownGlyphCount(), 0) << text;
-    auto runs = zrkeel::platform::textRunFonts(laidOut);
+    auto runs = textRunFonts(laidOut);
     ASSERT_FALSE(runs.empty()) << text;
     for (const auto& run : runs) EXPECT_TRUE(run.coversText) << "'" << run.text << "' in " << run.family;
   }
   NSAttributedString emoji(NSString("👍🏽"), attributesWith(NSFont::systemFontOfSize(32)));
-  auto runs = zrkeel::platform::textRunFonts(zrkeel::platform::TextLine(emoji, nullptr));
+  auto runs = textRunFonts(TextLine(emoji, nullptr));
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].family, "Noto Color Emoji");
   // The box itself is not a glyph of any font.
   NSAttributedString unassigned(NSString("a􏿽"), attributesWith(NSFont::systemFontOfSize(32)));
   bool covered = true;
-  for (const auto& run : zrkeel::platform::textRunFonts(zrkeel::platform::TextLine(unassigned, nullptr))) {
+  for (const auto& run : textRunFonts(TextLine(unassigned, nullptr))) {
     covered = covered && run.coversText;
   }
   EXPECT_FALSE(covered);

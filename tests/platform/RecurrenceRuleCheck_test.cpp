@@ -32,7 +32,7 @@ TEST(RecurrenceRuleCheck, TellsRulesThatCanNeverMatch) {
   for (const Case& c : cases) {
     icalrecurrencetype rule = icalrecurrencetype_from_string(c.rule);
     ASSERT_NE(rule.freq, ICAL_NO_RECURRENCE) << c.rule;
-    EXPECT_EQ(zrkeel_eventkit::recurrenceRuleCanMatch(rule), c.canMatch) << c.rule;
+    EXPECT_EQ(zrkeel::platform::eventkit::recurrenceRuleCanMatch(rule), c.canMatch) << c.rule;
   }
 }
 

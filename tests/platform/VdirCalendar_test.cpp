@@ -12,10 +12,10 @@
 namespace {
 
 using zrkeel::testing::readAll;
-using zrkeel_eventkit::createItemFile;
-using zrkeel_eventkit::isVdirCalendarFolder;
-using zrkeel_eventkit::itemFileName;
-using zrkeel_eventkit::vdirDisplayName;
+using zrkeel::platform::eventkit::createItemFile;
+using zrkeel::platform::eventkit::isVdirCalendarFolder;
+using zrkeel::platform::eventkit::itemFileName;
+using zrkeel::platform::eventkit::vdirDisplayName;
 
 TEST(VdirCalendar, ItemFileNamesStayInTheirFolder) {
   struct Case {

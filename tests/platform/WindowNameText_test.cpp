@@ -4,11 +4,11 @@
 
 namespace {
 
-using zrkeel_x11::compoundTextToUTF8;
-using zrkeel_x11::isWellFormedUTF8;
-using zrkeel_x11::latin1ToUTF8;
-using zrkeel_x11::NameEncoding;
-using zrkeel_x11::windowNameToUTF8;
+using zrkeel::platform::x11::compoundTextToUTF8;
+using zrkeel::platform::x11::isWellFormedUTF8;
+using zrkeel::platform::x11::latin1ToUTF8;
+using zrkeel::platform::x11::NameEncoding;
+using zrkeel::platform::x11::windowNameToUTF8;
 
 TEST(WindowNameText, TellsWellFormedUTF8) {
   for (const char* good : {"", "ascii", "caf\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf",

@@ -14,7 +14,7 @@
 #include <list>
 #include <vector>
 
-namespace zrkeel_x11 {
+namespace zrkeel::platform::x11 {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -475,4 +475,4 @@ bool publishClipboardText(const std::string& utf8) {
   return report == '1';
 }
 
-}  // namespace zrkeel_x11
+}  // namespace zrkeel::platform::x11

@@ -9,7 +9,7 @@
 
 #include "platform/detail/XConnection.h"
 
-namespace zrkeel_x11 {
+namespace zrkeel::platform::x11 {
 
 // How long a read waits for the owner's next answer (a conversion, an INCR chunk)
 // before it gives up: a dead or stuck owner cannot hang the reader.
@@ -35,4 +35,4 @@ std::optional<std::string> readClipboardText(xcb_connection_t* connection);
 // selection.
 bool publishClipboardText(const std::string& utf8);
 
-}  // namespace zrkeel_x11
+}  // namespace zrkeel::platform::x11

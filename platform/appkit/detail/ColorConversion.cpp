@@ -6,7 +6,7 @@
 #include <cmath>
 #include <mutex>
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::appkit {
 namespace {
 
 // The three profiles behind the spaces: calibrated RGB is drawn as sRGB, the calibrated
@@ -109,4 +109,4 @@ DrawableColor drawableColor(const NSColor& color) noexcept {
   return {clampUnit(rgb[0]), clampUnit(rgb[1]), clampUnit(rgb[2]), clampUnit(color.alphaComponent())};
 }
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::appkit

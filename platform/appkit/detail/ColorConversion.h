@@ -2,7 +2,7 @@
 
 #include "platform/appkit/NSColor.h"
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::appkit {
 
 // A colour ready for the raster backend: sRGB, straight alpha, each value in 0...1.
 struct DrawableColor {
@@ -20,4 +20,4 @@ void convertColor(const NSColorSpace& from, const CGFloat* in, const NSColorSpac
 // The colour as it is drawn: converted to sRGB, then clamped (NaN counts as 0).
 DrawableColor drawableColor(const NSColor& color) noexcept;
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::appkit

@@ -9,7 +9,7 @@
 #include "platform/appkit/detail/ColorConversion.h"
 #include "platform/coregraphics/detail/CGContextImpl.h"
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::appkit {
 
 // What a save/restore pair keeps besides cairo's own state (transform, clip).
 struct DrawingState {
@@ -28,7 +28,7 @@ DrawingState* currentDrawingState() noexcept;
 // The cairo context of this thread's current context, or null without one.
 cairo_t* currentCairo() noexcept;
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::appkit
 
 struct ZR_HIDDEN NSGraphicsContext::Impl {
   // Takes its own reference on the surface; keepAlive holds whatever owns the pixels.
@@ -42,6 +42,6 @@ struct ZR_HIDDEN NSGraphicsContext::Impl {
   // The CoreGraphics context that the drawing goes through; cr is its cairo context.
   std::shared_ptr<::CGContext> cgContext;
   cairo_t* cr = nullptr;
-  zrkeel::platform::DrawingState state;
-  std::vector<zrkeel::platform::DrawingState> saved;
+  zrkeel::platform::appkit::DrawingState state;
+  std::vector<zrkeel::platform::appkit::DrawingState> saved;
 };

@@ -12,11 +12,11 @@
 
 struct ZR_HIDDEN NSImage::Impl {
   CGSize size;
-  std::shared_ptr<zrkeel::platform::ImageBacking> backing;
+  std::shared_ptr<zrkeel::platform::coregraphics::ImageBacking> backing;
   std::optional<std::string> name;  // in the named-image registry; guarded by its lock
 
   // The backing, made on demand for the image's size; null when it cannot be had.
-  zrkeel::platform::ImageBacking* ensureBacking();
+  zrkeel::platform::coregraphics::ImageBacking* ensureBacking();
   // Maps the image's points to the backing's pixels (cairo pattern space, y down).
   cairo_matrix_t pointsToPixels() const noexcept;
 };
@@ -24,7 +24,7 @@ struct ZR_HIDDEN NSImage::Impl {
 static_assert(sizeof(NSImage::Impl) <= NSImage::kImplSize && alignof(NSImage::Impl) <= alignof(std::max_align_t),
               "NSImage keeps its Impl inside itself: make kImplSize larger");
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::appkit {
 
 // A new image object in recycled storage: the platform makes one for every icon and
 // copy it hands out.
@@ -33,4 +33,4 @@ std::shared_ptr<NSImage> newImageObject(Arguments&&... arguments) {
   return std::allocate_shared<NSImage>(RecycledAllocator<NSImage>{}, std::forward<Arguments>(arguments)...);
 }
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::appkit

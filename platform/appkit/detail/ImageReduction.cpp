@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::appkit {
 
 cairo_surface_t* surfaceReducedByWholeFactors(cairo_surface_t* source, int x, int y, int wide, int high,
                                               int factorX, int factorY) {
@@ -82,4 +82,4 @@ cairo_surface_t* surfaceReducedByWholeFactors(cairo_surface_t* source, int x, in
   return out;
 }
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::appkit

@@ -2,7 +2,7 @@
 
 #include <cairo.h>
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::appkit {
 
 // A new ARGB32 surface of the rectangle (x, y, wide, high) of the source, each block of
 // factorX x factorY pixels averaged into one (premultiplied channels, rounded); the
@@ -15,4 +15,4 @@ namespace zrkeel::platform {
 cairo_surface_t* surfaceReducedByWholeFactors(cairo_surface_t* source, int x, int y, int wide, int high,
                                               int factorX, int factorY);
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::appkit

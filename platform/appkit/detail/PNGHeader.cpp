@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::appkit {
 namespace {
 
 std::uint32_t bigEndian(const unsigned char* p) {
@@ -26,4 +26,4 @@ std::optional<PNGPixelSize> pngPixelSize(std::FILE* file) {
   return PNGPixelSize{bigEndian(header + 16), bigEndian(header + 20)};
 }
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::appkit

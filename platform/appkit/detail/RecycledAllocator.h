@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <new>
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::appkit {
 
 // An allocator for small objects that are made and dropped in great numbers, such as
 // the image objects that every icon answer is: each thread keeps up to kKept freed
@@ -76,4 +76,4 @@ class RecycledAllocator {
   static inline thread_local int count_ = 0;
 };
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::appkit

@@ -7,7 +7,7 @@
 #include "platform/appkit/detail/FontImpl.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::appkit {
 namespace {
 
 // The same font options for measuring and for drawing, so that a measured line is as
@@ -205,4 +205,4 @@ void drawTextLine(const NSString& text, const NSStringAttributes& attributes, CG
   cairo_restore(cr);
 }
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::appkit

@@ -8,7 +8,7 @@
 
 #include "platform/appkit/NSAttributedString.h"
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::appkit {
 
 // One line of text laid out by Pango: the text of an attributed string in its font,
 // at points equal to pixels, with no wrapping and line breaks kept on the line.
@@ -47,4 +47,4 @@ enum class TextCorner { lowerLeft, upperLeft };
 // rectangle at the point of this thread's current (lower-left origin) context.
 void drawTextLine(const NSString& text, const NSStringAttributes& attributes, CGPoint corner, TextCorner which);
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::appkit

@@ -2,7 +2,7 @@
 
 #include <pango/pango.h>
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::appkit {
 namespace {
 
 // Characters that shaping may consume without a glyph of their own: joiners and
@@ -47,4 +47,4 @@ std::vector<TextRunFont> textRunFonts(const TextLine& line) {
   return runs;
 }
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::appkit

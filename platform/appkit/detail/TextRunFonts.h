@@ -5,7 +5,7 @@
 
 #include "platform/appkit/detail/TextLayout.h"
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::appkit {
 
 // One run of a laid-out line: the text Pango shaped with one font, that font's family,
 // and whether the font really has the run's characters (Pango's missing-glyph box,
@@ -19,4 +19,4 @@ struct TextRunFont {
 // The runs of the line in visual order.
 std::vector<TextRunFont> textRunFonts(const TextLine& line);
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::appkit

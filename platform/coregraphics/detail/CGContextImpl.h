@@ -7,7 +7,7 @@
 
 #include "platform/coregraphics/CGContext.h"
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::coregraphics {
 
 // What CGContextSaveGState keeps besides cairo's own state (transform, clip).
 struct CGDrawingState {
@@ -19,7 +19,7 @@ struct CGDrawingState {
 // holds whatever owns the pixels. Takes its own reference on the surface.
 std::shared_ptr<CGContext> makeCairoContext(cairo_surface_t* surface, std::shared_ptr<void> keepAlive);
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::coregraphics
 
 struct ZR_HIDDEN CGContext::Impl {
   Impl(cairo_surface_t* surface, std::shared_ptr<void> keepAlive);
@@ -29,8 +29,8 @@ struct ZR_HIDDEN CGContext::Impl {
 
   cairo_t* cr = nullptr;
   std::shared_ptr<void> owner;
-  zrkeel::platform::CGDrawingState state;
-  std::vector<zrkeel::platform::CGDrawingState> saved;
+  zrkeel::platform::coregraphics::CGDrawingState state;
+  std::vector<zrkeel::platform::coregraphics::CGDrawingState> saved;
   // Set for bitmap contexts only.
   bool isBitmap = false;
   CGBitmapInfo bitmapInfo = 0;

@@ -9,7 +9,7 @@
 // so that images which share it copy it before drawing into it. An image over a data
 // provider's bytes holds the provider; its backing is a surface over those bytes.
 struct CGImage::Impl {
-  std::shared_ptr<zrkeel::platform::ImageBacking> backing;
+  std::shared_ptr<zrkeel::platform::coregraphics::ImageBacking> backing;
   CGBitmapInfo bitmapInfo = kCGBitmapByteOrder32Host | kCGImageAlphaPremultipliedFirst;
   CGDataProviderRef provider;
   CGColorSpaceRef colorSpace;

@@ -11,7 +11,7 @@
 // is not finite and invertible puts the context into an error state that ends every
 // later draw on it. Draws check their geometry here first and are skipped alone when it
 // cannot be drawn.
-namespace zrkeel::platform {
+namespace zrkeel::platform::coregraphics {
 
 // Device coordinates, in pixels, that every draw keeps within: far beyond the widest
 // surface and well inside the fixed-point range.
@@ -29,4 +29,4 @@ std::optional<CGRect> rectInsideClip(cairo_t* cr, CGRect rect) noexcept;
 // kDeviceCoordinateLimit of the device origin.
 bool fitsDeviceRange(cairo_t* cr, double minX, double minY, double maxX, double maxY, double margin) noexcept;
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::coregraphics

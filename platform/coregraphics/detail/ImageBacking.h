@@ -6,7 +6,7 @@
 
 #include "platform/geometry/CGGeometry.h"
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::coregraphics {
 
 // The pixels of an image: a cairo image surface, and the extent in points that those
 // pixels were made for. The pixels are anchored at the lower left: the point (x, y) of
@@ -51,4 +51,4 @@ class ImageBacking {
 // CGImage.h), and its pixel count when it may.
 bool backingPixelsForSize(CGSize size, int* wide, int* high) noexcept;
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::coregraphics

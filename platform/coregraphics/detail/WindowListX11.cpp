@@ -15,7 +15,7 @@
 #include "platform/detail/XConnection.h"
 #include "platform/foundation/NSNumber.h"
 
-namespace zrkeel_x11 {
+namespace zrkeel::platform::x11 {
 namespace {
 
 // The atoms the listing reads, interned together.
@@ -561,4 +561,4 @@ std::shared_ptr<CGWindowListBackend> makeWindowListBackend(WindowListHooks hooks
   return std::make_shared<X11WindowList>(std::move(hooks));
 }
 
-}  // namespace zrkeel_x11
+}  // namespace zrkeel::platform::x11

@@ -10,7 +10,7 @@
 
 #include "platform/coregraphics/CGWindow.h"
 
-namespace zrkeel_x11 {
+namespace zrkeel::platform::x11 {
 
 // Where a test may step into a listing.
 struct WindowListHooks {
@@ -35,4 +35,4 @@ struct WindowListHooks {
 // so nothing reaches standard error.
 std::shared_ptr<CGWindowListBackend> makeWindowListBackend(WindowListHooks hooks = {});
 
-}  // namespace zrkeel_x11
+}  // namespace zrkeel::platform::x11

@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 
-namespace zrkeel_x11 {
+namespace zrkeel::platform::x11 {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -326,4 +326,4 @@ std::string windowNameToUTF8(NameEncoding encoding, std::string_view bytes) {
   return std::string(bytes);
 }
 
-}  // namespace zrkeel_x11
+}  // namespace zrkeel::platform::x11

@@ -5,7 +5,7 @@
 
 // The texts of X11 window names (WM_NAME, _NET_WM_NAME) as UTF-8. Only platform/
 // sources include this header.
-namespace zrkeel_x11 {
+namespace zrkeel::platform::x11 {
 
 enum class NameEncoding {
   UTF8String,    // UTF8_STRING: the bytes as they are
@@ -31,4 +31,4 @@ std::string latin1ToUTF8(std::string_view bytes);
 // (ignored). Starts with ASCII in GL and the right half of Latin-1 in GR.
 std::string compoundTextToUTF8(std::string_view bytes);
 
-}  // namespace zrkeel_x11
+}  // namespace zrkeel::platform::x11

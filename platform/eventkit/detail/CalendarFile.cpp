@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 namespace {
 
 // Files larger than this are not read (a calendar of 100,000 events is about 20 MB).
@@ -464,4 +464,4 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
   return file;
 }
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

@@ -17,7 +17,7 @@
 
 #include "platform/eventkit/EKEvent.h"
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 
 // libical keeps process-wide state (built-in zones, zone caches that conversions fill
 // in); every use of it in the platform layer holds this lock.
@@ -122,4 +122,4 @@ void expandEvent(const StoredEvent& event, std::int64_t from, std::int64_t to, c
 // A calendar's title from its file name: the name without .ics.
 std::string titleFromFileName(const std::string& path);
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // read, and carries nothing
@@ -79,4 +79,4 @@ bool readWhole(const std::string& data, icalcomponent* root) {
   return calendarBounds(data, &first, &lastLine);
 }
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

@@ -9,7 +9,7 @@
 
 // Reading iCalendar text with libical, shared by the readers and the writer of calendar
 // files.
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 
 struct ComponentDeleter {
   void operator()(icalcomponent* c) const noexcept { icalcomponent_free(c); }
@@ -31,4 +31,4 @@ int damagedLines(icalcomponent* component);
 // Whether libical took in the whole text parsed into root.
 bool readWhole(const std::string& data, icalcomponent* root);
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

@@ -21,7 +21,7 @@
 #include "platform/eventkit/detail/CalendarTime.h"
 #include "platform/eventkit/detail/DurableWrite.h"
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 namespace {
 
 // A DTSTART or DTEND property of a UTC time or a date, made from its text: libical's
@@ -205,4 +205,4 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
   return std::nullopt;
 }
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

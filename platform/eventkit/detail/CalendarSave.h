@@ -7,7 +7,7 @@
 #include <string>
 
 // Saving new events into calendar files.
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 
 // What saving writes.
 struct NewEvent {
@@ -34,4 +34,4 @@ std::string calendarFileTarget(const std::string& path);
 std::optional<std::string> addEventToCalendarFile(const std::string& path, const std::string& newCalendarTitle,
                                                   const NewEvent& event);
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

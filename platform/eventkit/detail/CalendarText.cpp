@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 namespace {
 
 bool digits(std::string_view s) {
@@ -199,4 +199,4 @@ CalendarText scanCalendarText(std::string_view text) {
   return out;
 }
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 
 // What the text of one VEVENT of a calendar says, in its own words.
 struct EventText {
@@ -48,4 +48,4 @@ std::string unescapeText(std::string_view value);
 // (start/end or start/duration), each of existing calendar dates and clock times.
 bool isTimeListValue(std::string_view value, bool periodsAllowed);
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

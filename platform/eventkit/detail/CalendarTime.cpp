@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 namespace {
 
 constexpr std::int64_t kDay = 86400;
@@ -133,4 +133,4 @@ std::int64_t dateEnd(icaltimetype start, int days) {
   return toUnix(start);
 }
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 
 // 0001-01-01T00:00:00Z and 9999-12-31T23:59:59Z as Unix seconds.
 inline constexpr std::int64_t kEarliestCalendarSecond = -62135596800;
@@ -46,4 +46,4 @@ std::int64_t toUnix(const icaltimetype& t);
 bool inCalendarRange(const icaltimetype& t);
 std::int64_t dateEnd(icaltimetype start, int days);
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 
 bool writeWholeAndSync(int fd, std::string_view contents, mode_t mode) {
   while (!contents.empty()) {
@@ -28,4 +28,4 @@ void syncFolder(const std::string& folder) {
   }
 }
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 namespace {
 
 std::string home() {
@@ -25,4 +25,4 @@ std::string fromEnvironment(const char* name, const char* fallbackUnderHome) {
 std::string userConfigDirectory() { return fromEnvironment("XDG_CONFIG_HOME", ".config"); }
 std::string userDataDirectory() { return fromEnvironment("XDG_DATA_HOME", ".local/share"); }
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

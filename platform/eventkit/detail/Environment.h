@@ -4,9 +4,9 @@
 
 // Where the calendar files and settings live, read from the environment at each call
 // (GLib caches its own answers for the life of the process).
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 
 std::string userConfigDirectory();  // $XDG_CONFIG_HOME, else ~/.config
 std::string userDataDirectory();    // $XDG_DATA_HOME, else ~/.local/share
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

@@ -14,7 +14,7 @@
 // The occurrences of stored events in a period: libical's recurrence iterator started
 // as near the period as the rule allows, THISANDFUTURE overrides applied, and what the
 // last expansion of a series found kept for a repeated search of the same period.
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 namespace {
 
 // A runaway rule (FREQ=SECONDLY from the year 1900, say) stops after this many steps.
@@ -246,4 +246,4 @@ void expandRules(const StoredEvent& event, std::int64_t from, std::int64_t to,
 
 }  // namespace
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

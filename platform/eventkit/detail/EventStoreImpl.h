@@ -15,10 +15,10 @@
 
 struct EKEventStore::Impl {
   // Every calendar file and vdir item under the store's folder, as last seen on disk.
-  using FolderState = zrkeel_eventkit::StoreState;
+  using FolderState = zrkeel::platform::eventkit::StoreState;
   struct CachedFile {
-    zrkeel_eventkit::FileSignature signature;
-    std::shared_ptr<const zrkeel_eventkit::CalendarFile> parsed;  // null: could not be parsed
+    zrkeel::platform::eventkit::FileSignature signature;
+    std::shared_ptr<const zrkeel::platform::eventkit::CalendarFile> parsed;  // null: could not be parsed
   };
   // A vdir calendar: its calendar object (remade when its title or writability changes,
   // and its items read again then) and its parsed items by file name.
@@ -27,14 +27,14 @@ struct EKEventStore::Impl {
     std::map<std::string, CachedFile> items;
     // The parsed items in name order, as of that generation of the folder's items; a
     // search of an unchanged folder takes them as they are.
-    std::vector<std::shared_ptr<const zrkeel_eventkit::CalendarFile>> parsed;
+    std::vector<std::shared_ptr<const zrkeel::platform::eventkit::CalendarFile>> parsed;
     std::uint64_t generation = 0;
     bool current = false;
   };
   // What a refresh found: the parsed files and items in search order, and the calendars
   // in folder order.
   struct Snapshot {
-    std::vector<std::shared_ptr<const zrkeel_eventkit::CalendarFile>> files;
+    std::vector<std::shared_ptr<const zrkeel::platform::eventkit::CalendarFile>> files;
     std::vector<std::shared_ptr<EKCalendar>> calendars;
   };
 
@@ -48,12 +48,12 @@ struct EKEventStore::Impl {
   std::map<std::string, CachedFile> files;      // calendar files by name
   std::map<std::string, CachedFolder> folders;  // vdir calendars by folder name
   FolderState known;  // the state last reported
-  zrkeel_eventkit::ItemFolders itemFolders;
+  zrkeel::platform::eventkit::ItemFolders itemFolders;
   std::vector<std::shared_ptr<EKEvent>> uncommitted;
-  std::shared_ptr<zrkeel_eventkit::DirectoryWatch> watch;
+  std::shared_ptr<zrkeel::platform::eventkit::DirectoryWatch> watch;
 
   // The watches of the vdir folders by folder name; changed only on the watching thread.
-  std::map<std::string, std::shared_ptr<zrkeel_eventkit::DirectoryWatch>> folderWatches;
+  std::map<std::string, std::shared_ptr<zrkeel::platform::eventkit::DirectoryWatch>> folderWatches;
   // How many files and items have been parsed: a change to one item reads that one.
   std::atomic<std::size_t> filesRead{0};
 
@@ -66,6 +66,6 @@ struct EKEventStore::Impl {
   // what was last reported, and watches the vdir folders there are now.
   void folderMayHaveChanged();
   // Watches each vdir folder of the entries and no other. Runs on the watching thread.
-  void watchFolders(const std::vector<zrkeel_eventkit::StoreEntry>& entries);
+  void watchFolders(const std::vector<zrkeel::platform::eventkit::StoreEntry>& entries);
   void postChanged();
 };

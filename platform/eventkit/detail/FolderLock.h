@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 
 // An exclusive advisory lock on a folder, held while a file in it is read and replaced,
 // so that writers in this process and in others take their turns.
@@ -41,4 +41,4 @@ class FolderLock {
   std::string error_;
 };
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

@@ -16,7 +16,7 @@
 
 #include "platform/eventkit/detail/VdirCalendar.h"
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 namespace {
 
 // Larger items are not read (an item is one event with its overrides).
@@ -274,4 +274,4 @@ void readItemFiles(const std::string& path, const std::vector<std::string>& name
   ::close(folder);
 }
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

@@ -18,7 +18,7 @@
 
 #include "platform/eventkit/detail/CalendarFile.h"
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 
 class ItemFolders {
  public:
@@ -67,4 +67,4 @@ using ItemRead = std::function<void(const std::string& name, std::shared_ptr<Cal
 void readItemFiles(const std::string& folder, const std::vector<std::string>& names,
                    const std::shared_ptr<EKCalendar>& owner, const ItemRead& done);
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

@@ -11,7 +11,7 @@
 
 #include "platform/detail/ThreadHandOff.h"
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 
 class DirectoryWatch {
  public:
@@ -244,4 +244,4 @@ class AccessThread {
 
 void runOnAccessThread(std::function<void()> work) { AccessThread::shared().post(std::move(work)); }
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 
 class DirectoryWatch;
 
@@ -28,4 +28,4 @@ void runOnWatchThread(std::function<void()> work);
 // Runs the work on the access thread, after the work queued before it.
 void runOnAccessThread(std::function<void()> work);
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

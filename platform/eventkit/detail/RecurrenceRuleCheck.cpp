@@ -5,7 +5,7 @@
 
 #include "platform/eventkit/detail/CalendarTime.h"
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 namespace {
 
 std::vector<int> partValues(const short* values, int size) {
@@ -76,4 +76,4 @@ bool recurrenceRuleCanMatch(const icalrecurrencetype& rule) {
   return false;
 }
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

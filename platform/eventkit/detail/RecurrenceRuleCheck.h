@@ -7,7 +7,7 @@
 
 #include <libical/ical.h>
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 
 // False only when no day can ever satisfy the rule's BYMONTH, BYMONTHDAY, BYYEARDAY and
 // BYDAY parts together (the Gregorian calendar repeats every 400 years, so those are all
@@ -15,4 +15,4 @@ namespace zrkeel_eventkit {
 // check understands (BYWEEKNO, ordinal weekdays of a year): libical decides those.
 bool recurrenceRuleCanMatch(const icalrecurrencetype& rule);
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

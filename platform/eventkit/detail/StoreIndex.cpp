@@ -7,7 +7,7 @@
 #include "platform/eventkit/detail/EventStoreImpl.h"
 #include "platform/eventkit/detail/VdirCalendar.h"
 
-using namespace zrkeel_eventkit;
+using namespace zrkeel::platform::eventkit;
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "platform/eventkit/detail/VdirCalendar.h"
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 
 std::vector<StoreEntry> listStoreEntries(const std::string& directory) {
   std::vector<StoreEntry> entries;
@@ -47,4 +47,4 @@ StoreState scanStore(const std::vector<StoreEntry>& entries, ItemFolders& items)
   return state;
 }
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

@@ -14,7 +14,7 @@
 #include "platform/eventkit/detail/CalendarFile.h"
 #include "platform/eventkit/detail/ItemFolders.h"
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 
 struct StoreEntry {
   std::string name;  // in the store's folder
@@ -35,4 +35,4 @@ struct StoreState {
 };
 StoreState scanStore(const std::vector<StoreEntry>& entries, ItemFolders& items);
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

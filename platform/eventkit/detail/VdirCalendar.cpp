@@ -11,7 +11,7 @@
 
 #include "platform/eventkit/detail/DurableWrite.h"
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 namespace {
 
 // Longer names are hashed: file systems allow 255 bytes, sync tools add their own.
@@ -153,4 +153,4 @@ ItemCreated addEventToVdirCalendar(const std::string& folder, const NewEvent& ev
   return result;
 }
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

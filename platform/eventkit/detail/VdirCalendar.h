@@ -12,7 +12,7 @@
 #include "platform/eventkit/detail/CalendarFile.h"
 #include "platform/eventkit/detail/CalendarSave.h"
 
-namespace zrkeel_eventkit {
+namespace zrkeel::platform::eventkit {
 
 // Whether a folder entry is a calendar file (or item): a visible name ending in .ics in
 // any case. Hidden names are temporary files of writers, ours and the sync tools'.
@@ -50,4 +50,4 @@ struct ItemCreated {
 };
 ItemCreated addEventToVdirCalendar(const std::string& folder, const NewEvent& event);
 
-}  // namespace zrkeel_eventkit
+}  // namespace zrkeel::platform::eventkit

@@ -5,9 +5,9 @@
 
 #include "platform/iconservices/FSRef.h"
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::iconservices {
 
 // The path of the item a record names, when that item is still there.
 std::optional<std::string> pathForFSRef(const FSRef& ref);
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::iconservices

@@ -11,7 +11,7 @@
 // names that it holds at all), or a foreground laid over a background.
 struct OpaqueIconRef {
   std::vector<std::string> names;
-  std::shared_ptr<const zrkeel::platform::ThemedIconFiles> files;
+  std::shared_ptr<const zrkeel::platform::iconservices::ThemedIconFiles> files;
   IconRef background;
   IconRef foreground;
   // Equal for icons that look the same: the key of their rendered pixels.

@@ -7,7 +7,10 @@
 #include <string>
 #include <unordered_map>
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::iconservices {
+
+using coregraphics::ImageBacking;
+
 namespace {
 
 // Draws the PNG scaled into the square, its aspect kept and centred.
@@ -84,7 +87,7 @@ std::shared_ptr<ImageBacking> lastingBacking(ImageBacking* backing) {
 std::shared_ptr<ImageBacking> renderedIconBacking(const OpaqueIconRef& icon, int pixels) {
   const CGSize size{static_cast<CGFloat>(pixels), static_cast<CGFloat>(pixels)};
   int wide = 0, high = 0;
-  if (pixels <= 0 || !backingPixelsForSize(size, &wide, &high)) return nullptr;
+  if (pixels <= 0 || !coregraphics::backingPixelsForSize(size, &wide, &high)) return nullptr;
   const std::string key = std::to_string(pixels) + " " + icon.key;
   {
     std::lock_guard<std::mutex> lock(renderedMutex);
@@ -102,4 +105,4 @@ std::shared_ptr<ImageBacking> renderedIconBacking(const OpaqueIconRef& icon, int
   return lastingBacking(renderedIcons().emplace(key, std::move(backing)).first->second.get());
 }
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::iconservices

@@ -5,7 +5,7 @@
 #include "platform/coregraphics/detail/ImageBacking.h"
 #include "platform/iconservices/detail/IconRefImpl.h"
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::iconservices {
 
 // The icon drawn into a square of pixels x pixels, from the file the theme holds that
 // suits that size best (SVG rendered at the size, PNG scaled into it with its aspect
@@ -13,6 +13,6 @@ namespace zrkeel::platform {
 // size are drawn once per process and kept for its life, so the pointer owns nothing
 // and copies of it cost no reference counting. Null when the size is not drawable; an icon whose
 // file cannot be read draws as transparent.
-std::shared_ptr<ImageBacking> renderedIconBacking(const OpaqueIconRef& icon, int pixels);
+std::shared_ptr<coregraphics::ImageBacking> renderedIconBacking(const OpaqueIconRef& icon, int pixels);
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::iconservices

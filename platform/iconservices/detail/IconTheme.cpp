@@ -8,7 +8,7 @@
 #include <set>
 #include <unordered_map>
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::iconservices {
 namespace {
 
 // A folder of a theme as its index.theme describes it.
@@ -291,4 +291,4 @@ const IconFile* bestIconFileForSize(const ThemedIconFiles& icon, int pixels) {
   return largest;
 }
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::iconservices

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zrkeel::platform {
+namespace zrkeel::platform::iconservices {
 
 // One file of an icon in a theme folder, with the sizes that folder serves.
 struct IconFile {
@@ -51,4 +51,4 @@ const IconFile* bestIconFileForSize(const ThemedIconFiles& icon, int pixels);
 // The name of the desktop's icon theme.
 std::string desktopIconThemeName();
 
-}  // namespace zrkeel::platform
+}  // namespace zrkeel::platform::iconservices
