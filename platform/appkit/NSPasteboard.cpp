@@ -2,34 +2,34 @@
 
 #include <algorithm>
 
-#include "platform/appkit/detail/ClipboardSelection.h"
+#include "platform/detail/x11/X11Clipboard.h"
 
 NSPasteboardStore::~NSPasteboardStore() = default;
 
 namespace {
 
-namespace x11 = zrkeel::platform::x11;
+// The clipboard of the session's display system when it is reachable now, else null.
+std::unique_ptr<NSPasteboardStore> sessionClipboard() { return zrkeel::platform::x11::connectClipboardStore(); }
 
-// The display's CLIPBOARD when $DISPLAY is reachable at the time of the call, else a
-// text of the process's own.
+// The session's clipboard when it is reachable at the time of the call, else a text of
+// the process's own.
 class SystemStore final : public NSPasteboardStore {
  public:
   void clear() override { localText_.reset(); }
 
   bool setText(const std::string& utf8) override {
-    if (x11::connectToDisplay()) return x11::publishClipboardText(utf8);
+    if (auto clipboard = sessionClipboard()) return clipboard->setText(utf8);
     localText_ = utf8;
     return true;
   }
 
   bool holdsText() override {
-    if (auto connection = x11::connectToDisplay())
-      return x11::clipboardOffersText(connection.get()) == x11::SelectionOffer::text;
+    if (auto clipboard = sessionClipboard()) return clipboard->holdsText();
     return localText_.has_value();
   }
 
   std::optional<std::string> text() override {
-    if (auto connection = x11::connectToDisplay()) return x11::readClipboardText(connection.get());
+    if (auto clipboard = sessionClipboard()) return clipboard->text();
     return localText_;
   }
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/coregraphics/detail/WindowListX11.h"
+#include "platform/detail/x11/X11WindowList.h"
 #include "platform/foundation/NSNumber.h"
 
 namespace {
@@ -38,6 +38,9 @@ bool isDesktopElement(const NSAny& entry) {
   auto layer = dictionary ? dictionary->objectForKey(kCGWindowLayer).asNumber() : nullptr;
   return layer && layer->compare(*NSNumber::numberWithInt(kCGDesktopIconWindowLevel)) != NSOrderedDescending;
 }
+
+// The window list of the session's display system.
+std::shared_ptr<CGWindowListBackend> sessionBackend() { return CGWindowListBackend::x11Backend(); }
 
 // The entries of the full list, front to back, that the option selects.
 std::vector<NSAny> select(const std::vector<NSAny>& all, CGWindowListOption option, CGWindowID window) {
@@ -87,7 +90,7 @@ std::shared_ptr<CGWindowListBackend> CGWindowListBackend::currentBackend() {
     std::lock_guard lock(backendMutex);
     if (installedBackend) return installedBackend;
   }
-  return x11Backend();
+  return sessionBackend();
 }
 
 void CGWindowListBackend::setCurrentBackend(std::shared_ptr<CGWindowListBackend> backend) {

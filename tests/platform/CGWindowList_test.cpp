@@ -13,7 +13,7 @@
 #include <map>
 
 #include "platform/coregraphics/CGGeometryDictionary.h"
-#include "platform/coregraphics/detail/WindowListX11.h"
+#include "platform/detail/x11/X11WindowList.h"
 #include "platform/foundation/NSNumber.h"
 #include "support/InstalledWindowList.h"
 #include "support/XTestClient.h"

@@ -1,4 +1,4 @@
-#include "platform/appkit/detail/ClipboardSelection.h"
+#include "platform/detail/x11/X11Clipboard.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -473,6 +473,40 @@ bool publishClipboardText(const std::string& utf8) {
   }
   close(ready[0]);
   return report == '1';
+}
+
+namespace {
+
+class ClipboardStore final : public NSPasteboardStore {
+ public:
+  explicit ClipboardStore(Connection connection) : connection_(std::move(connection)) {}
+
+  void clear() override {}
+
+  bool setText(const std::string& utf8) override {
+    connection_.reset();  // the owner process opens its own
+    return publishClipboardText(utf8);
+  }
+
+  bool holdsText() override {
+    return connection_ && clipboardOffersText(connection_.get()) == SelectionOffer::text;
+  }
+
+  std::optional<std::string> text() override {
+    if (!connection_) return std::nullopt;
+    return readClipboardText(connection_.get());
+  }
+
+ private:
+  Connection connection_;
+};
+
+}  // namespace
+
+std::unique_ptr<NSPasteboardStore> connectClipboardStore() {
+  Connection connection = connectToDisplay();
+  if (!connection) return nullptr;
+  return std::make_unique<ClipboardStore>(std::move(connection));
 }
 
 }  // namespace zrkeel::platform::x11

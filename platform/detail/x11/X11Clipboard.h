@@ -4,10 +4,12 @@
 // platform/ sources include this header.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/detail/XConnection.h"
+#include "platform/appkit/NSPasteboard.h"
+#include "platform/detail/x11/X11Connection.h"
 
 namespace zrkeel::platform::x11 {
 
@@ -34,5 +36,10 @@ std::optional<std::string> readClipboardText(xcb_connection_t* connection);
 // client owns the selection and its transfers are done. True once it owns the
 // selection.
 bool publishClipboardText(const std::string& utf8);
+
+// The CLIPBOARD of $DISPLAY as a pasteboard store, over a connection opened now; null
+// when no display is reachable. Clearing leaves the selection as it is: it changes
+// when a text is set.
+std::unique_ptr<NSPasteboardStore> connectClipboardStore();
 
 }  // namespace zrkeel::platform::x11

@@ -1,4 +1,4 @@
-#include "platform/coregraphics/detail/WindowListX11.h"
+#include "platform/detail/x11/X11WindowList.h"
 
 #include <xcb/res.h>
 
@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "platform/coregraphics/CGGeometryDictionary.h"
-#include "platform/coregraphics/detail/WindowNameText.h"
-#include "platform/detail/XConnection.h"
+#include "platform/detail/x11/X11WindowNames.h"
+#include "platform/detail/x11/X11Connection.h"
 #include "platform/foundation/NSNumber.h"
 
 namespace zrkeel::platform::x11 {

@@ -1,4 +1,4 @@
-#include "platform/detail/XConnection.h"
+#include "platform/detail/x11/X11Connection.h"
 
 #include <cstdlib>
 

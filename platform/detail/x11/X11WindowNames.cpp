@@ -1,4 +1,4 @@
-#include "platform/coregraphics/detail/WindowNameText.h"
+#include "platform/detail/x11/X11WindowNames.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/utf8.h>

@@ -1,4 +1,4 @@
-#include "platform/coregraphics/detail/WindowNameText.h"
+#include "platform/detail/x11/X11WindowNames.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ using zrkeel::platform::x11::latin1ToUTF8;
 using zrkeel::platform::x11::NameEncoding;
 using zrkeel::platform::x11::windowNameToUTF8;
 
-TEST(WindowNameText, TellsWellFormedUTF8) {
+TEST(X11WindowNames, TellsWellFormedUTF8) {
   for (const char* good : {"", "ascii", "caf\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf",
                            "\xed\x9f\xbf", "\xee\x80\x80"}) {
     EXPECT_TRUE(isWellFormedUTF8(good)) << good;
@@ -21,7 +21,7 @@ TEST(WindowNameText, TellsWellFormedUTF8) {
   }
 }
 
-TEST(WindowNameText, ReadsStringAsLatin1UnlessItIsUTF8) {
+TEST(X11WindowNames, ReadsStringAsLatin1UnlessItIsUTF8) {
   EXPECT_EQ(latin1ToUTF8("caf\xe9 \xff"), "caf\xc3\xa9 \xc3\xbf");
   EXPECT_EQ(windowNameToUTF8(NameEncoding::String, "caf\xe9"), "caf\xc3\xa9");
   // What an Xt client in the C locale writes: UTF-8 bytes under STRING.
@@ -37,7 +37,7 @@ struct CompoundCase {
   const char* utf8;
 };
 
-TEST(WindowNameText, DecodesCompoundText) {
+TEST(X11WindowNames, DecodesCompoundText) {
   // The first seven are what Xlib's Xutf8TextListToTextProperty (XCompoundTextStyle) writes.
   const CompoundCase cases[] = {
       {"caf\xe9", "caf\xc3\xa9"},
