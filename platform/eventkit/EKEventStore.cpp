@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/eventkit/EKAuthorization.h"
+#include "platform/eventkit/detail/AccessQueue.h"
 #include "platform/eventkit/detail/CalendarSave.h"
 #include "platform/eventkit/detail/CalendarTime.h"
 #include "platform/eventkit/detail/Environment.h"
@@ -89,7 +90,7 @@ EKEventStore::EKEventStore() : impl_(std::make_shared<Impl>()) {
   g_mkdir_with_parents(impl_->directory.c_str(), 0700);
   impl_->known = impl_->scanFolder();
   std::weak_ptr<Impl> weak = impl_;
-  impl_->watch = watchDirectory(impl_->directory, [weak] {
+  impl_->watch = watchFolder(impl_->directory, [weak] {
     if (auto impl = weak.lock()) impl->folderMayHaveChanged();
   });
   runOnWatchThread([impl = impl_.get()] { impl->watchFolders(listStoreEntries(impl->directory)); });

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "platform/eventkit/EKAuthorization.h"
-#include "platform/eventkit/detail/PlatformThreads.h"
+#include "platform/eventkit/detail/AccessQueue.h"
 #include "platform/foundation/NSDate.h"
 #include "support/ImageTesting.h"
 

@@ -10,7 +10,7 @@
 #include "platform/eventkit/EKEventStore.h"
 #include "platform/eventkit/detail/CalendarFile.h"
 #include "platform/eventkit/detail/ItemFolders.h"
-#include "platform/eventkit/detail/PlatformThreads.h"
+#include "platform/eventkit/detail/FolderWatch.h"
 #include "platform/eventkit/detail/StoreLayout.h"
 
 struct EKEventStore::Impl {
@@ -50,10 +50,10 @@ struct EKEventStore::Impl {
   FolderState known;  // the state last reported
   zrkeel::platform::eventkit::ItemFolders itemFolders;
   std::vector<std::shared_ptr<EKEvent>> uncommitted;
-  std::shared_ptr<zrkeel::platform::eventkit::DirectoryWatch> watch;
+  std::shared_ptr<zrkeel::platform::eventkit::FolderWatch> watch;
 
   // The watches of the vdir folders by folder name; changed only on the watching thread.
-  std::map<std::string, std::shared_ptr<zrkeel::platform::eventkit::DirectoryWatch>> folderWatches;
+  std::map<std::string, std::shared_ptr<zrkeel::platform::eventkit::FolderWatch>> folderWatches;
   // How many files and items have been parsed: a change to one item reads that one.
   std::atomic<std::size_t> filesRead{0};
 

@@ -157,7 +157,7 @@ std::uint64_t ItemFolders::generation(const std::string& path) const {
   return it == folders_.end() ? 0 : it->second.generation;
 }
 
-void ItemFolders::learned(const std::string& path, const std::string& name, const FileSignature& signature) {
+void ItemFolders::recordItemSignature(const std::string& path, const std::string& name, const FileSignature& signature) {
   auto folder = folders_.find(path);
   if (folder == folders_.end()) return;
   auto it = folder->second.items.find(name);

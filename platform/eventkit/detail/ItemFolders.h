@@ -37,7 +37,7 @@ class ItemFolders {
   // How many times the folder's items were seen to change; equal counts, same items.
   std::uint64_t generation(const std::string& folder) const;
   // Records the signature of an item as it was read.
-  void learned(const std::string& folder, const std::string& name, const FileSignature& signature);
+  void recordItemSignature(const std::string& folder, const std::string& name, const FileSignature& signature);
   // Stops following the folders not named.
   void keepOnly(const std::set<std::string>& folders);
 

@@ -138,7 +138,7 @@ EKEventStore::Impl::Snapshot EKEventStore::Impl::refresh() {
     if (it == folders.end() || it->second.calendar != stale.calendar) continue;  // remade meanwhile
     CachedFolder& folder = it->second;
     for (auto& [name, item] : stale.read) {
-      if (item.signature != FileSignature{}) itemFolders.learned(stale.path, name, item.signature);
+      if (item.signature != FileSignature{}) itemFolders.recordItemSignature(stale.path, name, item.signature);
       folder.items.insert_or_assign(name, std::move(item));
     }
     folder.parsed.clear();
@@ -179,7 +179,7 @@ void EKEventStore::Impl::folderMayHaveChanged() {
 }
 
 void EKEventStore::Impl::watchFolders(const std::vector<StoreEntry>& entries) {
-  std::map<std::string, std::shared_ptr<DirectoryWatch>> kept;
+  std::map<std::string, std::shared_ptr<FolderWatch>> kept;
   for (const StoreEntry& entry : entries) {
     if (entry.layout != EKCalendarLayoutVdir) continue;
     if (auto it = folderWatches.find(entry.name); it != folderWatches.end()) {
@@ -187,7 +187,7 @@ void EKEventStore::Impl::watchFolders(const std::vector<StoreEntry>& entries) {
       continue;
     }
     // The folder's watch holds the store's index weakly, as the store's own watch does.
-    kept.emplace(entry.name, watchDirectory(entry.path, [weak = self] {
+    kept.emplace(entry.name, watchFolder(entry.path, [weak = self] {
                    if (auto impl = weak.lock()) impl->folderMayHaveChanged();
                  }));
   }

@@ -1,10 +1,8 @@
-#include "platform/eventkit/detail/PlatformThreads.h"
+#include "platform/eventkit/detail/FolderWatch.h"
 
 #include <gio/gio.h>
 
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -13,10 +11,10 @@
 
 namespace zrkeel::platform::eventkit {
 
-class DirectoryWatch {
+class FolderWatch {
  public:
   std::function<void()> onChange;
-  std::weak_ptr<DirectoryWatch> self;
+  std::weak_ptr<FolderWatch> self;
   std::string directory;
   std::string folderName;              // the directory's name in its parent
   GFileMonitor* monitor = nullptr;     // the directory's; owned by the watching thread
@@ -69,27 +67,27 @@ class WatchThread {
   GMainLoop* loop_;
 };
 
-bool relevant(GFile* file) {
+// Any visible name: calendar files, vdir folders and their displayname files.
+bool isVisibleEntry(GFile* file) {
   if (!file) return false;
   char* name = g_file_get_basename(file);
-  // Any visible name: calendar files, vdir folders and their displayname files.
-  bool yes = name && name[0] && name[0] != '.';
+  bool visible = name && name[0] && name[0] != '.';
   g_free(name);
-  return yes;
+  return visible;
 }
 
-bool named(GFile* file, const std::string& name) {
+bool hasBaseName(GFile* file, const std::string& name) {
   if (!file) return false;
   char* base = g_file_get_basename(file);
-  bool yes = base && name == base;
+  bool same = base && name == base;
   g_free(base);
-  return yes;
+  return same;
 }
 
 gboolean quietElapsed(gpointer data) {
   zrkeel::platform::handOffTo(data);
   // Keeps the watch alive should onChange cancel it and drop the last reference.
-  std::shared_ptr<DirectoryWatch> watch = static_cast<DirectoryWatch*>(data)->self.lock();
+  std::shared_ptr<FolderWatch> watch = static_cast<FolderWatch*>(data)->self.lock();
   if (!watch) return G_SOURCE_REMOVE;
   std::lock_guard lock(watch->mutex);
   if (watch->quiet) {
@@ -100,26 +98,26 @@ gboolean quietElapsed(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void restartQuietPeriod(DirectoryWatch* watch);
-void monitorDirectory(DirectoryWatch* watch);
+void restartQuietPeriod(FolderWatch* watch);
+void monitorDirectory(FolderWatch* watch);
 
 void changed(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent, gpointer data) {
-  if (!relevant(file) && !relevant(other)) return;
+  if (!isVisibleEntry(file) && !isVisibleEntry(other)) return;
   zrkeel::platform::handOffTo(data);
-  restartQuietPeriod(static_cast<DirectoryWatch*>(data));
+  restartQuietPeriod(static_cast<FolderWatch*>(data));
 }
 
 // The parent's changes that concern the directory itself: it was removed, moved away or
 // made anew, and the directory's own monitor may now watch a folder that is gone.
 void parentChanged(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent, gpointer data) {
   zrkeel::platform::handOffTo(data);
-  auto* watch = static_cast<DirectoryWatch*>(data);
-  if (!named(file, watch->folderName) && !named(other, watch->folderName)) return;
+  auto* watch = static_cast<FolderWatch*>(data);
+  if (!hasBaseName(file, watch->folderName) && !hasBaseName(other, watch->folderName)) return;
   monitorDirectory(watch);
   restartQuietPeriod(watch);
 }
 
-void monitorDirectory(DirectoryWatch* watch) {
+void monitorDirectory(FolderWatch* watch) {
   if (watch->monitor) {
     g_signal_handlers_disconnect_by_data(watch->monitor, watch);
     g_file_monitor_cancel(watch->monitor);
@@ -131,7 +129,7 @@ void monitorDirectory(DirectoryWatch* watch) {
   if (watch->monitor) g_signal_connect(watch->monitor, "changed", G_CALLBACK(changed), watch);
 }
 
-void restartQuietPeriod(DirectoryWatch* watch) {
+void restartQuietPeriod(FolderWatch* watch) {
   // Restart the quiet period: one report for a burst of events.
   if (watch->quiet) {
     g_source_destroy(watch->quiet);
@@ -144,8 +142,8 @@ void restartQuietPeriod(DirectoryWatch* watch) {
 
 }  // namespace
 
-std::shared_ptr<DirectoryWatch> watchDirectory(const std::string& directory, std::function<void()> onChange) {
-  auto watch = std::make_shared<DirectoryWatch>();
+std::shared_ptr<FolderWatch> watchFolder(const std::string& directory, std::function<void()> onChange) {
+  auto watch = std::make_shared<FolderWatch>();
   watch->onChange = std::move(onChange);
   watch->self = watch;
   watch->directory = directory;
@@ -168,7 +166,7 @@ std::shared_ptr<DirectoryWatch> watchDirectory(const std::string& directory, std
   return watch;
 }
 
-void cancelWatch(const std::shared_ptr<DirectoryWatch>& watch) {
+void cancelWatch(const std::shared_ptr<FolderWatch>& watch) {
   if (!watch) return;
   {
     // Waits for an onChange under way on the watching thread (unless that is this one).
@@ -202,46 +200,5 @@ void cancelWatch(const std::shared_ptr<DirectoryWatch>& watch) {
 }
 
 void runOnWatchThread(std::function<void()> work) { WatchThread::shared().runAndWait(std::move(work)); }
-
-namespace {
-
-class AccessThread {
- public:
-  AccessThread() {
-    std::thread([this] { run(); }).detach();
-  }
-  static AccessThread& shared() {
-    static auto* thread = new AccessThread();
-    return *thread;
-  }
-  void post(std::function<void()> work) {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(work));
-    }
-    ready_.notify_one();
-  }
-
- private:
-  void run() {
-    for (;;) {
-      std::function<void()> work;
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return !queue_.empty(); });
-        work = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      work();
-    }
-  }
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> queue_;
-};
-
-}  // namespace
-
-void runOnAccessThread(std::function<void()> work) { AccessThread::shared().post(std::move(work)); }
 
 }  // namespace zrkeel::platform::eventkit

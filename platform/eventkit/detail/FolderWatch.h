@@ -1,8 +1,8 @@
 #pragma once
 
-// The threads the calendar platform owns: one that watches store folders (a GLib main
-// loop on a context of its own, so applications need not run one) and one that
-// answers access requests. Both start on first use and live as long as the process.
+// Folder watching for the calendar store: one thread of the platform's own runs a GLib
+// main loop on a context of its own, so applications need not run one. It starts on
+// first use and lives as long as the process.
 
 #include <functional>
 #include <memory>
@@ -10,22 +10,19 @@
 
 namespace zrkeel::platform::eventkit {
 
-class DirectoryWatch;
+class FolderWatch;
 
 // Watches the folder's visible entries (hidden files are ignored) and calls onChange on the
 // watching thread once they have been quiet for kQuietMilliseconds after a change.
 // The watch is set up when this returns.
 inline constexpr unsigned kQuietMilliseconds = 150;
-std::shared_ptr<DirectoryWatch> watchDirectory(const std::string& directory, std::function<void()> onChange);
+std::shared_ptr<FolderWatch> watchFolder(const std::string& directory, std::function<void()> onChange);
 // Stops the watch; onChange is not called once this has returned, unless this is called
 // from onChange itself.
-void cancelWatch(const std::shared_ptr<DirectoryWatch>& watch);
+void cancelWatch(const std::shared_ptr<FolderWatch>& watch);
 
 // Runs the work on the watching thread and returns when it is done (at once when called
 // there).
 void runOnWatchThread(std::function<void()> work);
-
-// Runs the work on the access thread, after the work queued before it.
-void runOnAccessThread(std::function<void()> work);
 
 }  // namespace zrkeel::platform::eventkit
