@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/eventkit/EKAuthorization.h"
+#include "zrkeel/platform/eventkit/EKAuthorization.h"
 
 namespace calendar_bench {
 

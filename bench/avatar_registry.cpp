@@ -10,7 +10,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/appkit/NSFont.h"
+#include "zrkeel/platform/appkit/NSFont.h"
 #include "platform/appkit/detail/ImageImpl.h"
 #include "zrkeel/InitialsAvatar.h"
 

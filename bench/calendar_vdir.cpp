@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/CalendarBenchData.h"
-#include "platform/eventkit/EKEventStore.h"
+#include "zrkeel/platform/eventkit/EKEventStore.h"
 #include "platform/eventkit/detail/EventStoreImpl.h"
 #include "zrkeel/ZREventKit.h"
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/XvfbServer.h"
+#include "tests/support/XvfbServer.h"
 #include "zrkeel/Pasteboard.h"
 
 extern char** environ;

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "support/XTestClient.h"
+#include "tests/support/XTestClient.h"
 #include "zrkeel/ZRCGWindow.h"
 
 extern char** environ;

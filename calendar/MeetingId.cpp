@@ -10,7 +10,7 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/foundation/NSCharacterSet.h"
+#include "zrkeel/platform/foundation/NSCharacterSet.h"
 
 // The identifier is m\d{1,2}-\d{1,3}-\d{1,3} with ICU's \d (general category Nd),
 // greedy, leftmost. At a given start the greedy pattern has one way to match, so one

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/NSDate.h"
+#include "zrkeel/platform/foundation/NSDate.h"
 #include "zrkeel/ZRMeetingEvent.h"
 
 // The leftmost meeting identifier in the text (m\d{1,2}-\d{1,3}-\d{1,3}, where a digit

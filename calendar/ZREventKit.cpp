@@ -1,9 +1,9 @@
 #include "zrkeel/ZREventKit.h"
 
 #include "calendar/MeetingId.h"
-#include "platform/eventkit/EKEvent.h"
-#include "platform/foundation/NSFileHandle.h"
-#include "platform/foundation/NSNotificationCenter.h"
+#include "zrkeel/platform/eventkit/EKEvent.h"
+#include "zrkeel/platform/foundation/NSFileHandle.h"
+#include "zrkeel/platform/foundation/NSNotificationCenter.h"
 
 namespace {
 

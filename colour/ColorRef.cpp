@@ -1,6 +1,6 @@
 #include "zrkeel/ColorRef.h"
 
-#include "platform/foundation/NSScanner.h"
+#include "zrkeel/platform/foundation/NSScanner.h"
 
 namespace ColorRef {
 namespace {

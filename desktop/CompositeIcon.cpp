@@ -1,8 +1,8 @@
 #include "zrkeel/CompositeIcon.h"
 
-#include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/NSString.h"
-#include "platform/foundation/NSURL.h"
+#include "zrkeel/platform/foundation/NSFileManager.h"
+#include "zrkeel/platform/foundation/NSString.h"
+#include "zrkeel/platform/foundation/NSURL.h"
 
 namespace CompositeIcon {
 namespace {

@@ -1,13 +1,13 @@
 #include "zrkeel/Icons.h"
 
 #include "foundation_interface/ZRFoundation.h"
-#include "platform/coregraphics/CGImage.h"
-#include "platform/foundation/NSCache.h"
-#include "platform/foundation/NSFileManager.h"
-#include "platform/appkit/NSHFSFileTypes.h"
-#include "platform/foundation/NSString.h"
-#include "platform/foundation/TextHash.h"
-#include "platform/iconservices/IconServices.h"
+#include "zrkeel/platform/coregraphics/CGImage.h"
+#include "zrkeel/platform/foundation/NSCache.h"
+#include "zrkeel/platform/foundation/NSFileManager.h"
+#include "zrkeel/platform/appkit/NSHFSFileTypes.h"
+#include "zrkeel/platform/foundation/NSString.h"
+#include "zrkeel/platform/foundation/TextHash.h"
+#include "zrkeel/platform/iconservices/IconServices.h"
 
 namespace Icons {
 namespace {

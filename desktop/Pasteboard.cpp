@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "foundation_interface/ZRFoundation.h"
-#include "platform/appkit/NSPasteboard.h"
-#include "platform/dispatch/Dispatch.h"
+#include "zrkeel/platform/appkit/NSPasteboard.h"
+#include "zrkeel/platform/dispatch/Dispatch.h"
 
 namespace Pasteboard {
 

@@ -1,6 +1,6 @@
 #include "zrkeel/ScaleFactor.h"
 
-#include "platform/appkit/NSScreen.h"
+#include "zrkeel/platform/appkit/NSScreen.h"
 
 namespace ScaleFactor {
 

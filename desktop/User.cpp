@@ -3,8 +3,8 @@
 #include <set>
 
 #include "foundation_interface/ZRFoundation.h"
-#include "platform/foundation/NSCharacterSet.h"
-#include "platform/foundation/NSString.h"
+#include "zrkeel/platform/foundation/NSCharacterSet.h"
+#include "zrkeel/platform/foundation/NSString.h"
 
 namespace User {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/NSTask.h"
-#include "platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/foundation/NSTask.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
 
 // The entry points this library takes from its sibling foundation library.
 

@@ -1,6 +1,6 @@
 #include "foundation_interface/ZRFoundation.h"
-#include "platform/appkit/NSWorkspace.h"
-#include "platform/iconservices/UTType.h"
+#include "zrkeel/platform/appkit/NSWorkspace.h"
+#include "zrkeel/platform/iconservices/UTType.h"
 
 bool ZRUTIUtils::hasDefaultApplicationForPathExtension(const std::string& pathExtension) {
   if (pathExtension.empty()) return false;

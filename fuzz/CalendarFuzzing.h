@@ -8,10 +8,10 @@
 #include <tuple>
 #include <vector>
 
-#include "FuzzTemporaryFolder.h"
+#include "fuzz/FuzzTemporaryFolder.h"
 #include "calendar/MeetingId.h"
-#include "platform/eventkit/EKEventStore.h"
-#include "platform/foundation/NSDate.h"
+#include "zrkeel/platform/eventkit/EKEventStore.h"
+#include "zrkeel/platform/foundation/NSDate.h"
 
 // A calendar folder of the fuzz target's own under the temporary folder, holding one
 // file with the input; the configuration and data folders point there too, so nothing

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "CalendarFuzzing.h"
+#include "fuzz/CalendarFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzCalendarFolder folder;

@@ -1,7 +1,7 @@
 // An iCalendar file given to the store and searched over a wide period.
 #include <cstdint>
 
-#include "CalendarFuzzing.h"
+#include "fuzz/CalendarFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzCalendarFolder folder;

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "FuzzInput.h"
-#include "platform/appkit/NSColor.h"
-#include "platform/foundation/NSScanner.h"
+#include "fuzz/FuzzInput.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/foundation/NSScanner.h"
 #include "zrkeel/ColorRef.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "FuzzInput.h"
-#include "platform/appkit/NSColor.h"
-#include "platform/appkit/NSGraphics.h"
-#include "platform/foundation/NSValue.h"
+#include "fuzz/FuzzInput.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
+#include "zrkeel/platform/foundation/NSValue.h"
 #include "zrkeel/ImageCompositing.h"
 #include "zrkeel/ImageResizing.h"
 #include "zrkeel/ScreenConfigurationImage.h"

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "FuzzTemporaryFolder.h"
-#include "ImageFiles.h"
+#include "fuzz/FuzzTemporaryFolder.h"
+#include "tools/zrkeel/ImageFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzTemporaryFolder folder;

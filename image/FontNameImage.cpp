@@ -1,8 +1,8 @@
 #include "zrkeel/FontNameImage.h"
 
 #include "image/drawing/ImageDrawing.h"
-#include "platform/appkit/NSAttributedString.h"
-#include "platform/appkit/NSFont.h"
+#include "zrkeel/platform/appkit/NSAttributedString.h"
+#include "zrkeel/platform/appkit/NSFont.h"
 
 namespace FontNameImage {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "image/drawing/ImageDrawing.h"
-#include "platform/appkit/NSBezierPath.h"
+#include "zrkeel/platform/appkit/NSBezierPath.h"
 #include "zrkeel/ColorShading.h"
 
 using zrkeel::image::drawing::FocusedImage;

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "image/drawing/ImageDrawing.h"
-#include "platform/appkit/NSAffineTransform.h"
-#include "platform/appkit/NSBitmapImageRep.h"
-#include "platform/appkit/NSGraphicsContext.h"
+#include "zrkeel/platform/appkit/NSAffineTransform.h"
+#include "zrkeel/platform/appkit/NSBitmapImageRep.h"
+#include "zrkeel/platform/appkit/NSGraphicsContext.h"
 
 using zrkeel::image::drawing::FocusedImage;
 

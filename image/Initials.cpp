@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/foundation/NSCharacterSet.h"
-#include "platform/foundation/NSString.h"
+#include "zrkeel/platform/foundation/NSCharacterSet.h"
+#include "zrkeel/platform/foundation/NSString.h"
 
 // Both operations read the UTF-8 text in place, as NSString reads it (an ill-formed
 // sequence is one U+FFFD), and copy out only the letters they answer: a name costs no

@@ -7,10 +7,10 @@
 #include "foundation_interface/ZRFoundation.h"
 #include "image/InitialsHash.h"
 #include "image/drawing/ImageDrawing.h"
-#include "platform/appkit/NSAttributedString.h"
-#include "platform/appkit/NSFont.h"
-#include "platform/appkit/NSStringDrawing.h"
-#include "platform/foundation/NSString.h"
+#include "zrkeel/platform/appkit/NSAttributedString.h"
+#include "zrkeel/platform/appkit/NSFont.h"
+#include "zrkeel/platform/appkit/NSStringDrawing.h"
+#include "zrkeel/platform/foundation/NSString.h"
 #include "zrkeel/Initials.h"
 
 namespace InitialsAvatar {

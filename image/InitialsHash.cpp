@@ -1,6 +1,6 @@
 #include "image/InitialsHash.h"
 
-#include "platform/foundation/NSString.h"
+#include "zrkeel/platform/foundation/NSString.h"
 
 namespace zrkeel::image {
 namespace {

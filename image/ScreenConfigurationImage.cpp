@@ -1,7 +1,7 @@
 #include "zrkeel/ScreenConfigurationImage.h"
 
 #include "image/drawing/ImageDrawing.h"
-#include "platform/appkit/NSGraphics.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
 
 using zrkeel::image::drawing::FocusedImage;
 

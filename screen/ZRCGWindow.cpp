@@ -1,7 +1,7 @@
 #include "zrkeel/ZRCGWindow.h"
 
-#include "platform/foundation/NSArray.h"
-#include "platform/foundation/NSPredicate.h"
+#include "zrkeel/platform/foundation/NSArray.h"
+#include "zrkeel/platform/foundation/NSPredicate.h"
 
 std::vector<std::shared_ptr<ZRWindowInformation>> ZRCGWindow::windowInformationWithOption(CGWindowListOption option,
                                                                                           CGWindowID relativeToWindow) {

@@ -1,8 +1,8 @@
 #include "zrkeel/ZRWindowInformation.h"
 
-#include "platform/coregraphics/CGGeometryDictionary.h"
-#include "platform/coregraphics/CGWindow.h"
-#include "platform/foundation/NSValue.h"
+#include "zrkeel/platform/coregraphics/CGGeometryDictionary.h"
+#include "zrkeel/platform/coregraphics/CGWindow.h"
+#include "zrkeel/platform/foundation/NSValue.h"
 
 ZRWindowInformation::~ZRWindowInformation() = default;
 

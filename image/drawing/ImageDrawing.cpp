@@ -1,7 +1,7 @@
 #include "image/drawing/ImageDrawing.h"
 
-#include "platform/appkit/NSGraphics.h"
-#include "platform/appkit/NSGraphicsContext.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
+#include "zrkeel/platform/appkit/NSGraphicsContext.h"
 
 namespace zrkeel::image::drawing {
 

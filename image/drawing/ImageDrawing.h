@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/appkit/NSCompositingOperation.h"
-#include "platform/appkit/NSImage.h"
-#include "platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/appkit/NSCompositingOperation.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
 
 // The few drawing steps that every image family shares. Images are always drawn whole
 // (a zero source rectangle), at the fraction 1.0, and scaled with respectFlipped and no

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/appkit/NSApplication.h"
-#include "platform/foundation/NSNotification.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSApplication.h"
+#include "zrkeel/platform/foundation/NSNotification.h"
+#include "zrkeel/platform/Export.h"
 #include "zrkeel/ZREventKit.h"
 
 // What an application delegate adopts to hand out the application's calendar service.

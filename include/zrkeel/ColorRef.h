@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/appkit/NSColor.h"
-#include "platform/appkit/NSColorSpace.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/appkit/NSColorSpace.h"
+#include "zrkeel/platform/Export.h"
 
 // Colours from packed hexadecimal values, byte components and hexadecimal texts, in the
 // calibrated RGB space or in Adobe RGB (1998).

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/appkit/NSColor.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/Export.h"
 
 // Lighter and darker shades: the brightness moved by 0.1 in the HSB model. The result
 // is always in the calibrated RGB space; an absent colour gives an absent result.

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/appkit/NSImage.h"
-#include "platform/iconservices/FSRef.h"
-#include "platform/iconservices/IconServices.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "zrkeel/platform/iconservices/FSRef.h"
+#include "zrkeel/platform/iconservices/IconServices.h"
+#include "zrkeel/platform/Export.h"
 
 // Icons of files, folders and extensions, and icons with a system badge laid over the
 // lower-left quarter (class-level operations on NSImage). Images are 128 x 128 points

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/appkit/NSImage.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // A sample of a font that carries its own name.
 namespace FontNameImage {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/appkit/NSImage.h"
-#include "platform/appkit/NSWorkspace.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "zrkeel/platform/appkit/NSWorkspace.h"
+#include "zrkeel/platform/Export.h"
 
 // File and folder icons on NSWorkspace: the item's own icon for a local item that
 // exists, otherwise the icon of its extension when an application opens files with

@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
-#include "platform/appkit/NSColor.h"
-#include "platform/appkit/NSImage.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // New images drawn offscreen: swatches, borders, masks, overlays and coloured circles.
 // Each returns a new image that belongs to the caller, except where it says otherwise.

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/appkit/NSImage.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // Mirrored and resized copies of an image. Each returns a new image that belongs to the
 // caller; the receiver is never changed. A null receiver counts as an empty image of

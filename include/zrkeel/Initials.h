@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Export.h"
+#include "zrkeel/platform/Export.h"
 
 // The first letter of a text and the initials of a person's name. Texts are UTF-8; an
 // absent text counts as the empty text, and ill-formed UTF-8 is read with U+FFFD in

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/appkit/NSColor.h"
-#include "platform/appkit/NSGradient.h"
-#include "platform/appkit/NSImage.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/appkit/NSGradient.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // Avatar pictures: initials in white system-font letters, half the image height tall,
 // centred on a background colour that fills the whole image.

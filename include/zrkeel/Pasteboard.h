@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Export.h"
+#include "zrkeel/platform/Export.h"
 #include "zrkeel/PasteboardFunctions.h"
 
 // Plain-text copy and paste through the general pasteboard (NSPasteboard: the X11

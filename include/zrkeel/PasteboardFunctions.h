@@ -5,7 +5,7 @@
    safe on any thread. The copy happens on the main thread once it runs the GLib main
    loop; see <zrkeel/Pasteboard.h>. */
 
-#include "platform/Export.h"
+#include "zrkeel/platform/Export.h"
 
 #ifdef __cplusplus
 extern "C" {

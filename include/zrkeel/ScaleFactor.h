@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // The scale of the attached screens (on NSScreen).
 namespace ScaleFactor {

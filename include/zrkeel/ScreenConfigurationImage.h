@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/appkit/NSColor.h"
-#include "platform/appkit/NSImage.h"
-#include "platform/foundation/NSValue.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "zrkeel/platform/foundation/NSValue.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // A thumbnail of an arrangement of screens at one tenth of their size, with one frame
 // marked.

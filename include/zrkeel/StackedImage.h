@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "platform/appkit/NSImage.h"
-#include "platform/foundation/NSTypes.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "zrkeel/platform/foundation/NSTypes.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // A pile of stackCount copies of one picture, each shifted by a fixed step (dx, dy)
 // from the one in front of it. The picture is (w + stackCount x dx) x

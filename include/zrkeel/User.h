@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/Export.h"
+#include "zrkeel/platform/Export.h"
 
 // The users of the machine (on NSWorkspace).
 namespace User {

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/coregraphics/CGWindow.h"
-#include "platform/foundation/NSNumber.h"
-#include "platform/foundation/NSObject.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/coregraphics/CGWindow.h"
+#include "zrkeel/platform/foundation/NSNumber.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/Export.h"
 #include "zrkeel/ZRWindowInformation.h"
 
 // The system window list as ZRWindowInformation records, in the window list's order

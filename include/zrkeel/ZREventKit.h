@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/eventkit/EKEventStore.h"
-#include "platform/foundation/NSDate.h"
-#include "platform/foundation/NSNotification.h"
-#include "platform/foundation/NSObject.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/eventkit/EKEventStore.h"
+#include "zrkeel/platform/foundation/NSDate.h"
+#include "zrkeel/platform/foundation/NSNotification.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/Export.h"
 #include "zrkeel/ZRMeetingEvent.h"
 
 // The library's name for "the calendar store changed": "ZREventStoreChangedNotification".

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // What a component that owns and fills a raw pixel buffer adopts so that a
 // ZRImageBufferProcessor can draw it. The provider is an NSObject that also derives

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/coregraphics/CGContext.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/coregraphics/CGContext.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 #include "zrkeel/ZRImageBufferDataProviding.h"
 
 // What ZRImageBufferProcessor offers: drawing a locked raw pixel buffer into a context.

@@ -3,12 +3,12 @@
 #include <functional>
 #include <memory>
 
-#include "platform/coregraphics/CGColorSpace.h"
-#include "platform/coregraphics/CGContext.h"
-#include "platform/coregraphics/CGImage.h"
-#include "platform/foundation/NSObject.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/coregraphics/CGColorSpace.h"
+#include "zrkeel/platform/coregraphics/CGContext.h"
+#include "zrkeel/platform/coregraphics/CGImage.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 #include "zrkeel/ZRImageBufferDataProviding.h"
 #include "zrkeel/ZRImageBufferProcessing.h"
 

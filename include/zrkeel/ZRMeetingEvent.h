@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/NSDate.h"
-#include "platform/foundation/NSObject.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSDate.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/Export.h"
 
 // A calendar event that carries a meeting identifier (the letter m, one or two digits, a
 // hyphen, one to three digits, a hyphen, one to three digits: m12-345-678), as the

@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/foundation/NSDictionary.h"
-#include "platform/foundation/NSKeyValueCoding.h"
-#include "platform/foundation/NSNumber.h"
-#include "platform/foundation/NSObject.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSDictionary.h"
+#include "zrkeel/platform/foundation/NSKeyValueCoding.h"
+#include "zrkeel/platform/foundation/NSNumber.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // One window of the system window list, read-only.
 //

@@ -1,4 +1,4 @@
-#include "platform/appkit/NSAffineTransform.h"
+#include "zrkeel/platform/appkit/NSAffineTransform.h"
 
 #include <cairo.h>
 

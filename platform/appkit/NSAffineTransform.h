@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // The six numbers of an affine transform: a point (x, y) maps to
 // (m11 x + m21 y + tX, m12 x + m22 y + tY).

@@ -1,4 +1,4 @@
-#include "platform/appkit/NSApplication.h"
+#include "zrkeel/platform/appkit/NSApplication.h"
 
 std::shared_ptr<NSApplication> NSApplication::sharedApplication() {
   static const auto* application = new std::shared_ptr<NSApplication>(std::make_shared<NSApplication>());

@@ -3,8 +3,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/foundation/NSObject.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/Export.h"
 
 // The application object: one per process, with a delegate that the application sets.
 // Like the platform's, the application does not own its delegate: it keeps a weak

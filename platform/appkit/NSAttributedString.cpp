@@ -1,4 +1,4 @@
-#include "platform/appkit/NSAttributedString.h"
+#include "zrkeel/platform/appkit/NSAttributedString.h"
 
 #include "platform/appkit/detail/TextLayout.h"
 

@@ -8,11 +8,11 @@
 #include <utility>
 #include <variant>
 
-#include "platform/appkit/NSColor.h"
-#include "platform/appkit/NSFont.h"
-#include "platform/foundation/NSString.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/appkit/NSFont.h"
+#include "zrkeel/platform/foundation/NSString.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // The name of a text attribute. Names are compile-time constants (constant-initialised,
 // so text drawn while other statics are being initialised finds them); a name made

@@ -1,4 +1,4 @@
-#include "platform/appkit/NSBezierPath.h"
+#include "zrkeel/platform/appkit/NSBezierPath.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // A path of lines and curves in the current context's coordinates. fill and stroke
 // paint with the current colour and the context's compositing operation; a stroke lies

@@ -1,4 +1,4 @@
-#include "platform/appkit/NSBitmapImageRep.h"
+#include "zrkeel/platform/appkit/NSBitmapImageRep.h"
 
 #include <cairo.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/appkit/NSImage.h"
+#include "zrkeel/platform/appkit/NSImage.h"
 #include "platform/appkit/detail/ImageImpl.h"
 #include "platform/coregraphics/detail/CGImageImpl.h"
 #include "platform/coregraphics/detail/OwnedSurface.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/coregraphics/CGImage.h"
-#include "platform/foundation/NSTypes.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/coregraphics/CGImage.h"
+#include "zrkeel/platform/foundation/NSTypes.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // Names of colour spaces of bitmaps.
 inline constexpr char NSCalibratedRGBColorSpace[] = "NSCalibratedRGBColorSpace";

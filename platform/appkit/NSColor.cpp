@@ -1,4 +1,4 @@
-#include "platform/appkit/NSColor.h"
+#include "zrkeel/platform/appkit/NSColor.h"
 
 #include <algorithm>
 #include <cmath>

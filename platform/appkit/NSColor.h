@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/appkit/NSColorSpace.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSColorSpace.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // An immutable colour in a colour space. Components are kept exactly as given: no
 // clamping and no rounding until the colour is drawn, when it is converted to the

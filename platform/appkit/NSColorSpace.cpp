@@ -1,4 +1,4 @@
-#include "platform/appkit/NSColorSpace.h"
+#include "zrkeel/platform/appkit/NSColorSpace.h"
 
 std::shared_ptr<NSColorSpace> NSColorSpace::make(Profile profile, std::string name) {
   return std::shared_ptr<NSColorSpace>(new NSColorSpace(profile, std::move(name)));

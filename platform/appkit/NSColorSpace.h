@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/foundation/NSTypes.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSTypes.h"
+#include "zrkeel/platform/Export.h"
 
 enum class NSColorSpaceModel { Gray, RGB };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/NSTypes.h"
+#include "zrkeel/platform/foundation/NSTypes.h"
 
 // Porter-Duff compositing operations, by the platform's values.
 enum NSCompositingOperation : NSUInteger {

@@ -1,4 +1,4 @@
-#include "platform/appkit/NSFont.h"
+#include "zrkeel/platform/appkit/NSFont.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gio/gio.h>
@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "platform/appkit/detail/FontImpl.h"
-#include "platform/foundation/NSString.h"
+#include "zrkeel/platform/foundation/NSString.h"
 
 NSFont::Impl::Impl(PangoFontDescription* d, std::string f, std::string p, CGFloat s)
     : description(d), family(std::move(f)), postScriptName(std::move(p)), size(s) {}

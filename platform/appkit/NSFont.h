@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // A font at a size: one of the installed fonts, sizes in points (one point is one pixel
 // at scale 1). Text drawn in it takes the glyphs the font lacks (CJK, for example)

@@ -1,4 +1,4 @@
-#include "platform/appkit/NSGradient.h"
+#include "zrkeel/platform/appkit/NSGradient.h"
 
 #include <algorithm>
 #include <cmath>

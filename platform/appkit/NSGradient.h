@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/appkit/NSColor.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // Colours at locations along a line, blended in the calibrated RGB space. Locations are
 // usually 0 (the start) to 1 (the end); any finite values serve.

@@ -1,4 +1,4 @@
-#include "platform/appkit/NSGraphics.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
 
 #include <array>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/appkit/NSCompositingOperation.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSCompositingOperation.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // Fills the rectangle with the current colour, using the operation given; only the
 // rectangle is affected, whatever the operation.

@@ -1,9 +1,9 @@
-#include "platform/appkit/NSGraphicsContext.h"
+#include "zrkeel/platform/appkit/NSGraphicsContext.h"
 
 #include <cmath>
 #include <vector>
 
-#include "platform/appkit/NSBitmapImageRep.h"
+#include "zrkeel/platform/appkit/NSBitmapImageRep.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 #include "platform/appkit/detail/ImageImpl.h"
 #include "platform/coregraphics/detail/DrawableGeometry.h"

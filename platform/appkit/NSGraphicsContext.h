@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/appkit/NSCompositingOperation.h"
-#include "platform/coregraphics/CGContext.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSCompositingOperation.h"
+#include "zrkeel/platform/coregraphics/CGContext.h"
+#include "zrkeel/platform/Export.h"
 
 class NSBitmapImageRep;
 

@@ -1,4 +1,4 @@
-#include "platform/appkit/NSHFSFileTypes.h"
+#include "zrkeel/platform/appkit/NSHFSFileTypes.h"
 
 std::string NSFileTypeForHFSTypeCode(OSType hfsFileTypeCode) {
   std::string text = "'";

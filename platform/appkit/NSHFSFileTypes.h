@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/iconservices/MacTypes.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/iconservices/MacTypes.h"
+#include "zrkeel/platform/Export.h"
 
 // The file-type text of a four-character code: its four characters in single quotes
 // ("'docu'"), which the workspace's file-type operations take.

@@ -1,10 +1,10 @@
-#include "platform/appkit/NSImage.h"
+#include "zrkeel/platform/appkit/NSImage.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/appkit/NSGraphicsContext.h"
+#include "zrkeel/platform/appkit/NSGraphicsContext.h"
 #include "platform/coregraphics/detail/DrawableGeometry.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 #include "platform/appkit/detail/ImageImpl.h"

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/appkit/NSCompositingOperation.h"
-#include "platform/coregraphics/CGImage.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/iconservices/IconServices.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSCompositingOperation.h"
+#include "zrkeel/platform/coregraphics/CGImage.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/iconservices/IconServices.h"
+#include "zrkeel/platform/Export.h"
 
 // Drawing hints; none are supported, callers pass nullptr.
 struct NSImageDrawingHints;

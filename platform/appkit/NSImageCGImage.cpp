@@ -1,4 +1,4 @@
-#include "platform/appkit/NSImage.h"
+#include "zrkeel/platform/appkit/NSImage.h"
 #include "platform/appkit/detail/ImageImpl.h"
 #include "platform/coregraphics/detail/CGImageImpl.h"
 

@@ -2,7 +2,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/appkit/NSImage.h"
+#include "zrkeel/platform/appkit/NSImage.h"
 #include "platform/appkit/detail/ImageImpl.h"
 
 namespace {

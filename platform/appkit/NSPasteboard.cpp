@@ -1,4 +1,4 @@
-#include "platform/appkit/NSPasteboard.h"
+#include "zrkeel/platform/appkit/NSPasteboard.h"
 
 #include <algorithm>
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/NSObject.h"
-#include "platform/foundation/NSString.h"
-#include "platform/foundation/NSTypes.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/foundation/NSString.h"
+#include "zrkeel/platform/foundation/NSTypes.h"
+#include "zrkeel/platform/Export.h"
 
 // A pasteboard data type, named by its text.
 using NSPasteboardType = std::string;

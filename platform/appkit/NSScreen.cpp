@@ -1,4 +1,4 @@
-#include "platform/appkit/NSScreen.h"
+#include "zrkeel/platform/appkit/NSScreen.h"
 
 #include <mutex>
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/foundation/NSObject.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // An attached screen: its frame in points and how many pixels make a point.
 class ZR_EXPORT NSScreen : public NSObject {

@@ -1,4 +1,4 @@
-#include "platform/appkit/NSStringDrawing.h"
+#include "zrkeel/platform/appkit/NSStringDrawing.h"
 
 #include "platform/appkit/detail/TextLayout.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/appkit/NSAttributedString.h"
-#include "platform/foundation/NSString.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSAttributedString.h"
+#include "zrkeel/platform/foundation/NSString.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // Measuring and drawing plain strings with attributes, as an attributed string of the
 // text with those attributes measures and draws (see NSAttributedString).

@@ -1,10 +1,10 @@
-#include "platform/appkit/NSWorkspace.h"
+#include "zrkeel/platform/appkit/NSWorkspace.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
-#include "platform/appkit/NSHFSFileTypes.h"
-#include "platform/iconservices/IconServices.h"
+#include "zrkeel/platform/appkit/NSHFSFileTypes.h"
+#include "zrkeel/platform/iconservices/IconServices.h"
 
 namespace {
 

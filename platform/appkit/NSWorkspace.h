@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/appkit/NSImage.h"
-#include "platform/foundation/NSObject.h"
-#include "platform/foundation/NSURL.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/foundation/NSURL.h"
+#include "zrkeel/platform/Export.h"
 
 // The desktop's workspace: icons of files and types (through the icon services, at
 // 128 x 128 points) and the applications that open them. Thread-safe.

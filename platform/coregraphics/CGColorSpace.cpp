@@ -1,4 +1,4 @@
-#include "platform/coregraphics/CGColorSpace.h"
+#include "zrkeel/platform/coregraphics/CGColorSpace.h"
 
 CGColorSpaceRef CGColorSpaceCreateWithName(std::string_view name) {
   CGColorSpaceModel model = kCGColorSpaceModelUnknown;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Export.h"
+#include "zrkeel/platform/Export.h"
 
 // Names of the colour spaces that CGColorSpaceCreateWithName knows.
 inline constexpr char kCGColorSpaceGenericRGB[] = "kCGColorSpaceGenericRGB";

@@ -1,4 +1,4 @@
-#include "platform/coregraphics/CGContext.h"
+#include "zrkeel/platform/coregraphics/CGContext.h"
 
 #include <algorithm>
 #include <climits>

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <memory>
 
-#include "platform/coregraphics/CGColorSpace.h"
-#include "platform/coregraphics/CGImage.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/coregraphics/CGColorSpace.h"
+#include "zrkeel/platform/coregraphics/CGImage.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // A CoreGraphics drawing destination with its drawing state (fill and stroke colours,
 // transform, clip). User space has its origin at the lower left with y growing upwards:

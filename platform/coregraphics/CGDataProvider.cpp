@@ -1,4 +1,4 @@
-#include "platform/coregraphics/CGDataProvider.h"
+#include "zrkeel/platform/coregraphics/CGDataProvider.h"
 
 CGDataProvider::~CGDataProvider() {
   if (release_) release_(info_, data_, size_);

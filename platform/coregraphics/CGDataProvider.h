@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "platform/Export.h"
+#include "zrkeel/platform/Export.h"
 
 // Called once when a provider made by CGDataProviderCreateWithData goes, with what it
 // was made with.

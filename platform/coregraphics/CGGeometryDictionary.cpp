@@ -1,6 +1,6 @@
-#include "platform/coregraphics/CGGeometryDictionary.h"
+#include "zrkeel/platform/coregraphics/CGGeometryDictionary.h"
 
-#include "platform/foundation/NSNumber.h"
+#include "zrkeel/platform/foundation/NSNumber.h"
 
 std::shared_ptr<NSDictionary> CGRectCreateDictionaryRepresentation(CGRect rect) {
   return NSDictionary::dictionaryWithEntries({

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/foundation/NSDictionary.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSDictionary.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // Rectangles as dictionaries, as the window list's bounds are: the numbers "X", "Y",
 // "Width" and "Height".

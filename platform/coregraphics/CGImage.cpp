@@ -1,4 +1,4 @@
-#include "platform/coregraphics/CGImage.h"
+#include "zrkeel/platform/coregraphics/CGImage.h"
 
 #include <climits>
 #include <cstdint>

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/coregraphics/CGColorSpace.h"
-#include "platform/coregraphics/CGDataProvider.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/coregraphics/CGColorSpace.h"
+#include "zrkeel/platform/coregraphics/CGDataProvider.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // The most pixels that the storage of an image holds, in all and on one side.
 inline constexpr std::int64_t kCGImageMaximumPixelCount = std::int64_t{1} << 28;

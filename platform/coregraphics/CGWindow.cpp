@@ -1,10 +1,10 @@
-#include "platform/coregraphics/CGWindow.h"
+#include "zrkeel/platform/coregraphics/CGWindow.h"
 
 #include <mutex>
 #include <vector>
 
 #include "platform/detail/x11/X11WindowList.h"
-#include "platform/foundation/NSNumber.h"
+#include "zrkeel/platform/foundation/NSNumber.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/NSArray.h"
-#include "platform/foundation/NSDictionary.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSArray.h"
+#include "zrkeel/platform/foundation/NSDictionary.h"
+#include "zrkeel/platform/Export.h"
 
 // The desktop's window list, as dictionaries of window properties, front to back.
 

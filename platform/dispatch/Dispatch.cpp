@@ -1,4 +1,4 @@
-#include "platform/dispatch/Dispatch.h"
+#include "zrkeel/platform/dispatch/Dispatch.h"
 
 #include <glib.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include "platform/Export.h"
+#include "zrkeel/platform/Export.h"
 
 // The main dispatch queue, carried by GLib's default main context, which GTK and Qt
 // applications on Linux already run on their main thread.

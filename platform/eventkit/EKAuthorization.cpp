@@ -1,4 +1,4 @@
-#include "platform/eventkit/EKAuthorization.h"
+#include "zrkeel/platform/eventkit/EKAuthorization.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>

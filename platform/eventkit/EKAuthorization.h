@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/eventkit/EKTypes.h"
-#include "platform/foundation/NSError.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/eventkit/EKTypes.h"
+#include "zrkeel/platform/foundation/NSError.h"
+#include "zrkeel/platform/Export.h"
 
 // Who may use the calendars, behind a small backend interface. The default policy keeps
 // its records in files:

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/foundation/NSObject.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/Export.h"
 
 // How a calendar is kept in the store's folder.
 enum EKCalendarLayout : int {

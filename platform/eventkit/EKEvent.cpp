@@ -1,6 +1,6 @@
-#include "platform/eventkit/EKEvent.h"
+#include "zrkeel/platform/eventkit/EKEvent.h"
 
-#include "platform/eventkit/EKEventStore.h"
+#include "zrkeel/platform/eventkit/EKEventStore.h"
 
 EKEvent::EKEvent(std::shared_ptr<const Details> details, std::optional<NSDate> start, std::optional<NSDate> end,
                  bool allDay)

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/eventkit/EKCalendar.h"
-#include "platform/eventkit/EKParticipant.h"
-#include "platform/foundation/NSDate.h"
-#include "platform/foundation/NSObject.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/eventkit/EKCalendar.h"
+#include "zrkeel/platform/eventkit/EKParticipant.h"
+#include "zrkeel/platform/foundation/NSDate.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/Export.h"
 
 class EKEventStore;
 

@@ -1,4 +1,4 @@
-#include "platform/eventkit/EKEventStore.h"
+#include "zrkeel/platform/eventkit/EKEventStore.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/eventkit/EKAuthorization.h"
+#include "zrkeel/platform/eventkit/EKAuthorization.h"
 #include "platform/eventkit/detail/AccessQueue.h"
 #include "platform/eventkit/detail/CalendarSave.h"
 #include "platform/eventkit/detail/CalendarTime.h"
@@ -21,7 +21,7 @@
 #include "platform/eventkit/detail/EventStoreImpl.h"
 #include "platform/eventkit/detail/FolderLock.h"
 #include "platform/eventkit/detail/VdirCalendar.h"
-#include "platform/foundation/NSNotificationCenter.h"
+#include "zrkeel/platform/foundation/NSNotificationCenter.h"
 
 using namespace zrkeel::platform::eventkit;
 

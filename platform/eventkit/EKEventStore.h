@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/eventkit/EKCalendar.h"
-#include "platform/eventkit/EKEvent.h"
-#include "platform/eventkit/EKTypes.h"
-#include "platform/foundation/NSDate.h"
-#include "platform/foundation/NSError.h"
-#include "platform/foundation/NSNotification.h"
-#include "platform/foundation/NSObject.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/eventkit/EKCalendar.h"
+#include "zrkeel/platform/eventkit/EKEvent.h"
+#include "zrkeel/platform/eventkit/EKTypes.h"
+#include "zrkeel/platform/foundation/NSDate.h"
+#include "zrkeel/platform/foundation/NSError.h"
+#include "zrkeel/platform/foundation/NSNotification.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/Export.h"
 
 // Posted on the default notification center, with the store as its object, when the
 // store's files changed on disk (another program edited, added or removed a calendar

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/NSObject.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/Export.h"
 
 // A person taking part in an event: its ORGANIZER or an ATTENDEE. Immutable.
 class ZR_EXPORT EKParticipant : public NSObject {

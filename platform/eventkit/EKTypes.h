@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/NSTypes.h"
+#include "zrkeel/platform/foundation/NSTypes.h"
 
 // The kinds of calendar item; only events are stored here.
 enum EKEntityType : NSUInteger {

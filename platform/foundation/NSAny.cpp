@@ -1,9 +1,9 @@
-#include "platform/foundation/NSAny.h"
+#include "zrkeel/platform/foundation/NSAny.h"
 
-#include "platform/foundation/NSArray.h"
-#include "platform/foundation/NSDictionary.h"
-#include "platform/foundation/NSNumber.h"
-#include "platform/foundation/NSValue.h"
+#include "zrkeel/platform/foundation/NSArray.h"
+#include "zrkeel/platform/foundation/NSDictionary.h"
+#include "zrkeel/platform/foundation/NSNumber.h"
+#include "zrkeel/platform/foundation/NSValue.h"
 
 namespace {
 

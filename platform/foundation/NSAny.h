@@ -6,8 +6,8 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/foundation/NSString.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSString.h"
+#include "zrkeel/platform/Export.h"
 
 class NSArray;
 class NSDictionary;

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/foundation/NSAny.h"
-#include "platform/foundation/NSObject.h"
-#include "platform/foundation/NSTypes.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSAny.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/foundation/NSTypes.h"
+#include "zrkeel/platform/Export.h"
 
 // An immutable ordered list of objects. It holds no nil: nil elements are left out when
 // the array is made.

@@ -1,4 +1,4 @@
-#include "platform/foundation/NSCharacterSet.h"
+#include "zrkeel/platform/foundation/NSCharacterSet.h"
 
 #include "platform/foundation/detail/CharacterSetImpl.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/Export.h"
+#include "zrkeel/platform/Export.h"
 
 // An immutable set of Unicode code points, safe to share between threads.
 class ZR_EXPORT NSCharacterSet {

@@ -1,4 +1,4 @@
-#include "platform/foundation/NSDate.h"
+#include "zrkeel/platform/foundation/NSDate.h"
 
 #include <glib.h>
 

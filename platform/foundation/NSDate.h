@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Export.h"
+#include "zrkeel/platform/Export.h"
 
 // An absolute point in time. The platform's dates are time points of the system clock
 // in whole microseconds, which reach about 292,000 years either side of 1970 (the

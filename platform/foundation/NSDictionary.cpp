@@ -1,4 +1,4 @@
-#include "platform/foundation/NSDictionary.h"
+#include "zrkeel/platform/foundation/NSDictionary.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/foundation/NSAny.h"
-#include "platform/foundation/NSKeyValueCoding.h"
-#include "platform/foundation/NSObject.h"
-#include "platform/foundation/NSTypes.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSAny.h"
+#include "zrkeel/platform/foundation/NSKeyValueCoding.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/foundation/NSTypes.h"
+#include "zrkeel/platform/Export.h"
 
 // An immutable dictionary from texts (UTF-8, compared byte for byte) to objects. It
 // holds no nil values: an entry made with nil is left out, so its key is missing.

@@ -1,4 +1,4 @@
-#include "platform/foundation/NSError.h"
+#include "zrkeel/platform/foundation/NSError.h"
 
 NSError::NSError(std::string domain, NSInteger code, std::string localizedDescription)
     : domain_(std::move(domain)), code_(code), localizedDescription_(std::move(localizedDescription)) {}

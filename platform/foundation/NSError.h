@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/foundation/NSObject.h"
-#include "platform/foundation/NSTypes.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/foundation/NSTypes.h"
+#include "zrkeel/platform/Export.h"
 
 // A failure reported by a platform operation: a domain, a code within it and a text
 // for people. description is the text the platform's error object gives when it is

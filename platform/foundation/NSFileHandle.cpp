@@ -1,4 +1,4 @@
-#include "platform/foundation/NSFileHandle.h"
+#include "zrkeel/platform/foundation/NSFileHandle.h"
 
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/Export.h"
+#include "zrkeel/platform/Export.h"
 
 // The process's standard streams.
 class ZR_EXPORT NSFileHandle {

@@ -1,4 +1,4 @@
-#include "platform/foundation/NSFileManager.h"
+#include "zrkeel/platform/foundation/NSFileManager.h"
 
 #include <sys/stat.h>
 

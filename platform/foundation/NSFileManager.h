@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/foundation/NSObject.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/Export.h"
 
 // Questions about the file system. Thread-safe.
 class ZR_EXPORT NSFileManager : public NSObject {

@@ -1,6 +1,6 @@
-#include "platform/foundation/NSKeyValueCoding.h"
+#include "zrkeel/platform/foundation/NSKeyValueCoding.h"
 
-#include "platform/foundation/NSDictionary.h"
+#include "zrkeel/platform/foundation/NSDictionary.h"
 
 NSKeyValueCoding::~NSKeyValueCoding() = default;
 

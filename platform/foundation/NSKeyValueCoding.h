@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/foundation/NSAny.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSAny.h"
+#include "zrkeel/platform/Export.h"
 
 // Reading an object's properties by name, as predicates do (the platform's key-value
 // coding, read-only). A class lists the keys it answers in its own header.

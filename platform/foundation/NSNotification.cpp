@@ -1,4 +1,4 @@
-#include "platform/foundation/NSNotification.h"
+#include "zrkeel/platform/foundation/NSNotification.h"
 
 NSNotification::NSNotification(NSNotificationName name, std::shared_ptr<NSObject> object,
                                std::shared_ptr<const NSNotificationUserInfo> userInfo)

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/foundation/NSObject.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/Export.h"
 
 using NSNotificationName = std::string;
 using NSNotificationUserInfo = std::map<std::string, std::string>;

@@ -1,4 +1,4 @@
-#include "platform/foundation/NSNotificationCenter.h"
+#include "zrkeel/platform/foundation/NSNotificationCenter.h"
 
 #include <algorithm>
 #include <condition_variable>

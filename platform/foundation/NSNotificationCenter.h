@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/foundation/NSNotification.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSNotification.h"
+#include "zrkeel/platform/Export.h"
 
 // Delivers notifications to the observers registered for them.
 //

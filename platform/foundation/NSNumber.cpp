@@ -1,4 +1,4 @@
-#include "platform/foundation/NSNumber.h"
+#include "zrkeel/platform/foundation/NSNumber.h"
 
 #include <charconv>
 #include <cmath>

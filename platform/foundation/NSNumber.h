@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/foundation/NSObject.h"
-#include "platform/foundation/NSTypes.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/foundation/NSTypes.h"
+#include "zrkeel/platform/Export.h"
 
 // The order of two values.
 enum NSComparisonResult : NSInteger {

@@ -1,3 +1,3 @@
-#include "platform/foundation/NSObject.h"
+#include "zrkeel/platform/foundation/NSObject.h"
 
 NSObject::~NSObject() = default;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/Export.h"
+#include "zrkeel/platform/Export.h"
 
 // The root of the platform's reference-counted object classes. Objects live in
 // std::shared_ptr; an object that hands itself out (as a notification's sender, say)

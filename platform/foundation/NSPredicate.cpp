@@ -1,4 +1,4 @@
-#include "platform/foundation/NSPredicate.h"
+#include "zrkeel/platform/foundation/NSPredicate.h"
 
 #include <cctype>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/foundation/NSNumber.h"
+#include "zrkeel/platform/foundation/NSNumber.h"
 
 namespace {
 

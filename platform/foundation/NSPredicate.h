@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/foundation/NSAny.h"
-#include "platform/foundation/NSKeyValueCoding.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSAny.h"
+#include "zrkeel/platform/foundation/NSKeyValueCoding.h"
+#include "zrkeel/platform/Export.h"
 
 // A condition on an object's properties, read through key-value coding, built from a
 // format as the platform's predicates are. The formats understood:

@@ -1,4 +1,4 @@
-#include "platform/foundation/NSRegularExpression.h"
+#include "zrkeel/platform/foundation/NSRegularExpression.h"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>

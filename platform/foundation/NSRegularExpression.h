@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/NSError.h"
-#include "platform/foundation/NSObject.h"
-#include "platform/foundation/NSRange.h"
-#include "platform/foundation/NSString.h"
-#include "platform/foundation/NSTypes.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSError.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/foundation/NSRange.h"
+#include "zrkeel/platform/foundation/NSString.h"
+#include "zrkeel/platform/foundation/NSTypes.h"
+#include "zrkeel/platform/Export.h"
 
 using NSRegularExpressionOptions = NSUInteger;
 using NSMatchingOptions = NSUInteger;

@@ -1,4 +1,4 @@
-#include "platform/foundation/NSScanner.h"
+#include "zrkeel/platform/foundation/NSScanner.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Export.h"
+#include "zrkeel/platform/Export.h"
 
 // Reads numbers from the start of a text, skipping white space and line breaks before
 // each one, as the platform's scanner does with its default settings.

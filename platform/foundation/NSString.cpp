@@ -1,4 +1,4 @@
-#include "platform/foundation/NSString.h"
+#include "zrkeel/platform/foundation/NSString.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>

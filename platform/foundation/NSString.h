@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/foundation/NSCharacterSet.h"
-#include "platform/foundation/NSRange.h"
-#include "platform/foundation/NSTypes.h"
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSCharacterSet.h"
+#include "zrkeel/platform/foundation/NSRange.h"
+#include "zrkeel/platform/foundation/NSTypes.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // Search options; only the default (a forward, literal search) and a backwards search
 // are offered, other bits are ignored.

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/foundation/NSString.h"
+#include "zrkeel/platform/foundation/NSString.h"
 
 NSString NSString::pathExtension() const {
   std::string path = UTF8String();

@@ -1,4 +1,4 @@
-#include "platform/foundation/NSTask.h"
+#include "zrkeel/platform/foundation/NSTask.h"
 
 #include <cerrno>
 #include <fcntl.h>

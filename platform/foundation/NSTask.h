@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Export.h"
+#include "zrkeel/platform/Export.h"
 
 // The platform's task class: programs run as child processes.
 class ZR_EXPORT NSTask {

@@ -1,4 +1,4 @@
-#include "platform/foundation/NSURL.h"
+#include "zrkeel/platform/foundation/NSURL.h"
 
 #include <filesystem>
 #include <system_error>

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/foundation/NSObject.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/Export.h"
 
 // A URL; only file URLs are made here.
 class ZR_EXPORT NSURL : public NSObject {

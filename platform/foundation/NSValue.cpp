@@ -1,4 +1,4 @@
-#include "platform/foundation/NSValue.h"
+#include "zrkeel/platform/foundation/NSValue.h"
 
 std::shared_ptr<NSValue> NSValue::valueWithPoint(CGPoint point) {
   return std::shared_ptr<NSValue>(new NSValue(point));

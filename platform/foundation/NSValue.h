@@ -3,8 +3,8 @@
 #include <memory>
 #include <variant>
 
-#include "platform/geometry/CGGeometry.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/Export.h"
 
 // An immutable value holding a point, a size or a rectangle, so that geometry can travel
 // in lists of objects.

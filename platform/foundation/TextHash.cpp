@@ -1,4 +1,4 @@
-#include "platform/foundation/TextHash.h"
+#include "zrkeel/platform/foundation/TextHash.h"
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>

@@ -1,4 +1,4 @@
-#include "platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Export.h"
+#include "zrkeel/platform/Export.h"
 
 // Geometry in points: double precision, origin at the lower left, y growing upwards.
 

@@ -1,4 +1,4 @@
-#include "platform/iconservices/FSRef.h"
+#include "zrkeel/platform/iconservices/FSRef.h"
 
 #include <sys/stat.h>
 

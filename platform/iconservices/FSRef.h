@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/foundation/NSURL.h"
-#include "platform/iconservices/MacTypes.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/foundation/NSURL.h"
+#include "zrkeel/platform/iconservices/MacTypes.h"
+#include "zrkeel/platform/Export.h"
 
 // An opaque record of 80 bytes that names an existing file-system item. It names the
 // item that was at the path when it was made: once that item is removed or replaced

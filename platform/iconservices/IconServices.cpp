@@ -1,4 +1,4 @@
-#include "platform/iconservices/IconServices.h"
+#include "zrkeel/platform/iconservices/IconServices.h"
 
 #include <gio/gio.h>
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/iconservices/FSRef.h"
-#include "platform/iconservices/MacTypes.h"
-#include "platform/Export.h"
+#include "zrkeel/platform/iconservices/FSRef.h"
+#include "zrkeel/platform/iconservices/MacTypes.h"
+#include "zrkeel/platform/Export.h"
 
 // Icon services over the freedesktop icon theme. An icon reference names an icon the
 // theme holds (in all the sizes the theme has it in) or a badge laid over an icon; it

@@ -1,4 +1,4 @@
-#include "platform/iconservices/UTType.h"
+#include "zrkeel/platform/iconservices/UTType.h"
 
 #include <gio/gio.h>
 

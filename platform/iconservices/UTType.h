@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Export.h"
+#include "zrkeel/platform/Export.h"
 
 // Content types, as the platform's type identifiers. Here they are the desktop's
 // content types (shared MIME-info types such as "text/plain" and "inode/directory").

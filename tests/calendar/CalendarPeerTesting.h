@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "calendar/CalendarTesting.h"
-#include "support/ToolRunner.h"
+#include "tests/calendar/CalendarTesting.h"
+#include "tests/support/ToolRunner.h"
 #include "zrkeel/ZREventKit.h"
 
 // Helpers for the suites that check the store against real calendar programs: a store

@@ -14,10 +14,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/eventkit/EKAuthorization.h"
+#include "zrkeel/platform/eventkit/EKAuthorization.h"
 #include "platform/eventkit/detail/AccessQueue.h"
-#include "platform/foundation/NSDate.h"
-#include "support/ImageTesting.h"
+#include "zrkeel/platform/foundation/NSDate.h"
+#include "tests/support/ImageTesting.h"
 
 // Helpers for the calendar suites: a temporary store and configuration, installed
 // authorization backends, and bounded waiting.

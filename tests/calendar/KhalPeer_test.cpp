@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "calendar/CalendarPeerTesting.h"
-#include "platform/foundation/NSNotificationCenter.h"
-#include "support/ToolRunner.h"
+#include "tests/calendar/CalendarPeerTesting.h"
+#include "zrkeel/platform/foundation/NSNotificationCenter.h"
+#include "tests/support/ToolRunner.h"
 
 namespace {
 

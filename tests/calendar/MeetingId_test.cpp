@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "calendar/MeetingId.h"
-#include "platform/foundation/NSRegularExpression.h"
-#include "platform/foundation/NSString.h"
+#include "zrkeel/platform/foundation/NSRegularExpression.h"
+#include "zrkeel/platform/foundation/NSString.h"
 #include "zrkeel/ZRMeetingEvent.h"
 
 namespace {

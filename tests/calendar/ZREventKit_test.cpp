@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "calendar/CalendarTesting.h"
-#include "platform/eventkit/EKEventStore.h"
-#include "platform/foundation/NSNotificationCenter.h"
+#include "tests/calendar/CalendarTesting.h"
+#include "zrkeel/platform/eventkit/EKEventStore.h"
+#include "zrkeel/platform/foundation/NSNotificationCenter.h"
 #include "zrkeel/ApplicationEventKit.h"
 #include "zrkeel/ZREventKit.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/TemporaryDesktop.h"
+#include "tests/support/TemporaryDesktop.h"
 #include "zrkeel/CompositeIcon.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/appkit/NSColor.h"
-#include "platform/appkit/NSGraphics.h"
-#include "platform/foundation/NSString.h"
-#include "support/TemporaryDesktop.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
+#include "zrkeel/platform/foundation/NSString.h"
+#include "tests/support/TemporaryDesktop.h"
 #include "zrkeel/Icons.h"
 
 namespace {

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/appkit/NSPasteboard.h"
-#include "platform/dispatch/Dispatch.h"
-#include "support/ToolRunner.h"
-#include "support/XclipPeer.h"
-#include "support/SharedXvfbTest.h"
+#include "zrkeel/platform/appkit/NSPasteboard.h"
+#include "zrkeel/platform/dispatch/Dispatch.h"
+#include "tests/support/ToolRunner.h"
+#include "tests/support/XclipPeer.h"
+#include "tests/support/SharedXvfbTest.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <limits>
 #include <vector>
 
-#include "platform/appkit/NSScreen.h"
-#include "platform/foundation/NSTask.h"
-#include "support/ImageTesting.h"
-#include "support/SharedXvfbTest.h"
+#include "zrkeel/platform/appkit/NSScreen.h"
+#include "zrkeel/platform/foundation/NSTask.h"
+#include "tests/support/ImageTesting.h"
+#include "tests/support/SharedXvfbTest.h"
 
 namespace {
 

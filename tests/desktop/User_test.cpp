@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/ImageTesting.h"
+#include "tests/support/ImageTesting.h"
 
 namespace {
 

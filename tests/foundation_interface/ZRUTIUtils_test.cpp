@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation_interface/ZRFoundation.h"
-#include "support/TemporaryDesktop.h"
+#include "tests/support/TemporaryDesktop.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "image/InkTesting.h"
-#include "platform/appkit/NSAttributedString.h"
-#include "platform/appkit/NSFont.h"
+#include "tests/image/InkTesting.h"
+#include "zrkeel/platform/appkit/NSAttributedString.h"
+#include "zrkeel/platform/appkit/NSFont.h"
 
 using zrkeel::testing::inkOf;
 using zrkeel::testing::samePixels;

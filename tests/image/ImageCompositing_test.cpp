@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/appkit/NSGraphics.h"
-#include "support/ImageTesting.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
+#include "tests/support/ImageTesting.h"
 #include "zrkeel/ColorRef.h"
 #include "zrkeel/ColorShading.h"
 

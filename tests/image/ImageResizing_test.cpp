@@ -4,10 +4,10 @@
 
 #include <limits>
 
-#include "platform/appkit/NSColor.h"
-#include "platform/appkit/NSGraphics.h"
-#include "platform/appkit/NSGraphicsContext.h"
-#include "support/ImageTesting.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
+#include "zrkeel/platform/appkit/NSGraphicsContext.h"
+#include "tests/support/ImageTesting.h"
 
 namespace {
 

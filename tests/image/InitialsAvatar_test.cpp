@@ -13,14 +13,14 @@
 
 #include "image/InitialsHash.h"
 #include "zrkeel/Initials.h"
-#include "image/InkTesting.h"
-#include "platform/appkit/NSAttributedString.h"
-#include "platform/appkit/NSFont.h"
-#include "platform/appkit/NSGraphics.h"
-#include "platform/appkit/NSStringDrawing.h"
-#include "platform/foundation/NSString.h"
-#include "support/AddressSpaceLimit.h"
-#include "support/ImageTesting.h"
+#include "tests/image/InkTesting.h"
+#include "zrkeel/platform/appkit/NSAttributedString.h"
+#include "zrkeel/platform/appkit/NSFont.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
+#include "zrkeel/platform/appkit/NSStringDrawing.h"
+#include "zrkeel/platform/foundation/NSString.h"
+#include "tests/support/AddressSpaceLimit.h"
+#include "tests/support/ImageTesting.h"
 
 using zrkeel::testing::inkOf;
 using zrkeel::testing::isWhitish;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "support/AddressSpaceLimit.h"
+#include "tests/support/AddressSpaceLimit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/appkit/NSImage.h"
+#include "zrkeel/platform/appkit/NSImage.h"
 
 // Where drawing landed in an image: the pixels that pass a test, read back through the
 // platform API at pixel centres (lower-left origin).

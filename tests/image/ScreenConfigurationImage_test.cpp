@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/appkit/NSGraphicsContext.h"
-#include "support/ImageTesting.h"
+#include "zrkeel/platform/appkit/NSGraphicsContext.h"
+#include "tests/support/ImageTesting.h"
 
 namespace {
 

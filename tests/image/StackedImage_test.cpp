@@ -4,9 +4,9 @@
 
 #include <limits>
 
-#include "platform/appkit/NSColor.h"
-#include "platform/appkit/NSGraphics.h"
-#include "support/ImageTesting.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
+#include "tests/support/ImageTesting.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/coregraphics/CGContext.h"
+#include "zrkeel/platform/coregraphics/CGContext.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/appkit/NSGraphicsContext.h"
-#include "platform/appkit/NSImage.h"
-#include "support/ImageTesting.h"
+#include "zrkeel/platform/appkit/NSGraphicsContext.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "tests/support/ImageTesting.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "platform/coregraphics/CGGeometryDictionary.h"
+#include "zrkeel/platform/coregraphics/CGGeometryDictionary.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/NSNumber.h"
+#include "zrkeel/platform/foundation/NSNumber.h"
 
 namespace {
 

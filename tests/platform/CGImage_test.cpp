@@ -1,4 +1,4 @@
-#include "platform/coregraphics/CGImage.h"
+#include "zrkeel/platform/coregraphics/CGImage.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/appkit/NSImage.h"
-#include "platform/coregraphics/CGColorSpace.h"
-#include "platform/coregraphics/CGContext.h"
-#include "platform/coregraphics/CGDataProvider.h"
-#include "support/ImageTesting.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "zrkeel/platform/coregraphics/CGColorSpace.h"
+#include "zrkeel/platform/coregraphics/CGContext.h"
+#include "zrkeel/platform/coregraphics/CGDataProvider.h"
+#include "tests/support/ImageTesting.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The window list: the option bits over installed lists, and the X11 backend on an Xvfb
 // server of the test's own, once without a window manager and once with openbox.
-#include "platform/coregraphics/CGWindow.h"
+#include "zrkeel/platform/coregraphics/CGWindow.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,12 +12,12 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/coregraphics/CGGeometryDictionary.h"
+#include "zrkeel/platform/coregraphics/CGGeometryDictionary.h"
 #include "platform/detail/x11/X11WindowList.h"
-#include "platform/foundation/NSNumber.h"
-#include "support/InstalledWindowList.h"
-#include "support/XTestClient.h"
-#include "support/XvfbServer.h"
+#include "zrkeel/platform/foundation/NSNumber.h"
+#include "tests/support/InstalledWindowList.h"
+#include "tests/support/XTestClient.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 

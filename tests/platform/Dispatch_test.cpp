@@ -1,6 +1,6 @@
 // The main queue: the test's main thread is the process's initial thread and runs the
 // GLib main loop through dispatch_main_run_until.
-#include "platform/dispatch/Dispatch.h"
+#include "zrkeel/platform/dispatch/Dispatch.h"
 
 #include <gtest/gtest.h>
 

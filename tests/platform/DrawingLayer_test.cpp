@@ -6,14 +6,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/appkit/NSAttributedString.h"
-#include "platform/appkit/NSBezierPath.h"
-#include "platform/appkit/NSColor.h"
-#include "platform/appkit/NSGraphics.h"
-#include "platform/appkit/NSGraphicsContext.h"
-#include "platform/appkit/NSImage.h"
-#include "support/ImageTesting.h"
-#include "support/PNGFiles.h"
+#include "zrkeel/platform/appkit/NSAttributedString.h"
+#include "zrkeel/platform/appkit/NSBezierPath.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
+#include "zrkeel/platform/appkit/NSGraphicsContext.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "tests/support/ImageTesting.h"
+#include "tests/support/PNGFiles.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "calendar/CalendarTesting.h"
-#include "platform/eventkit/EKAuthorization.h"
-#include "platform/eventkit/EKEventStore.h"
+#include "tests/calendar/CalendarTesting.h"
+#include "zrkeel/platform/eventkit/EKAuthorization.h"
+#include "zrkeel/platform/eventkit/EKEventStore.h"
 
 extern char** environ;
 

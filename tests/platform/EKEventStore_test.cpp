@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "calendar/CalendarTesting.h"
-#include "platform/eventkit/EKEventStore.h"
-#include "platform/foundation/NSNotificationCenter.h"
+#include "tests/calendar/CalendarTesting.h"
+#include "zrkeel/platform/eventkit/EKEventStore.h"
+#include "zrkeel/platform/foundation/NSNotificationCenter.h"
 
 extern char** environ;
 

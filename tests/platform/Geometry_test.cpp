@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/appkit/NSImage.h"
-#include "platform/iconservices/FSRef.h"
-#include "platform/iconservices/IconServices.h"
-#include "support/TemporaryDesktop.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "zrkeel/platform/iconservices/FSRef.h"
+#include "zrkeel/platform/iconservices/IconServices.h"
+#include "tests/support/TemporaryDesktop.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "platform/appkit/NSAffineTransform.h"
+#include "zrkeel/platform/appkit/NSAffineTransform.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "platform/appkit/NSColor.h"
-#include "platform/appkit/NSGraphics.h"
-#include "support/ImageTesting.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
+#include "tests/support/ImageTesting.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "platform/appkit/NSBitmapImageRep.h"
+#include "zrkeel/platform/appkit/NSBitmapImageRep.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "platform/appkit/NSColor.h"
-#include "platform/appkit/NSGraphics.h"
-#include "platform/appkit/NSGraphicsContext.h"
-#include "platform/appkit/NSImage.h"
-#include "support/ImageTesting.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
+#include "zrkeel/platform/appkit/NSGraphicsContext.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "tests/support/ImageTesting.h"
 
 namespace {
 

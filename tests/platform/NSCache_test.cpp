@@ -1,4 +1,4 @@
-#include "platform/foundation/NSCache.h"
+#include "zrkeel/platform/foundation/NSCache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "platform/appkit/NSColor.h"
+#include "zrkeel/platform/appkit/NSColor.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/appkit/NSGraphics.h"
-#include "platform/appkit/NSImage.h"
-#include "support/ImageTesting.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "tests/support/ImageTesting.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/NSString.h"
-#include "platform/foundation/NSURL.h"
-#include "support/ImageTesting.h"
+#include "zrkeel/platform/foundation/NSFileManager.h"
+#include "zrkeel/platform/foundation/NSString.h"
+#include "zrkeel/platform/foundation/NSURL.h"
+#include "tests/support/ImageTesting.h"
 
 namespace {
 

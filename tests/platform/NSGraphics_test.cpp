@@ -1,12 +1,12 @@
-#include "platform/appkit/NSGraphics.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 
-#include "platform/appkit/NSColor.h"
-#include "support/ImageTesting.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "tests/support/ImageTesting.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/appkit/NSImage.h"
+#include "zrkeel/platform/appkit/NSImage.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/foundation/NSNotificationCenter.h"
+#include "zrkeel/platform/foundation/NSNotificationCenter.h"
 
 namespace {
 

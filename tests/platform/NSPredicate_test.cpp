@@ -1,9 +1,9 @@
-#include "platform/foundation/NSPredicate.h"
+#include "zrkeel/platform/foundation/NSPredicate.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/NSDictionary.h"
-#include "platform/foundation/NSNumber.h"
+#include "zrkeel/platform/foundation/NSDictionary.h"
+#include "zrkeel/platform/foundation/NSNumber.h"
 
 namespace {
 

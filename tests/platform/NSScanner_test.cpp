@@ -1,4 +1,4 @@
-#include "platform/foundation/NSScanner.h"
+#include "zrkeel/platform/foundation/NSScanner.h"
 
 #include <gtest/gtest.h>
 

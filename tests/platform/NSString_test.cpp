@@ -1,4 +1,4 @@
-#include "platform/foundation/NSString.h"
+#include "zrkeel/platform/foundation/NSString.h"
 
 #include <gtest/gtest.h>
 

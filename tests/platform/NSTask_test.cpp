@@ -1,4 +1,4 @@
-#include "platform/foundation/NSTask.h"
+#include "zrkeel/platform/foundation/NSTask.h"
 
 #include <gtest/gtest.h>
 

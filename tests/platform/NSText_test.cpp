@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "image/InkTesting.h"
-#include "platform/appkit/NSAttributedString.h"
-#include "platform/appkit/NSFont.h"
-#include "platform/appkit/NSStringDrawing.h"
+#include "tests/image/InkTesting.h"
+#include "zrkeel/platform/appkit/NSAttributedString.h"
+#include "zrkeel/platform/appkit/NSFont.h"
+#include "zrkeel/platform/appkit/NSStringDrawing.h"
 #include "platform/appkit/detail/TextLayout.h"
 #include "platform/appkit/detail/TextRunFonts.h"
 

@@ -1,4 +1,4 @@
-#include "platform/foundation/NSValue.h"
+#include "zrkeel/platform/foundation/NSValue.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 
 #include <fstream>
 
-#include "platform/appkit/NSWorkspace.h"
-#include "platform/appkit/NSHFSFileTypes.h"
-#include "platform/iconservices/IconServices.h"
-#include "support/TemporaryDesktop.h"
+#include "zrkeel/platform/appkit/NSWorkspace.h"
+#include "zrkeel/platform/appkit/NSHFSFileTypes.h"
+#include "zrkeel/platform/iconservices/IconServices.h"
+#include "tests/support/TemporaryDesktop.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/appkit/NSImage.h"
-#include "support/ImageTesting.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "tests/support/ImageTesting.h"
 
 namespace {
 

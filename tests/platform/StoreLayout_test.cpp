@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "calendar/CalendarTesting.h"
-#include "platform/eventkit/EKEventStore.h"
+#include "tests/calendar/CalendarTesting.h"
+#include "zrkeel/platform/eventkit/EKEventStore.h"
 #include "platform/eventkit/detail/EventStoreImpl.h"
-#include "platform/foundation/NSNotificationCenter.h"
+#include "zrkeel/platform/foundation/NSNotificationCenter.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "calendar/CalendarTesting.h"
-#include "support/ImageTesting.h"
+#include "tests/calendar/CalendarTesting.h"
+#include "tests/support/ImageTesting.h"
 
 namespace {
 

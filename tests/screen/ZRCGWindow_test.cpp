@@ -5,9 +5,9 @@
 
 #include <map>
 
-#include "platform/coregraphics/CGGeometryDictionary.h"
-#include "support/InstalledWindowList.h"
-#include "support/XTestClient.h"
+#include "zrkeel/platform/coregraphics/CGGeometryDictionary.h"
+#include "tests/support/InstalledWindowList.h"
+#include "tests/support/XTestClient.h"
 
 namespace {
 

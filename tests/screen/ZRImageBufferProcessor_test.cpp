@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/coregraphics/CGContext.h"
+#include "zrkeel/platform/coregraphics/CGContext.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "platform/coregraphics/CGGeometryDictionary.h"
-#include "platform/coregraphics/CGWindow.h"
-#include "platform/foundation/NSArray.h"
-#include "platform/foundation/NSValue.h"
+#include "zrkeel/platform/coregraphics/CGGeometryDictionary.h"
+#include "zrkeel/platform/coregraphics/CGWindow.h"
+#include "zrkeel/platform/foundation/NSArray.h"
+#include "zrkeel/platform/foundation/NSValue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "static_initialisation/AvatarDrawnBeforeMain.h"
+#include "tests/static_initialisation/AvatarDrawnBeforeMain.h"
 
 #include "zrkeel/InitialsAvatar.h"
 

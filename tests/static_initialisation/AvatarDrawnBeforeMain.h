@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/appkit/NSImage.h"
+#include "zrkeel/platform/appkit/NSImage.h"
 
 // An avatar drawn by a static initialiser of this program, which runs before those of
 // the library linked after it.

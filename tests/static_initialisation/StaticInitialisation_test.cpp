@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "static_initialisation/AvatarDrawnBeforeMain.h"
+#include "tests/static_initialisation/AvatarDrawnBeforeMain.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "support/AddressSpaceLimit.h"
+#include "tests/support/AddressSpaceLimit.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

@@ -1,11 +1,11 @@
-#include "support/ImageTesting.h"
+#include "tests/support/ImageTesting.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/appkit/NSColor.h"
-#include "platform/appkit/NSGraphics.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
 
 namespace zrkeel::testing {
 

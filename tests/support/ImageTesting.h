@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/appkit/NSImage.h"
+#include "zrkeel/platform/appkit/NSImage.h"
 
 // Found by argument-dependent lookup for the platform type.
 inline std::ostream& operator<<(std::ostream& out, const NSImagePixel& p) {

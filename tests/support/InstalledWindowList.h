@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/coregraphics/CGWindow.h"
+#include "zrkeel/platform/coregraphics/CGWindow.h"
 
 namespace zrkeel::testing {
 

@@ -1,4 +1,4 @@
-#include "support/PNGFiles.h"
+#include "tests/support/PNGFiles.h"
 
 #include <zlib.h>
 

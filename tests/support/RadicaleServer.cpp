@@ -1,4 +1,4 @@
-#include "support/RadicaleServer.h"
+#include "tests/support/RadicaleServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace zrkeel::testing {
 namespace {

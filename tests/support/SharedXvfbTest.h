@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "support/XvfbServer.h"
+#include "tests/support/XvfbServer.h"
 
 namespace zrkeel::testing {
 

@@ -1,11 +1,11 @@
-#include "support/TemporaryDesktop.h"
+#include "tests/support/TemporaryDesktop.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 
-#include "platform/appkit/NSGraphics.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
 
 namespace zrkeel::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/ToolRunner.h"
+#include "tests/support/ToolRunner.h"
 
 #include <sys/wait.h>
 
@@ -8,8 +8,8 @@
 #include <optional>
 #include <sstream>
 
-#include "support/ChildProcess.h"
-#include "support/ImageTesting.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ImageTesting.h"
 
 namespace zrkeel::testing {
 namespace {

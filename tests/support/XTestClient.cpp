@@ -1,4 +1,4 @@
-#include "support/XTestClient.h"
+#include "tests/support/XTestClient.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "support/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace zrkeel::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/XvfbServer.h"
+#include "tests/support/XvfbServer.h"
 
 // X clients of the tests' own: windows made over xcb with the properties a test asks for,
 // in this process or in a second one, and the X tools' view of the display.

@@ -1,4 +1,4 @@
-#include "support/XclipPeer.h"
+#include "tests/support/XclipPeer.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/ChildProcess.h"
-#include "support/ImageTesting.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ImageTesting.h"
 
 
 namespace zrkeel::testing {

@@ -1,4 +1,4 @@
-#include "support/XvfbServer.h"
+#include "tests/support/XvfbServer.h"
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <thread>
 
-#include "support/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace zrkeel::testing {
 namespace {

@@ -14,8 +14,8 @@
 #include <fstream>
 #include <string>
 
-#include "support/ImageTesting.h"
-#include "support/ToolRunner.h"
+#include "tests/support/ImageTesting.h"
+#include "tests/support/ToolRunner.h"
 
 extern char** environ;
 

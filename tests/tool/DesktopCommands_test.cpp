@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "support/ImageTesting.h"
-#include "support/ToolRunner.h"
-#include "support/XclipPeer.h"
-#include "support/SharedXvfbTest.h"
+#include "tests/support/ImageTesting.h"
+#include "tests/support/ToolRunner.h"
+#include "tests/support/XclipPeer.h"
+#include "tests/support/SharedXvfbTest.h"
 
 namespace {
 

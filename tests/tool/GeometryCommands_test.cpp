@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "platform/appkit/NSColor.h"
-#include "platform/appkit/NSGraphics.h"
-#include "support/ImageTesting.h"
-#include "support/ToolRunner.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
+#include "tests/support/ImageTesting.h"
+#include "tests/support/ToolRunner.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/appkit/NSImage.h"
-#include "support/TemporaryDesktop.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "tests/support/TemporaryDesktop.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ImageTesting.h"
-#include "support/ToolRunner.h"
+#include "tests/support/ImageTesting.h"
+#include "tests/support/ToolRunner.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/appkit/NSImage.h"
-#include "support/ImageTesting.h"
-#include "support/ToolRunner.h"
+#include "zrkeel/platform/appkit/NSImage.h"
+#include "tests/support/ImageTesting.h"
+#include "tests/support/ToolRunner.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "support/ToolRunner.h"
-#include "support/XTestClient.h"
+#include "tests/support/ToolRunner.h"
+#include "tests/support/XTestClient.h"
 
 namespace {
 

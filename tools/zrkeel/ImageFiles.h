@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/appkit/NSImage.h"
+#include "zrkeel/platform/appkit/NSImage.h"
 
 namespace zrkeel::cli {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/foundation/NSString.h"
+#include "zrkeel/platform/foundation/NSString.h"
 
 namespace zrkeel::cli {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Command.h"
-#include "platform/appkit/NSColor.h"
-#include "platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/appkit/NSColor.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
 
 namespace zrkeel::cli {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "platform/appkit/NSImage.h"
+#include "zrkeel/platform/appkit/NSImage.h"
 
 namespace zrkeel::cli {
 

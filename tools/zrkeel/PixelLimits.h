@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
 
 namespace zrkeel::cli {
 

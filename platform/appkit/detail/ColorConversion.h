@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/appkit/NSColor.h"
+#include "zrkeel/platform/appkit/NSColor.h"
 
 namespace zrkeel::platform::appkit {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/appkit/NSFont.h"
+#include "zrkeel/platform/appkit/NSFont.h"
 
 struct ZR_HIDDEN NSFont::Impl {
   Impl(PangoFontDescription* description, std::string family, std::string postScriptName, CGFloat size);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/appkit/NSGraphicsContext.h"
+#include "zrkeel/platform/appkit/NSGraphicsContext.h"
 #include "platform/appkit/detail/ColorConversion.h"
 #include "platform/coregraphics/detail/CGContextImpl.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/appkit/NSImage.h"
+#include "zrkeel/platform/appkit/NSImage.h"
 #include "platform/appkit/detail/RecycledAllocator.h"
 #include "platform/coregraphics/detail/ImageBacking.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/appkit/NSAttributedString.h"
+#include "zrkeel/platform/appkit/NSAttributedString.h"
 
 namespace zrkeel::platform::appkit {
 

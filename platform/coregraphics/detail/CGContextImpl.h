@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/coregraphics/CGContext.h"
+#include "zrkeel/platform/coregraphics/CGContext.h"
 
 namespace zrkeel::platform::coregraphics {
 

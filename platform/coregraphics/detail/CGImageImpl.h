@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/coregraphics/CGImage.h"
+#include "zrkeel/platform/coregraphics/CGImage.h"
 #include "platform/coregraphics/detail/ImageBacking.h"
 
 // The pixels of a CGImage: a backing of one pixel per point that is marked read-only,

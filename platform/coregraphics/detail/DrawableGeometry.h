@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
 
 // What cairo can be given. Its rasteriser holds device coordinates in 24.8 fixed point,
 // so geometry far beyond the surface wraps around or overflows pixman; a transform that

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/coregraphics/CGImage.h"
+#include "zrkeel/platform/coregraphics/CGImage.h"
 
 namespace zrkeel::platform::coregraphics {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
 
 namespace zrkeel::platform::coregraphics {
 

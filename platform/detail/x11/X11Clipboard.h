@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/appkit/NSPasteboard.h"
+#include "zrkeel/platform/appkit/NSPasteboard.h"
 #include "platform/detail/x11/X11Connection.h"
 
 namespace zrkeel::platform::x11 {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/appkit/NSScreen.h"
+#include "zrkeel/platform/appkit/NSScreen.h"
 
 namespace zrkeel::platform::x11 {
 

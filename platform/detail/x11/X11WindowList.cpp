@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/coregraphics/CGGeometryDictionary.h"
+#include "zrkeel/platform/coregraphics/CGGeometryDictionary.h"
 #include "platform/detail/x11/X11WindowNames.h"
 #include "platform/detail/x11/X11Connection.h"
-#include "platform/foundation/NSNumber.h"
+#include "zrkeel/platform/foundation/NSNumber.h"
 
 namespace zrkeel::platform::x11 {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/coregraphics/CGWindow.h"
+#include "zrkeel/platform/coregraphics/CGWindow.h"
 
 namespace zrkeel::platform::x11 {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/eventkit/EKEvent.h"
+#include "zrkeel/platform/eventkit/EKEvent.h"
 
 namespace zrkeel::platform::eventkit {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/eventkit/EKEventStore.h"
+#include "zrkeel/platform/eventkit/EKEventStore.h"
 #include "platform/eventkit/detail/CalendarFile.h"
 #include "platform/eventkit/detail/ItemFolders.h"
 #include "platform/eventkit/detail/FolderWatch.h"

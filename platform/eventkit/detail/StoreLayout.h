@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/eventkit/EKCalendar.h"
+#include "zrkeel/platform/eventkit/EKCalendar.h"
 #include "platform/eventkit/detail/CalendarFile.h"
 #include "platform/eventkit/detail/ItemFolders.h"
 

@@ -2,7 +2,7 @@
 
 #include <unicode/uniset.h>
 
-#include "platform/foundation/NSCharacterSet.h"
+#include "zrkeel/platform/foundation/NSCharacterSet.h"
 
 struct ZR_HIDDEN NSCharacterSet::Impl {
   icu::UnicodeSet set;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/iconservices/FSRef.h"
+#include "zrkeel/platform/iconservices/FSRef.h"
 
 namespace zrkeel::platform::iconservices {
 

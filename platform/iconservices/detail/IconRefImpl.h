@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/iconservices/IconServices.h"
+#include "zrkeel/platform/iconservices/IconServices.h"
 #include "platform/iconservices/detail/IconTheme.h"
 
 // An icon reference: a themed icon (the files the theme holds for the first of its

@@ -13,10 +13,10 @@
 #include "Command.h"
 #include "JsonText.h"
 #include "Options.h"
-#include "platform/eventkit/EKAuthorization.h"
-#include "platform/eventkit/EKEventStore.h"
-#include "platform/foundation/NSDate.h"
-#include "platform/foundation/NSNotificationCenter.h"
+#include "zrkeel/platform/eventkit/EKAuthorization.h"
+#include "zrkeel/platform/eventkit/EKEventStore.h"
+#include "zrkeel/platform/foundation/NSDate.h"
+#include "zrkeel/platform/foundation/NSNotificationCenter.h"
 #include "zrkeel/ZREventKit.h"
 
 namespace zrkeel::cli {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/eventkit/EKEventStore.h"
+#include "zrkeel/platform/eventkit/EKEventStore.h"
 
 namespace zrkeel::cli {
 namespace {

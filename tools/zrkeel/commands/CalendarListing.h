@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Options.h"
-#include "platform/foundation/NSDate.h"
+#include "zrkeel/platform/foundation/NSDate.h"
 
 namespace zrkeel::cli {
 

@@ -6,7 +6,7 @@
 #include "ImageFiles.h"
 #include "Options.h"
 #include "PixelLimits.h"
-#include "platform/appkit/NSColorSpace.h"
+#include "zrkeel/platform/appkit/NSColorSpace.h"
 #include "zrkeel/ColorRef.h"
 #include "zrkeel/ColorShading.h"
 #include "zrkeel/ImageCompositing.h"

@@ -7,8 +7,8 @@
 
 #include "Command.h"
 #include "Options.h"
-#include "platform/dispatch/Dispatch.h"
-#include "platform/foundation/NSString.h"
+#include "zrkeel/platform/dispatch/Dispatch.h"
+#include "zrkeel/platform/foundation/NSString.h"
 #include "zrkeel/Pasteboard.h"
 
 namespace zrkeel::cli {

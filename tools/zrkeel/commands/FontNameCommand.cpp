@@ -5,7 +5,7 @@
 #include "ImageFiles.h"
 #include "Options.h"
 #include "PixelLimits.h"
-#include "platform/appkit/NSFont.h"
+#include "zrkeel/platform/appkit/NSFont.h"
 #include "zrkeel/FontNameImage.h"
 
 namespace zrkeel::cli {

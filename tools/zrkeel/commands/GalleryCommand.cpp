@@ -8,7 +8,7 @@
 #include "ImageFiles.h"
 #include "Options.h"
 #include "gallery/Gallery.h"
-#include "platform/appkit/NSGraphics.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
 #include "zrkeel/ColorRef.h"
 #include "zrkeel/ImageCompositing.h"
 

@@ -6,8 +6,8 @@
 #include "Command.h"
 #include "ImageFiles.h"
 #include "Options.h"
-#include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/NSString.h"
+#include "zrkeel/platform/foundation/NSFileManager.h"
+#include "zrkeel/platform/foundation/NSString.h"
 #include "zrkeel/CompositeIcon.h"
 #include "zrkeel/Icons.h"
 

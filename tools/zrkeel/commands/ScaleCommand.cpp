@@ -3,7 +3,7 @@
 
 #include "Command.h"
 #include "Options.h"
-#include "platform/appkit/NSScreen.h"
+#include "zrkeel/platform/appkit/NSScreen.h"
 #include "zrkeel/ScaleFactor.h"
 
 namespace zrkeel::cli {

@@ -7,7 +7,7 @@
 #include "Command.h"
 #include "JsonText.h"
 #include "Options.h"
-#include "platform/coregraphics/CGWindow.h"
+#include "zrkeel/platform/coregraphics/CGWindow.h"
 #include "zrkeel/ZRCGWindow.h"
 
 namespace zrkeel::cli {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/appkit/NSBezierPath.h"
-#include "platform/appkit/NSGraphics.h"
+#include "zrkeel/platform/appkit/NSBezierPath.h"
+#include "zrkeel/platform/appkit/NSGraphics.h"
 #include "zrkeel/ColorRef.h"
 #include "zrkeel/ImageCompositing.h"
 

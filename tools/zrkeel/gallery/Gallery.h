@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/appkit/NSImage.h"
+#include "zrkeel/platform/appkit/NSImage.h"
 
 namespace zrkeel::cli {
 

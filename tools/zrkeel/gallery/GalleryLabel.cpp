@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "gallery/Gallery.h"
-#include "platform/appkit/NSAttributedString.h"
-#include "platform/appkit/NSFont.h"
+#include "zrkeel/platform/appkit/NSAttributedString.h"
+#include "zrkeel/platform/appkit/NSFont.h"
 
 namespace zrkeel::cli {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gallery/Gallery.h"
-#include "platform/appkit/NSGraphicsContext.h"
+#include "zrkeel/platform/appkit/NSGraphicsContext.h"
 #include "zrkeel/ZRImageBufferProcessor.h"
 
 namespace zrkeel::cli {
