@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "zrkeel/platform/appkit/NSGraphicsContext.h"
 #include "platform/coregraphics/detail/DrawableGeometry.h"
@@ -12,6 +13,7 @@
 #include "platform/appkit/detail/PNGHeader.h"
 #include "platform/coregraphics/detail/CGImageImpl.h"
 
+using zrkeel::platform::appkit::RecycledAllocator;
 using zrkeel::platform::appkit::newImageObject;
 using zrkeel::platform::appkit::pngPixelSize;
 using zrkeel::platform::coregraphics::ImageBacking;
@@ -98,12 +100,14 @@ cairo_matrix_t NSImage::Impl::pointsToPixels() const noexcept {
   return m;
 }
 
-NSImage::NSImage(CGSize size) {
-  new (impl_) Impl();
-  impl().size = size;
+NSImage::NSImage(CGSize size) : impl_(new (RecycledAllocator<Impl>{}.allocate(1)) Impl()) { impl_->size = size; }
+NSImage::NSImage(std::unique_ptr<Impl> impl)
+    : impl_(new (RecycledAllocator<Impl>{}.allocate(1)) Impl(std::move(*impl))) {}
+NSImage::~NSImage() {
+  const bool inBlock = impl_->inBlock;
+  impl_->~Impl();
+  if (!inBlock) RecycledAllocator<Impl>{}.deallocate(impl_, 1);
 }
-NSImage::NSImage(std::unique_ptr<Impl> impl) { new (impl_) Impl(std::move(*impl)); }
-NSImage::~NSImage() { impl().~Impl(); }
 
 namespace {
 

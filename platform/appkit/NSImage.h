@@ -1,9 +1,7 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 
@@ -110,13 +108,16 @@ class ZR_EXPORT NSImage {
   // The name the image is registered under, or absent.
   std::optional<std::string> name() const;
 
-  Impl& impl() const noexcept { return *std::launder(reinterpret_cast<Impl*>(impl_)); }
+  Impl& impl() const noexcept { return *impl_; }
 
-  // The room the Impl takes inside the image (checked where it is defined).
-  static constexpr std::size_t kImplSize = 80;
+  // An image and its Impl in one block: how the platform makes its own images.
+  struct Block;
 
  private:
-  // The Impl is built inside the image, so that a new image is a single allocation
-  // (std::make_shared's) rather than two.
-  alignas(std::max_align_t) mutable unsigned char impl_[kImplSize];
+  // Over an Impl built beside the image, in its Block.
+  explicit NSImage(Impl* beside) noexcept : impl_(beside) {}
+
+  // Beside the image in its Block, else taken from storage that each thread recycles.
+  // Either way a new image costs no trip through malloc.
+  Impl* impl_;
 };

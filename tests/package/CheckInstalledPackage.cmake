@@ -1,5 +1,5 @@
 # Installs the build into a temporary prefix, then builds and runs tests/package against
-# it twice: through find_package(ZRKeel) and through pkg-config.
+# it: through find_package(ZRKeel), and through pkg-config with GCC and with clang.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -24,8 +24,20 @@ file(GLOB pcdir LIST_DIRECTORIES true ${prefix}/lib*/pkgconfig)
 run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pcdir} pkg-config --cflags --libs zrkeel)
 string(STRIP "${last_output}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
-run(c++ -std=c++20 ${SOURCE_DIR}/main.cpp -o ${WORK_DIR}/pkgconfig_check ${flags})
-run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/lib ${WORK_DIR}/pkgconfig_check)
-if(NOT last_output MATCHES "ok")
-  message(FATAL_ERROR "pkg-config program printed: ${last_output}")
-endif()
+# Every installed header compiles on its own include path, with each C++ compiler an
+# application may use.
+file(GLOB_RECURSE headers RELATIVE ${prefix}/include ${prefix}/include/*.h)
+list(TRANSFORM headers REPLACE "(.+)" "#include <\\1>\n" OUTPUT_VARIABLE include_lines)
+string(JOIN "" include_lines ${include_lines})
+file(WRITE ${WORK_DIR}/every_header.cpp "${include_lines}")
+foreach(compiler IN ITEMS c++ clang++)
+  run(${compiler} -std=c++20 -fsyntax-only -I${prefix}/include ${WORK_DIR}/every_header.cpp)
+endforeach()
+
+foreach(compiler IN ITEMS c++ clang++)
+  run(${compiler} -std=c++20 ${SOURCE_DIR}/main.cpp -o ${WORK_DIR}/pkgconfig_check_${compiler} ${flags})
+  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/lib ${WORK_DIR}/pkgconfig_check_${compiler})
+  if(NOT last_output MATCHES "ok")
+    message(FATAL_ERROR "pkg-config program built with ${compiler} printed: ${last_output}")
+  endif()
+endforeach()
