@@ -32,6 +32,27 @@ TEST(RecycledAllocatorTest, LiveImagesNeverShareABlockAndKeepTheirOwnState) {
   EXPECT_TRUE(pixelIs(*images.back(), {0, 0}, kRed, 0));
 }
 
+// Images an application constructs take their Impl from the recycled storage, beside
+// images the platform makes with theirs in one block.
+TEST(RecycledAllocatorTest, ConstructedImagesNeverShareAnImpl) {
+  auto red = solidImage({4, 3}, kRed);
+  std::vector<std::shared_ptr<NSImage>> images;
+  for (int i = 0; i < 600; ++i) images.push_back(i % 2 ? red->copy() : std::make_shared<NSImage>(CGSize{1.0 + i, 2}));
+  for (std::size_t i = 0; i < images.size(); i += 3) images[i] = nullptr;  // their storage is kept
+  for (int i = 0; i < 600; ++i) images.push_back(std::make_shared<NSImage>(CGSize{1000.0 + i, 2}));
+  std::set<const NSImage::Impl*> impls;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    if (!images[i]) continue;
+    EXPECT_TRUE(impls.insert(&images[i]->impl()).second) << "image " << i << " shares an Impl";
+    const double width = i >= 600 ? 1000.0 + (i - 600) : (i % 2 ? 4.0 : 1.0 + i);
+    EXPECT_EQ(images[i]->size().width, width) << "image " << i;
+  }
+  images.back()->lockFocus();
+  red->drawInRect({{0, 0}, images.back()->size()}, CGRectZero, NSCompositingOperationCopy, 1.0, true, nullptr);
+  images.back()->unlockFocus();
+  EXPECT_TRUE(pixelIs(*images.back(), {0, 0}, kRed, 0));
+}
+
 TEST(RecycledAllocatorTest, ImagesMadeOnOneThreadAndDroppedOnOthersStayWhole) {
   auto red = solidImage({4, 3}, kRed);
   CGImageRef pixels = red->CGImageForProposedRect(nullptr, nullptr, nullptr);
