@@ -238,7 +238,3 @@ void CGContextStrokeRectWithWidth(const CGContextRef& context, CGRect rect, CGFl
   cairo_stroke(cr);
   cairo_restore(cr);
 }
-
-void CGContextFlush(const CGContextRef& context) {
-  if (context) cairo_surface_flush(cairo_get_target(context->impl().cr));
-}

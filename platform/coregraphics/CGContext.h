@@ -70,5 +70,3 @@ ZR_EXPORT void CGContextFillRect(const CGContextRef& context, CGRect rect);
 // Strokes the rectangle's outline with the stroke colour, the line centred on its edges;
 // nothing for an outline millions of pixels away from the destination's.
 ZR_EXPORT void CGContextStrokeRectWithWidth(const CGContextRef& context, CGRect rect, CGFloat width);
-// Drawing is written straight into the destination; kept for callers that flush.
-ZR_EXPORT void CGContextFlush(const CGContextRef& context);

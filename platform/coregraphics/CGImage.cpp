@@ -77,7 +77,6 @@ CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bits
   impl->backing->markReadOnly();
   impl->bitmapInfo = bitmapInfo;
   impl->provider = provider;
-  impl->colorSpace = space;
   impl->shouldInterpolate = shouldInterpolate;
   return std::make_shared<CGImage>(std::move(impl));
 }
@@ -99,7 +98,4 @@ CGImageAlphaInfo CGImageGetAlphaInfo(const CGImageRef& image) noexcept {
 }
 CGDataProviderRef CGImageGetDataProvider(const CGImageRef& image) noexcept {
   return image ? image->impl().provider : nullptr;
-}
-CGColorSpaceRef CGImageGetColorSpace(const CGImageRef& image) noexcept {
-  return image ? image->impl().colorSpace : nullptr;
 }

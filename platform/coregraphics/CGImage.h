@@ -88,8 +88,8 @@ using CGImageRef = std::shared_ptr<CGImage>;
 // and at least 4 x width, data aligned to 4 bytes, and no decode array. The provider must
 // span at least (height - 1) x bytesPerRow + 4 x width bytes, the bytes the image reads.
 // Absent for anything else, and for a width or height of 0 or above
-// kCGImageMaximumPixelsPerSide. The image holds the provider and the colour space; the
-// rendering intent is not used.
+// kCGImageMaximumPixelsPerSide. The image holds the provider; the colour space serves
+// only that check, and the rendering intent is not used.
 ZR_EXPORT CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bitsPerComponent,
                                    std::size_t bitsPerPixel, std::size_t bytesPerRow,
                                    const CGColorSpaceRef& space, CGBitmapInfo bitmapInfo,
@@ -107,5 +107,3 @@ ZR_EXPORT CGBitmapInfo CGImageGetBitmapInfo(const CGImageRef& image) noexcept;
 ZR_EXPORT CGImageAlphaInfo CGImageGetAlphaInfo(const CGImageRef& image) noexcept;
 // The provider an image was made over; absent for images taken from bitmaps.
 ZR_EXPORT CGDataProviderRef CGImageGetDataProvider(const CGImageRef& image) noexcept;
-// Absent for images taken from bitmaps and for an absent image.
-ZR_EXPORT CGColorSpaceRef CGImageGetColorSpace(const CGImageRef& image) noexcept;

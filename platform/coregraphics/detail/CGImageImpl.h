@@ -12,6 +12,5 @@ struct CGImage::Impl {
   std::shared_ptr<zrkeel::platform::coregraphics::ImageBacking> backing;
   CGBitmapInfo bitmapInfo = kCGBitmapByteOrder32Host | kCGImageAlphaPremultipliedFirst;
   CGDataProviderRef provider;
-  CGColorSpaceRef colorSpace;
   bool shouldInterpolate = true;
 };
