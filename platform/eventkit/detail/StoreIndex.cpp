@@ -16,20 +16,175 @@ void eraseUnless(Map& map, const Keep& keep) {
   for (auto it = map.begin(); it != map.end();) it = keep(it->first) ? std::next(it) : map.erase(it);
 }
 
+using Impl = EKEventStore::Impl;
+
 // What a refresh has to read, found under the lock and read without it.
 struct StaleFile {
   std::string name, path;
   FileSignature signature;
-  EKEventStore::Impl::CachedFile read;
+  Impl::CachedFile read;
 };
 struct StaleFolder {
   std::string name, path;
   std::shared_ptr<EKCalendar> calendar;  // the one the items are read for
   std::uint64_t generation = 0;
   std::vector<std::string> names;
-  std::vector<std::pair<std::string, EKEventStore::Impl::CachedFile>> read;
+  std::vector<std::pair<std::string, Impl::CachedFile>> read;
   bool complete = true;
 };
+struct Stale {
+  std::vector<StaleFile> files;
+  std::vector<StaleFolder> folders;
+};
+
+// How each entry looks on disk now, seen without the lock: the signature of a calendar
+// file (absent when it cannot be had), the calendar a vdir folder makes.
+struct EntryLook {
+  std::optional<FileSignature> signature;
+  std::shared_ptr<EKCalendar> vdirCalendar;
+};
+
+std::vector<EntryLook> lookAtEntries(const std::vector<StoreEntry>& entries) {
+  std::vector<EntryLook> looks;
+  for (const StoreEntry& entry : entries) {
+    if (entry.layout == EKCalendarLayoutFile) {
+      looks.push_back({signatureOf(entry.path), nullptr});
+    } else {
+      std::string title = vdirDisplayName(entry.path);
+      bool writable = ::access(entry.path.c_str(), W_OK) == 0;
+      looks.push_back({std::nullopt, std::make_shared<EKCalendar>(title, entry.path, EKCalendarLayoutVdir, writable)});
+    }
+  }
+  return looks;
+}
+
+// Drops the cached files and folders that are no longer among the entries.
+void dropGoneEntries(Impl& impl, const std::vector<StoreEntry>& entries) {
+  auto has = [&](EKCalendarLayout layout) {
+    return [&entries, layout](const std::string& name) {
+      return std::any_of(entries.begin(), entries.end(),
+                         [&](const StoreEntry& e) { return e.layout == layout && e.name == name; });
+    };
+  };
+  eraseUnless(impl.files, has(EKCalendarLayoutFile));
+  eraseUnless(impl.folders, has(EKCalendarLayoutVdir));
+}
+
+// The items of a vdir folder that are new or changed since they were cached; drops the
+// cached items that are gone. Both maps are in name order: one walk finds all three.
+std::vector<std::string> staleItemNames(Impl::CachedFolder& folder, const ItemFolders::Items& items) {
+  std::vector<std::string> names;
+  auto cached = folder.items.begin();
+  for (const auto& [name, signature] : items) {
+    while (cached != folder.items.end() && cached->first < name) cached = folder.items.erase(cached);
+    bool here = cached != folder.items.end() && cached->first == name;
+    if (!here || !signature || !(cached->second.signature == *signature)) names.push_back(name);
+    if (here) ++cached;
+  }
+  folder.items.erase(cached, folder.items.end());
+  return names;
+}
+
+// What has to be read again; drops what is gone. Requires impl.mutex.
+Stale noteWhatChanged(Impl& impl, const std::vector<StoreEntry>& entries, const std::vector<EntryLook>& looks) {
+  Stale stale;
+  dropGoneEntries(impl, entries);
+  std::set<std::string> vdirs;
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    const StoreEntry& entry = entries[e];
+    if (entry.layout == EKCalendarLayoutFile) {
+      const auto& signature = looks[e].signature;
+      if (!signature) continue;
+      auto it = impl.files.find(entry.name);
+      if (it == impl.files.end() || !(it->second.signature == *signature)) {
+        stale.files.push_back({entry.name, entry.path, *signature, {}});
+      }
+      continue;
+    }
+    vdirs.insert(entry.path);
+    Impl::CachedFolder& folder = impl.folders[entry.name];
+    const auto& wanted = looks[e].vdirCalendar;
+    if (!folder.calendar || folder.calendar->title() != wanted->title() ||
+        folder.calendar->allowsContentModifications() != wanted->allowsContentModifications()) {
+      folder.calendar = wanted;
+      folder.items.clear();  // their events name the old calendar
+      folder.current = false;
+    }
+    const ItemFolders::Items& items = impl.itemFolders.items(entry.path);
+    std::uint64_t generation = impl.itemFolders.generation(entry.path);
+    if (folder.current && folder.generation == generation) continue;
+    stale.folders.push_back(
+        {entry.name, entry.path, folder.calendar, generation, staleItemNames(folder, items), {}, true});
+  }
+  impl.itemFolders.keepOnly(vdirs);
+  return stale;
+}
+
+void readStaleFile(StaleFile& stale) {
+  stale.read.signature = stale.signature;
+  stale.read.parsed = readCalendarFile(stale.path);
+  // A file that changed while it was read is read again next time.
+  if (auto after = signatureOf(stale.path); !after || !(*after == stale.signature)) {
+    stale.read.signature = FileSignature{};
+  }
+}
+
+void readStaleFolder(StaleFolder& stale, std::atomic<std::size_t>& filesRead) {
+  readItemFiles(stale.path, stale.names, stale.calendar,
+                [&](const std::string& name, std::shared_ptr<CalendarFile> parsed,
+                    const std::optional<FileSignature>& signature) {
+                  ++filesRead;
+                  Impl::CachedFile item;
+                  item.parsed = std::move(parsed);
+                  if (signature) {
+                    item.signature = *signature;
+                  } else {
+                    stale.complete = false;  // unreadable for now: tried again next time
+                  }
+                  stale.read.emplace_back(name, std::move(item));
+                });
+}
+
+// Puts what was read in place, unless its folder was remade meanwhile. Requires
+// impl.mutex.
+void keepWhatWasRead(Impl& impl, Stale& stale) {
+  for (StaleFile& file : stale.files) impl.files.insert_or_assign(file.name, std::move(file.read));
+  for (StaleFolder& read : stale.folders) {
+    auto it = impl.folders.find(read.name);
+    if (it == impl.folders.end() || it->second.calendar != read.calendar) continue;
+    Impl::CachedFolder& folder = it->second;
+    for (auto& [name, item] : read.read) {
+      if (item.signature != FileSignature{}) impl.itemFolders.recordItemSignature(read.path, name, item.signature);
+      folder.items.insert_or_assign(name, std::move(item));
+    }
+    folder.parsed.clear();
+    for (const auto& [name, item] : folder.items) {
+      if (item.parsed) folder.parsed.push_back(item.parsed);
+    }
+    folder.generation = read.generation;
+    folder.current = read.complete;
+  }
+}
+
+// The parsed files and calendars of the entries, in their order. Requires impl.mutex.
+Impl::Snapshot snapshotOf(const Impl& impl, const std::vector<StoreEntry>& entries) {
+  Impl::Snapshot snapshot;
+  for (const StoreEntry& entry : entries) {
+    if (entry.layout == EKCalendarLayoutFile) {
+      auto it = impl.files.find(entry.name);
+      if (it != impl.files.end() && it->second.parsed) {
+        snapshot.files.push_back(it->second.parsed);
+        snapshot.calendars.push_back(it->second.parsed->calendar);
+      }
+      continue;
+    }
+    auto it = impl.folders.find(entry.name);
+    if (it == impl.folders.end()) continue;
+    snapshot.calendars.push_back(it->second.calendar);
+    snapshot.files.insert(snapshot.files.end(), it->second.parsed.begin(), it->second.parsed.end());
+  }
+  return snapshot;
+}
 
 }  // namespace
 
@@ -39,131 +194,22 @@ EKEventStore::Impl::FolderState EKEventStore::Impl::scanFolder() {
 
 EKEventStore::Impl::Snapshot EKEventStore::Impl::refresh() {
   std::vector<StoreEntry> entries = listStoreEntries(directory);
-  std::vector<std::optional<FileSignature>> signatures;  // of the calendar files
-  std::vector<std::shared_ptr<EKCalendar>> vdirCalendars;
-  for (const StoreEntry& entry : entries) {
-    if (entry.layout == EKCalendarLayoutFile) {
-      signatures.push_back(signatureOf(entry.path));
-      vdirCalendars.push_back(nullptr);
-    } else {
-      signatures.push_back(std::nullopt);
-      std::string title = vdirDisplayName(entry.path);
-      bool writable = ::access(entry.path.c_str(), W_OK) == 0;
-      vdirCalendars.push_back(std::make_shared<EKCalendar>(title, entry.path, EKCalendarLayoutVdir, writable));
-    }
-  }
-
-  // Under the lock: what is gone is dropped, what changed is noted.
-  std::vector<StaleFile> staleFiles;
-  std::vector<StaleFolder> staleFolders;
+  std::vector<EntryLook> looks = lookAtEntries(entries);
+  Stale stale;
   {
     std::lock_guard lock(mutex);
-    auto has = [&](EKCalendarLayout layout) {
-      return [&entries, layout](const std::string& name) {
-        return std::any_of(entries.begin(), entries.end(),
-                           [&](const StoreEntry& e) { return e.layout == layout && e.name == name; });
-      };
-    };
-    eraseUnless(files, has(EKCalendarLayoutFile));
-    eraseUnless(folders, has(EKCalendarLayoutVdir));
-    std::set<std::string> vdirs;
-    for (std::size_t e = 0; e < entries.size(); ++e) {
-      const StoreEntry& entry = entries[e];
-      if (entry.layout == EKCalendarLayoutFile) {
-        if (!signatures[e]) continue;
-        auto it = files.find(entry.name);
-        if (it == files.end() || !(it->second.signature == *signatures[e])) {
-          staleFiles.push_back({entry.name, entry.path, *signatures[e], {}});
-        }
-        continue;
-      }
-      vdirs.insert(entry.path);
-      CachedFolder& folder = folders[entry.name];
-      const auto& wanted = vdirCalendars[e];
-      if (!folder.calendar || folder.calendar->title() != wanted->title() ||
-          folder.calendar->allowsContentModifications() != wanted->allowsContentModifications()) {
-        folder.calendar = wanted;
-        folder.items.clear();  // their events name the old calendar
-        folder.current = false;
-      }
-      const ItemFolders::Items& items = itemFolders.items(entry.path);
-      std::uint64_t generation = itemFolders.generation(entry.path);
-      if (folder.current && folder.generation == generation) continue;
-      // Both maps are in name order: one walk finds what is new, changed and gone.
-      StaleFolder stale{entry.name, entry.path, folder.calendar, generation, {}, {}, true};
-      auto cached = folder.items.begin();
-      for (const auto& [name, signature] : items) {
-        while (cached != folder.items.end() && cached->first < name) cached = folder.items.erase(cached);
-        bool here = cached != folder.items.end() && cached->first == name;
-        if (!here || !signature || !(cached->second.signature == *signature)) stale.names.push_back(name);
-        if (here) ++cached;
-      }
-      folder.items.erase(cached, folder.items.end());
-      staleFolders.push_back(std::move(stale));
-    }
-    itemFolders.keepOnly(vdirs);
+    stale = noteWhatChanged(*this, entries, looks);
   }
-
   // Without the lock: reading and parsing, which for a large file or folder takes long.
-  for (StaleFile& stale : staleFiles) {
-    stale.read.signature = stale.signature;
-    stale.read.parsed = readCalendarFile(stale.path);
+  for (StaleFile& file : stale.files) {
+    readStaleFile(file);
     ++filesRead;
-    // A file that changed while it was read is read again next time.
-    if (auto after = signatureOf(stale.path); !after || !(*after == stale.signature)) {
-      stale.read.signature = FileSignature{};
-    }
   }
-  for (StaleFolder& stale : staleFolders) {
-    readItemFiles(stale.path, stale.names, stale.calendar,
-                  [&](const std::string& name, std::shared_ptr<CalendarFile> parsed,
-                      const std::optional<FileSignature>& signature) {
-                    ++filesRead;
-                    CachedFile item;
-                    item.parsed = std::move(parsed);
-                    if (signature) {
-                      item.signature = *signature;
-                    } else {
-                      stale.complete = false;  // unreadable for now: tried again next time
-                    }
-                    stale.read.emplace_back(name, std::move(item));
-                  });
-  }
+  for (StaleFolder& folder : stale.folders) readStaleFolder(folder, filesRead);
 
-  // Under the lock again: what was read goes in, and the snapshot comes out.
   std::lock_guard lock(mutex);
-  for (StaleFile& stale : staleFiles) files.insert_or_assign(stale.name, std::move(stale.read));
-  for (StaleFolder& stale : staleFolders) {
-    auto it = folders.find(stale.name);
-    if (it == folders.end() || it->second.calendar != stale.calendar) continue;  // remade meanwhile
-    CachedFolder& folder = it->second;
-    for (auto& [name, item] : stale.read) {
-      if (item.signature != FileSignature{}) itemFolders.recordItemSignature(stale.path, name, item.signature);
-      folder.items.insert_or_assign(name, std::move(item));
-    }
-    folder.parsed.clear();
-    for (const auto& [name, item] : folder.items) {
-      if (item.parsed) folder.parsed.push_back(item.parsed);
-    }
-    folder.generation = stale.generation;
-    folder.current = stale.complete;
-  }
-  Snapshot snapshot;
-  for (const StoreEntry& entry : entries) {
-    if (entry.layout == EKCalendarLayoutFile) {
-      auto it = files.find(entry.name);
-      if (it != files.end() && it->second.parsed) {
-        snapshot.files.push_back(it->second.parsed);
-        snapshot.calendars.push_back(it->second.parsed->calendar);
-      }
-      continue;
-    }
-    auto it = folders.find(entry.name);
-    if (it == folders.end()) continue;
-    snapshot.calendars.push_back(it->second.calendar);
-    snapshot.files.insert(snapshot.files.end(), it->second.parsed.begin(), it->second.parsed.end());
-  }
-  return snapshot;
+  keepWhatWasRead(*this, stale);
+  return snapshotOf(*this, entries);
 }
 
 void EKEventStore::Impl::folderMayHaveChanged() {
