@@ -101,81 +101,82 @@ icalcomponent* newEventComponent(const NewEvent& event) {
   return vevent;
 }
 
-std::optional<std::string> addEventToCalendarFile(const std::string& calendarPath, const std::string& newCalendarTitle,
-                                                  const NewEvent& event) {
-  // A calendar that is a symbolic link is written where the link points, and stays a link.
-  std::string path = calendarFileTarget(calendarPath);
-  std::optional<std::string> existing;  // the file's text, kept as it is around the new event
-  mode_t mode = 0600;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-    gchar* contents = nullptr;
-    gsize length = 0;
-    GError* error = nullptr;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
-      std::string why = error->message;
-      g_error_free(error);
-      return "The calendar file could not be read: " + why;
-    }
-    existing.emplace(contents, length);
-    g_free(contents);
-    const std::string& data = *existing;
-    ComponentPtr root;
-    CalendarText scanned;
-    if (data.find('\0') == std::string::npos) {
-      scanned = scanCalendarText(data);
-      root.reset(parseCalendar(scanned.folded));
-    }
-    if (!root || icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) {
-      return "The calendar file " + path + " is not a single iCalendar calendar; it was left unchanged";
-    }
-    bool whole = std::none_of(scanned.events.begin(), scanned.events.end(),
-                              [](const EventText& e) { return e.malformedTime; });
-    if (whole) {
-      std::lock_guard lock(libicalMutex());
-      whole = readWhole(data, root.get());
-    }
-    if (!whole) {
-      return "The calendar file " + path + " holds text that could not be read as iCalendar; it was left unchanged";
-    }
-  } else if (errno != ENOENT) {
-    return "The calendar file " + path + " could not be read: " + std::strerror(errno);
-  }
+namespace {
 
-  std::string ical;
-  {
+// The text of a calendar file that is to be saved into; absent for an error, which is
+// set. Only a file that holds one calendar, every part of it readable, is saved into.
+std::optional<std::string> readCalendarToSaveInto(const std::string& path, std::string* error) {
+  gchar* contents = nullptr;
+  gsize length = 0;
+  GError* failure = nullptr;
+  if (!g_file_get_contents(path.c_str(), &contents, &length, &failure)) {
+    *error = "The calendar file could not be read: " + std::string(failure->message);
+    g_error_free(failure);
+    return std::nullopt;
+  }
+  std::string data(contents, length);
+  g_free(contents);
+  ComponentPtr root;
+  CalendarText scanned;
+  if (data.find('\0') == std::string::npos) {
+    scanned = scanCalendarText(data);
+    root.reset(parseCalendar(scanned.folded));
+  }
+  if (!root || icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) {
+    *error = "The calendar file " + path + " is not a single iCalendar calendar; it was left unchanged";
+    return std::nullopt;
+  }
+  bool whole = std::none_of(scanned.events.begin(), scanned.events.end(),
+                            [](const EventText& e) { return e.malformedTime; });
+  if (whole) {
     std::lock_guard lock(libicalMutex());
-    ComponentPtr written(newEventComponent(event));
-    if (!existing) {
-      icalcomponent* calendar = newCalendarComponent(newCalendarTitle);
-      icalcomponent_add_component(calendar, written.release());
-      written.reset(calendar);
-    }
-    char* s = icalcomponent_as_ical_string_r(written.get());
-    if (!s) return std::string("The calendar could not be written as iCalendar text");
-    ical = s;
-    icalmemory_free_buffer(s);
+    whole = readWhole(data, root.get());
   }
-  if (existing) {
-    // The new event goes in before the calendar's last line (its END:VCALENDAR); the
-    // rest of the file stays byte for byte as it was, whatever libical would make of it.
-    const std::string& data = *existing;
-    std::size_t first = 0, lastLine = 0;
-    calendarBounds(data, &first, &lastLine);
-    std::size_t lineFeed = data.find('\n');
-    if (lineFeed != std::string::npos && (lineFeed == 0 || data[lineFeed - 1] != '\r')) {
-      std::string plain;  // the file's lines end in a bare line feed: so do the new ones
-      plain.reserve(ical.size());
-      for (char c : ical) {
-        if (c != '\r') plain += c;
-      }
-      ical.swap(plain);
-    }
-    ical = data.substr(0, lastLine) + ical + data.substr(lastLine);
+  if (!whole) {
+    *error = "The calendar file " + path + " holds text that could not be read as iCalendar; it was left unchanged";
+    return std::nullopt;
   }
+  return data;
+}
 
-  // Write beside the file, then rename over it: readers see the old or the new file.
+// The event as iCalendar text: alone, or inside a new calendar of the title when one is
+// given. Absent when libical cannot write it.
+std::optional<std::string> eventAsICalendar(const NewEvent& event, const std::optional<std::string>& newCalendarTitle) {
+  std::lock_guard lock(libicalMutex());
+  ComponentPtr written(newEventComponent(event));
+  if (newCalendarTitle) {
+    icalcomponent* calendar = newCalendarComponent(newCalendarTitle);
+    icalcomponent_add_component(calendar, written.release());
+    written.reset(calendar);
+  }
+  char* text = icalcomponent_as_ical_string_r(written.get());
+  if (!text) return std::nullopt;
+  std::string ical = text;
+  icalmemory_free_buffer(text);
+  return ical;
+}
+
+// The calendar's text with the event's inserted before its last line (its
+// END:VCALENDAR); the rest stays byte for byte as it was, whatever libical would make of
+// it.
+std::string withEventInserted(const std::string& data, std::string ical) {
+  std::size_t first = 0, lastLine = 0;
+  calendarBounds(data, &first, &lastLine);
+  std::size_t lineFeed = data.find('\n');
+  if (lineFeed != std::string::npos && (lineFeed == 0 || data[lineFeed - 1] != '\r')) {
+    std::string plain;  // the file's lines end in a bare line feed: so do the new ones
+    plain.reserve(ical.size());
+    for (char c : ical) {
+      if (c != '\r') plain += c;
+    }
+    ical.swap(plain);
+  }
+  return data.substr(0, lastLine) + ical + data.substr(lastLine);
+}
+
+// Writes the text beside the file, then renames it over the file: readers see the old
+// or the new file. The error, or absent once the new file is in place.
+std::optional<std::string> replaceCalendarFile(const std::string& path, const std::string& text, mode_t mode) {
   std::string dir = path.substr(0, path.find_last_of('/'));
   std::string temporary = dir + "/." + path.substr(path.find_last_of('/') + 1) + ".XXXXXX";
   removeStaleTemporaryFiles(dir, path.substr(path.find_last_of('/') + 1));
@@ -185,13 +186,12 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
   // was left by a writer that died, and the next save removes it.
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  auto failWith = [&](const std::string& what) {
+  if (!writeWholeAndSync(fd, text, mode)) {
     int saved = errno;
     ::close(fd);
     ::unlink(temporary.c_str());
-    return what + ": " + std::strerror(saved);
-  };
-  if (!writeWholeAndSync(fd, ical, mode)) return failWith("The calendar file could not be written");
+    return "The calendar file could not be written: " + std::string(std::strerror(saved));
+  }
   if (::close(fd) != 0) {
     ::unlink(temporary.c_str());
     return "The calendar file could not be written: " + std::string(std::strerror(errno));
@@ -203,6 +203,30 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
   }
   syncFolder(dir);
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> addEventToCalendarFile(const std::string& calendarPath, const std::string& newCalendarTitle,
+                                                  const NewEvent& event) {
+  // A calendar that is a symbolic link is written where the link points, and stays a link.
+  std::string path = calendarFileTarget(calendarPath);
+  std::optional<std::string> existing;  // the file's text, kept as it is around the new event
+  mode_t mode = 0600;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+    std::string error;
+    existing = readCalendarToSaveInto(path, &error);
+    if (!existing) return error;
+  } else if (errno != ENOENT) {
+    return "The calendar file " + path + " could not be read: " + std::strerror(errno);
+  }
+
+  std::optional<std::string> ical =
+      eventAsICalendar(event, existing ? std::nullopt : std::optional<std::string>(newCalendarTitle));
+  if (!ical) return std::string("The calendar could not be written as iCalendar text");
+  return replaceCalendarFile(path, existing ? withEventInserted(*existing, std::move(*ical)) : *ical, mode);
 }
 
 }  // namespace zrkeel::platform::eventkit
