@@ -103,8 +103,151 @@ std::optional<std::string> localZoneOf(const StoredEvent::Series& e) {
   return std::string(tz ? tz : "\x01");  // unset differs from every value
 }
 
-void expandRules(const StoredEvent& event, std::int64_t from, std::int64_t to,
-                 const std::function<void(std::int64_t, std::int64_t, std::ptrdiff_t)>& emit);
+// An occurrence as shown: its start and end, and the FutureChange whose texts it shows
+// (-1 for none).
+using RuleOccurrenceSink = std::function<void(std::int64_t, std::int64_t, std::ptrdiff_t)>;
+
+// The work under libical's lock. libical's zones fill caches as they answer:
+// conversions hold the lock, one at a time, and the rules are stepped without it (in
+// wall-clock time they touch no zone), so a long expansion never holds up a save or
+// another search.
+template <typename Work>
+auto withLibicalLocked(Work&& work) {
+  std::lock_guard lock(libicalMutex());
+  return work();
+}
+
+// One expansion of a series over a period: DTSTART, the occurrences of each rule and
+// the extra dates, each emitted once, as its THISANDFUTURE override shows it.
+//
+// Rules are followed in wall-clock time without a zone, each occurrence then read in
+// the series' zone: stepping in zoned time would carry a time moved out of a
+// daylight-saving gap on to the later occurrences.
+class SeriesExpansion {
+ public:
+  SeriesExpansion(const StoredEvent& event, std::int64_t from, std::int64_t to, const RuleOccurrenceSink& emit)
+      : event_(event), e_(*event.series), from_(from), to_(to), emit_(emit) {
+    std::int64_t moved = 0;  // how far THISANDFUTURE overrides move occurrences, either way
+    for (const auto& change : e_.futureChanges) moved = std::max({moved, change.shift, -change.shift, change.length});
+    reach_ = (e_.dtstart.is_date ? std::int64_t{e_.durationDays} * 86400 : e_.durationSeconds) + 2 * 86400 + moved;
+    until_ = to + moved;
+    if (!utcSeries_) wallStart_.zone = nullptr;
+  }
+
+  void run() {
+    // DTSTART is always the first occurrence, whether or not the rules produce it.
+    consider(event_.start, event_.end);
+    withLibicalLocked([&] { e_.ruleEnds.resize(e_.rules.size()); });
+    for (std::size_t r = 0; r < e_.rules.size(); ++r) followRule(r);
+    for (const auto& [start, end] : e_.extraDates) consider(start, end);
+  }
+
+ private:
+  void consider(std::int64_t start, std::int64_t end) {
+    if (std::binary_search(e_.excluded.begin(), e_.excluded.end(), start)) return;
+    // The last THISANDFUTURE override before the occurrence decides what it is.
+    auto change = std::upper_bound(e_.futureChanges.begin(), e_.futureChanges.end(), start,
+                                   [](std::int64_t s, const StoredEvent::Series::FutureChange& c) { return s <= c.from; });
+    const StoredEvent::Series::FutureChange* future = change == e_.futureChanges.begin() ? nullptr : &*std::prev(change);
+    std::int64_t shownStart = future ? start + future->shift : start;
+    std::int64_t shownEnd = future ? shownStart + future->length : end;
+    if (!overlaps(shownStart, shownEnd, from_, to_)) return;
+    if (!seen_.insert(start).second) return;
+    emit_(shownStart, shownEnd, future ? future - e_.futureChanges.data() : -1);
+  }
+
+  std::int64_t endOf(const icaltimetype& t, std::int64_t start) const {
+    return e_.dtstart.is_date ? dateEnd(t, e_.durationDays) : start + e_.durationSeconds;
+  }
+
+  std::int64_t instant(const icaltimetype& t) const {
+    if (utcSeries_) return unixFromCivil(civilOf(t));
+    if (!zone_) return instantOfLocalTime(civilOf(t), nullptr);
+    return withLibicalLocked([&] { return instantOfLocalTime(civilOf(t), zone_); });
+  }
+
+  // The first start at which an occurrence may reach into the period, in wall-clock time.
+  icaltimetype wallClockOfEarliestReach() const {
+    return withLibicalLocked([&] {
+      return wallClockAs(wallStart_, utcSeries_ ? icaltimezone_get_utc_timezone() : zone_, from_ - reach_);
+    });
+  }
+
+  // The rule as it is stepped: UNTIL, when it is an instant, as the same wall-clock time
+  // as the occurrences it bounds.
+  icalrecurrencetype wallClockRule(icalrecurrencetype rule) const {
+    if (!utcSeries_ && !e_.dtstart.is_date && rule.until.year != 0 && !rule.until.is_date &&
+        icaltime_is_utc(rule.until)) {
+      rule.until = withLibicalLocked([&] { return wallClockAs(wallStart_, zone_, unixFromCivil(civilOf(rule.until))); });
+    }
+    return rule;
+  }
+
+  // An iterator of the rule started as near the period as the rule allows; null when
+  // libical makes none. *last becomes the latest start the rule is known to reach: once
+  // the iterator runs out, no occurrence starts after it.
+  icalrecur_iterator* iteratorNearPeriod(const icalrecurrencetype& rule, std::int64_t* last) const {
+    *last = event_.start;
+    const bool periodIsLater = from_ - reach_ > event_.start;
+    icaltimetype firstStart = wallStart_;
+    if (periodIsLater) {
+      if (auto aligned = alignedStart(rule, wallStart_, wallClockOfEarliestReach())) {
+        firstStart = *aligned;
+        *last = from_ - reach_;
+      }
+    }
+    icalrecur_iterator* it = icalrecur_iterator_new(rule, firstStart);
+    if (!it) return nullptr;
+    if (*last == event_.start && canStartLate(rule) && periodIsLater) {
+      icaltimetype late = wallClockOfEarliestReach();
+      if (utcSeries_) late.zone = icaltimezone_get_utc_timezone();
+      if (icalrecur_iterator_set_start(it, late)) {
+        // Occurrences before the late start were not seen: an iterator that runs out
+        // at once says only that the rule ended before it.
+        *last = from_ - reach_;
+      } else {
+        icalrecur_iterator_free(it);
+        it = icalrecur_iterator_new(rule, wallStart_);
+      }
+    }
+    return it;
+  }
+
+  void followRule(std::size_t r) {
+    icalrecurrencetype rule = withLibicalLocked([&] { return expandedRule(e_.rules[r]); });
+    // The rule ended before the period.
+    if (withLibicalLocked([&] { return e_.ruleEnds[r] && *e_.ruleEnds[r] + reach_ < from_; })) return;
+    rule = wallClockRule(rule);
+    std::int64_t last = 0;
+    icalrecur_iterator* it = iteratorNearPeriod(rule, &last);
+    if (!it) return;
+    for (long steps = 0; steps < kMaximumRuleSteps; ++steps) {
+      icaltimetype t = icalrecur_iterator_next(it);
+      if (icaltime_is_null_time(t) || !inCalendarRange(t)) {
+        withLibicalLocked([&] { e_.ruleEnds[r] = last; });
+        break;
+      }
+      std::int64_t start = instant(t);
+      last = start;
+      if (start >= until_) break;
+      consider(start, endOf(t, start));
+    }
+    icalrecur_iterator_free(it);
+  }
+
+  const StoredEvent& event_;
+  const StoredEvent::Series& e_;
+  const std::int64_t from_, to_;
+  const RuleOccurrenceSink& emit_;
+  // Occurrences that start this long before the period cannot reach into it.
+  std::int64_t reach_ = 0;
+  // Occurrences starting at or after this cannot be moved into the period.
+  std::int64_t until_ = 0;
+  const bool utcSeries_ = !e_.dtstart.is_date && icaltime_is_utc(e_.dtstart);
+  const icaltimezone* const zone_ = wallClockZone(e_.dtstart);
+  icaltimetype wallStart_ = e_.dtstart;
+  std::set<std::int64_t> seen_;
+};
 
 }  // namespace
 
@@ -131,119 +274,13 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const
   made->from = from;
   made->to = to;
   made->localZone = std::move(localZone);
-  expandRules(e, from, to, [&](std::int64_t start, std::int64_t end, std::ptrdiff_t change) {
+  SeriesExpansion(e, from, to, [&](std::int64_t start, std::int64_t end, std::ptrdiff_t change) {
     if (made->found.size() <= kMaximumMemoOccurrences) made->found.push_back({start, end, change});
     emit(start, end, detailsOf(change));
-  });
+  }).run();
   if (made->found.size() > kMaximumMemoOccurrences) return;
   std::lock_guard lock(expansionMemoMutex());
   series.memo = std::move(made);
 }
-
-namespace {
-
-void expandRules(const StoredEvent& event, std::int64_t from, std::int64_t to,
-                 const std::function<void(std::int64_t, std::int64_t, std::ptrdiff_t)>& emit) {
-  const StoredEvent::Series& e = *event.series;
-  std::set<std::int64_t> seen;
-  auto consider = [&](std::int64_t start, std::int64_t end) {
-    if (std::binary_search(e.excluded.begin(), e.excluded.end(), start)) return;
-    // The last THISANDFUTURE override before the occurrence decides what it is.
-    auto change = std::upper_bound(e.futureChanges.begin(), e.futureChanges.end(), start,
-                                   [](std::int64_t s, const StoredEvent::Series::FutureChange& c) { return s <= c.from; });
-    const StoredEvent::Series::FutureChange* future = change == e.futureChanges.begin() ? nullptr : &*std::prev(change);
-    std::int64_t shownStart = future ? start + future->shift : start;
-    std::int64_t shownEnd = future ? shownStart + future->length : end;
-    if (!overlaps(shownStart, shownEnd, from, to)) return;
-    if (!seen.insert(start).second) return;
-    emit(shownStart, shownEnd, future ? future - e.futureChanges.data() : -1);
-  };
-  auto endOf = [&](const icaltimetype& t, std::int64_t start) {
-    return e.dtstart.is_date ? dateEnd(t, e.durationDays) : start + e.durationSeconds;
-  };
-  // DTSTART is always the first occurrence, whether or not the rules produce it.
-  consider(event.start, event.end);
-  // Occurrences that start this long before the period cannot reach into it.
-  std::int64_t reach = (e.dtstart.is_date ? std::int64_t{e.durationDays} * 86400 : e.durationSeconds) + 2 * 86400;
-  std::int64_t moved = 0;  // how far THISANDFUTURE overrides move occurrences, either way
-  for (const auto& change : e.futureChanges) moved = std::max({moved, change.shift, -change.shift, change.length});
-  reach += moved;
-  const std::int64_t until = to + moved;  // occurrences starting later cannot be moved into the period
-  // Rules are followed in wall-clock time without a zone, each occurrence then read in
-  // the series' zone: stepping in zoned time would carry a time moved out of a
-  // daylight-saving gap on to the later occurrences.
-  const bool utcSeries = !e.dtstart.is_date && icaltime_is_utc(e.dtstart);
-  const icaltimezone* zone = wallClockZone(e.dtstart);
-  icaltimetype wallStart = e.dtstart;
-  if (!utcSeries) wallStart.zone = nullptr;
-  // libical's zones fill caches as they answer: conversions hold the lock, one at a time,
-  // and the rules are stepped without it (in wall-clock time they touch no zone), so a
-  // long expansion never holds up a save or another search.
-  auto locked = [](auto&& work) {
-    std::lock_guard lock(libicalMutex());
-    return work();
-  };
-  auto instant = [&](const icaltimetype& t) {
-    if (utcSeries) return unixFromCivil(civilOf(t));
-    if (!zone) return instantOfLocalTime(civilOf(t), nullptr);
-    return locked([&] { return instantOfLocalTime(civilOf(t), zone); });
-  };
-  locked([&] { e.ruleEnds.resize(e.rules.size()); });
-  for (std::size_t r = 0; r < e.rules.size(); ++r) {
-    icalrecurrencetype rule = locked([&] { return expandedRule(e.rules[r]); });
-    // The rule ended before the period.
-    if (locked([&] { return e.ruleEnds[r] && *e.ruleEnds[r] + reach < from; })) continue;
-    if (!utcSeries && !e.dtstart.is_date && rule.until.year != 0 && !rule.until.is_date &&
-        icaltime_is_utc(rule.until)) {
-      // UNTIL is an instant: the same wall-clock time as the occurrences it bounds.
-      rule.until = locked([&] { return wallClockAs(wallStart, zone, unixFromCivil(civilOf(rule.until))); });
-    }
-    // The latest start the rule is known to reach; once the iterator runs out, no
-    // occurrence starts after it.
-    std::int64_t last = event.start;
-    icaltimetype firstStart = wallStart;
-    if (from - reach > event.start) {
-      icaltimetype late = locked([&] {
-        return wallClockAs(wallStart, utcSeries ? icaltimezone_get_utc_timezone() : zone, from - reach);
-      });
-      if (auto aligned = alignedStart(rule, wallStart, late)) {
-        firstStart = *aligned;
-        last = from - reach;
-      }
-    }
-    icalrecur_iterator* it = icalrecur_iterator_new(rule, firstStart);
-    if (!it) continue;
-    if (last == event.start && canStartLate(rule) && from - reach > event.start) {
-      icaltimetype late = locked([&] {
-        return wallClockAs(wallStart, utcSeries ? icaltimezone_get_utc_timezone() : zone, from - reach);
-      });
-      if (utcSeries) late.zone = icaltimezone_get_utc_timezone();
-      if (icalrecur_iterator_set_start(it, late)) {
-        // Occurrences before the late start were not seen: an iterator that runs out
-        // at once says only that the rule ended before it.
-        last = from - reach;
-      } else {
-        icalrecur_iterator_free(it);
-        it = icalrecur_iterator_new(rule, wallStart);
-        if (!it) continue;
-      }
-    }
-    for (long steps = 0; steps < kMaximumRuleSteps; ++steps) {
-      icaltimetype t = icalrecur_iterator_next(it);
-      if (icaltime_is_null_time(t) || !inCalendarRange(t)) {
-        locked([&] { e.ruleEnds[r] = last; });
-        break;
-      }
-      std::int64_t start = instant(t);
-      last = start;
-      if (start >= until) break;
-      consider(start, endOf(t, start));
-    }
-    icalrecur_iterator_free(it);
-  }
-  for (const auto& [start, end] : e.extraDates) consider(start, end);
-}
-
-}  // namespace
 
 }  // namespace zrkeel::platform::eventkit
