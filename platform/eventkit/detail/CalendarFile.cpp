@@ -118,21 +118,13 @@ struct Override {
   bool thisAndFuture = false;
 };
 
-// Reads one VEVENT; absent when it has no usable DTSTART.
-std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& zones, std::size_t position,
-                                     std::optional<Override>* overrideOf,
-                                     EventText* written, Participants& participants) {
-  icalproperty* startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
-  if (!startProperty) return std::nullopt;
-  icaltimetype start = zoned(icalproperty_get_dtstart(startProperty), startProperty, zones);
-  if (icaltime_is_null_time(start) || !isValidTime(start)) return std::nullopt;
-
-  StoredEvent e;
-  StoredEvent::Series series;
+// The texts and organizer of a VEVENT. libical trims leading white space and drops
+// empty values: the text as written says exactly, and each of its texts is read once,
+// so it is moved from there.
+std::shared_ptr<EKEvent::Details> eventDetails(icalcomponent* component, EventText* written,
+                                               Participants& participants) {
   auto details = std::make_shared<EKEvent::Details>();
   details->identifier = text(icalcomponent_get_uid(component));
-  // libical trims leading white space and drops empty values: the text says exactly, and
-  // each of its texts is read once, so it is moved here.
   auto exactly = [written](std::optional<std::string> EventText::*field, const char* parsed) {
     if (written && written->*field) return std::move(written->*field);
     return text(parsed);
@@ -141,17 +133,19 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
   details->location = exactly(&EventText::location, icalcomponent_get_location(component));
   details->notes = exactly(&EventText::notes, icalcomponent_get_description(component));
   details->organizer = organizerOf(component, participants);
-  e.details = std::move(details);
-  e.position = position;
-  e.allDay = start.is_date;
-  e.start = toUnix(start);
+  return details;
+}
 
+// How long each occurrence lasts, from DTEND, else DURATION: whole days for an all-day
+// event, else seconds. A DATE without either lasts the day.
+void readDuration(icalcomponent* component, const icaltimetype& start, std::int64_t startInstant,
+                  const ZoneTable& zones, StoredEvent::Series& series) {
   if (icalproperty* endProperty = icalcomponent_get_first_property(component, ICAL_DTEND_PROPERTY)) {
     icaltimetype end = zoned(icalproperty_get_dtend(endProperty), endProperty, zones);
     if (start.is_date) {
       series.durationDays = end.is_date ? std::max(0, daysBetween(start, end)) : 1;
     } else {
-      series.durationSeconds = std::max<std::int64_t>(0, toUnix(end) - e.start);
+      series.durationSeconds = std::max<std::int64_t>(0, toUnix(end) - startInstant);
     }
   } else if (icalproperty* d = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY)) {
     icaldurationtype duration = icalproperty_get_duration(d);
@@ -162,20 +156,20 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
       series.durationSeconds = std::max(0, seconds);
     }
   } else if (start.is_date) {
-    series.durationDays = 1;  // a DATE without an end lasts the day
+    series.durationDays = 1;
   }
-  e.end = start.is_date ? dateEnd(start, series.durationDays) : e.start + series.durationSeconds;
+}
 
-  if (icalproperty* rid = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
-    icaltimetype t = zoned(icalproperty_get_recurrenceid(rid), rid, zones);
-    if (e.details->identifier && !icaltime_is_null_time(t)) {
-      icalparameter* range = icalproperty_get_first_parameter(rid, ICAL_RANGE_PARAMETER);
-      *overrideOf = Override{*e.details->identifier, toUnix(t),
-                             range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE};
-    }
-    return e;  // an override is a single event of its own
-  }
+// The occurrence a RECURRENCE-ID names, when the event has a UID to name its series by.
+std::optional<Override> overrideNamedBy(icalproperty* recurrenceId, const ZoneTable& zones,
+                                        const std::optional<std::string>& identifier) {
+  icaltimetype t = zoned(icalproperty_get_recurrenceid(recurrenceId), recurrenceId, zones);
+  if (!identifier || icaltime_is_null_time(t)) return std::nullopt;
+  icalparameter* range = icalproperty_get_first_parameter(recurrenceId, ICAL_RANGE_PARAMETER);
+  return Override{*identifier, toUnix(t), range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE};
+}
 
+void readRules(icalcomponent* component, StoredEvent::Series& series) {
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
     icalrecurrencetype rule = icalproperty_get_rrule(p);
@@ -183,6 +177,10 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
     // first occurrence for seconds at every search.
     if (rule.freq != ICAL_NO_RECURRENCE && recurrenceRuleCanMatch(rule)) series.rules.push_back(compactRule(rule));
   }
+}
+
+// RDATE times, each lasting the series' duration, and RDATE periods.
+void readExtraDates(icalcomponent* component, const ZoneTable& zones, StoredEvent::Series& series) {
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_RDATE_PROPERTY)) {
     icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
@@ -202,11 +200,41 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
       series.extraDates.emplace_back(s, std::max(s, end));
     }
   }
+}
+
+void readExclusions(icalcomponent* component, const ZoneTable& zones, StoredEvent::Series& series) {
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_EXDATE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_EXDATE_PROPERTY)) {
     icaltimetype t = zoned(icalproperty_get_exdate(p), p, zones);
     if (!icaltime_is_null_time(t)) series.excluded.push_back(toUnix(t));
   }
+}
+
+// Reads one VEVENT; absent when it has no usable DTSTART.
+std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& zones, std::size_t position,
+                                     std::optional<Override>* overrideOf,
+                                     EventText* written, Participants& participants) {
+  icalproperty* startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
+  if (!startProperty) return std::nullopt;
+  icaltimetype start = zoned(icalproperty_get_dtstart(startProperty), startProperty, zones);
+  if (icaltime_is_null_time(start) || !isValidTime(start)) return std::nullopt;
+
+  StoredEvent e;
+  StoredEvent::Series series;
+  e.details = eventDetails(component, written, participants);
+  e.position = position;
+  e.allDay = start.is_date;
+  e.start = toUnix(start);
+  readDuration(component, start, e.start, zones, series);
+  e.end = start.is_date ? dateEnd(start, series.durationDays) : e.start + series.durationSeconds;
+
+  if (icalproperty* rid = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
+    if (auto named = overrideNamedBy(rid, zones, e.details->identifier)) *overrideOf = std::move(named);
+    return e;  // an override is a single event of its own
+  }
+  readRules(component, series);
+  readExtraDates(component, zones, series);
+  readExclusions(component, zones, series);
   if (!series.rules.empty() || !series.extraDates.empty()) {
     series.dtstart = start;
     e.series = std::make_unique<StoredEvent::Series>(std::move(series));
