@@ -223,84 +223,129 @@ void EKEventStore::enumerateEventsMatchingPredicate(const std::shared_ptr<EKEven
   }
 }
 
-bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool commitNow,
-                             std::shared_ptr<NSError>* error) {
-  auto fail = [&](EKErrorCode code, std::string text) {
-    if (error) *error = makeError(code, std::move(text));
-    return false;
-  };
-  if (!event) return fail(EKErrorNoCalendar, "No event was given.");
-  if (event->eventIdentifier()) return fail(EKErrorCalendarReadOnly, "Changing a saved event is not supported.");
-  if (!event->calendar()) return fail(EKErrorNoCalendar, "No calendar has been set.");
-  if (!event->startDate()) return fail(EKErrorNoStartDate, "No start date has been set.");
-  if (!event->endDate()) return fail(EKErrorNoEndDate, "No end date has been set.");
-  if (*event->endDate() < *event->startDate()) return fail(EKErrorDatesInverted, "The start date must be before the end date.");
+namespace {
+
+// Why a save did not happen, as the error it gives.
+struct SaveFailure {
+  EKErrorCode code;
+  std::string text;
+};
+
+// Whether the event can be saved into the store of the directory: a new event with a
+// calendar of the store's own, dates in order and in range, and texts a calendar file
+// can keep exactly.
+std::optional<SaveFailure> whyEventCannotBeSaved(const EKEvent& event, const std::string& directory) {
+  if (event.eventIdentifier()) return SaveFailure{EKErrorCalendarReadOnly, "Changing a saved event is not supported."};
+  if (!event.calendar()) return SaveFailure{EKErrorNoCalendar, "No calendar has been set."};
+  if (!event.startDate()) return SaveFailure{EKErrorNoStartDate, "No start date has been set."};
+  if (!event.endDate()) return SaveFailure{EKErrorNoEndDate, "No end date has been set."};
+  if (*event.endDate() < *event.startDate()) {
+    return SaveFailure{EKErrorDatesInverted, "The start date must be before the end date."};
+  }
   // iCalendar texts carry every character but NUL and a carriage return (a line break is
   // written as \n, so one carried return would come back as a plain line feed): refused
   // rather than cut or changed.
-  for (const auto* text : {&event->title(), &event->location(), &event->notes()}) {
+  for (const auto* text : {&event.title(), &event.location(), &event.notes()}) {
     if (*text && text->value().find_first_of(std::string_view("\0\r", 2)) != std::string::npos) {
-      return fail(EKErrorTextNotStorable,
-                  "The event's title, location or notes hold a NUL character or a carriage return, which a calendar "
-                  "file cannot keep.");
+      return SaveFailure{EKErrorTextNotStorable,
+                         "The event's title, location or notes hold a NUL character or a carriage return, which a "
+                         "calendar file cannot keep."};
     }
   }
-  for (NSDate date : {*event->startDate(), *event->endDate()}) {
+  for (NSDate date : {*event.startDate(), *event.endDate()}) {
     if (toUnix(date) < kEarliestCalendarSecond || toUnix(date) > kLatestCalendarSecond) {
-      return fail(EKErrorDateOutOfRange, "The date " + std::to_string(toUnix(date)) +
-                                             " (seconds since 1970) is outside the years 0001 to 9999 a calendar can hold.");
+      return SaveFailure{EKErrorDateOutOfRange,
+                         "The date " + std::to_string(toUnix(date)) +
+                             " (seconds since 1970) is outside the years 0001 to 9999 a calendar can hold."};
     }
   }
-  const std::string& path = event->calendar()->calendarIdentifier();
-  if (path.rfind(impl_->directory + "/", 0) != 0 || path.find('/', impl_->directory.size() + 1) != std::string::npos) {
-    return fail(EKErrorNoCalendar, "The calendar does not belong to this store.");
+  const std::string& path = event.calendar()->calendarIdentifier();
+  if (path.rfind(directory + "/", 0) != 0 || path.find('/', directory.size() + 1) != std::string::npos) {
+    return SaveFailure{EKErrorNoCalendar, "The calendar does not belong to this store."};
   }
+  return std::nullopt;
+}
+
+// What is written for the event, under a new identifier.
+NewEvent newEventFrom(const EKEvent& event) {
+  NewEvent written;
+  char* uuid = g_uuid_string_random();
+  written.identifier = std::string(uuid) + "@zrkeel";
+  g_free(uuid);
+  written.title = event.title();
+  written.location = event.location();
+  written.notes = event.notes();
+  written.start = toUnix(*event.startDate());
+  written.end = toUnix(*event.endDate());
+  written.allDay = event.isAllDay();
+  return written;
+}
+
+// A new item of its own in the vdir calendar: created whole, never over another, so no
+// lock is needed.
+std::optional<SaveFailure> saveIntoVdirCalendar(EKEventStore::Impl& impl, const std::string& path,
+                                                const NewEvent& written) {
+  // Only the store's own calendars: never "..", "." or a hidden folder beside them.
+  if (path[impl.directory.size() + 1] == '.') {
+    return SaveFailure{EKErrorNoCalendar, "The calendar does not belong to this store."};
+  }
+  ItemCreated created = addEventToVdirCalendar(path, written);
+  if (created.error) return SaveFailure{EKErrorCalendarNotWritten, *created.error};
+  std::lock_guard lock(impl.mutex);
+  // The watch sees this change too; it was reported here.
+  impl.known = impl.scanFolder();
+  return std::nullopt;
+}
+
+// The event inserted into the calendar file (made when there is none), under the lock
+// of the folder the file really is in.
+std::optional<SaveFailure> saveIntoCalendarFile(EKEventStore::Impl& impl, const std::string& path,
+                                                const std::string& title, const NewEvent& written) {
+  g_mkdir_with_parents(impl.directory.c_str(), 0700);
+  // Every writer of the file locks the folder the file really is in, also when this
+  // store reaches it through a symbolic link from its own folder.
+  std::string target = calendarFileTarget(path);
+  std::string folderPath = target.substr(0, target.find_last_of('/'));
+  FolderLock folder(folderPath.empty() ? std::string("/") : folderPath);
+  if (!folder.locked()) {
+    return SaveFailure{EKErrorCalendarNotWritten,
+                       "The calendar folder " + folderPath + " could not be locked: " + folder.error()};
+  }
+  // The folder lock orders the writers; the store's own lock is not held meanwhile, so
+  // searches go on while a save writes.
+  if (auto failure = addEventToCalendarFile(path, title, written)) {
+    return SaveFailure{EKErrorCalendarNotWritten, *failure};
+  }
+  // The watch sees this change too; it was reported here.
+  EKEventStore::Impl::FolderState now = impl.scanFolder();
+  std::lock_guard lock(impl.mutex);
+  impl.known = std::move(now);
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool commitNow,
+                             std::shared_ptr<NSError>* error) {
+  auto fail = [&](const SaveFailure& failure) {
+    if (error) *error = makeError(failure.code, failure.text);
+    return false;
+  };
+  if (!event) return fail({EKErrorNoCalendar, "No event was given."});
+  if (auto failure = whyEventCannotBeSaved(*event, impl_->directory)) return fail(*failure);
   if (!commitNow) {
     std::lock_guard lock(impl_->mutex);
     impl_->uncommitted.push_back(event);
     return true;
   }
 
-  NewEvent written;
-  char* uuid = g_uuid_string_random();
-  written.identifier = std::string(uuid) + "@zrkeel";
-  g_free(uuid);
-  written.title = event->title();
-  written.location = event->location();
-  written.notes = event->notes();
-  written.start = toUnix(*event->startDate());
-  written.end = toUnix(*event->endDate());
-  written.allDay = event->isAllDay();
-
+  NewEvent written = newEventFrom(*event);
+  const std::string& path = event->calendar()->calendarIdentifier();
   struct stat onDisk {};
-  if (::stat(path.c_str(), &onDisk) == 0 && S_ISDIR(onDisk.st_mode)) {
-    // Only the store's own calendars: never "..", "." or a hidden folder beside them.
-    if (path[impl_->directory.size() + 1] == '.') return fail(EKErrorNoCalendar, "The calendar does not belong to this store.");
-    // A new item of its own: created whole, never over another, so no lock is needed.
-    ItemCreated created = addEventToVdirCalendar(path, written);
-    if (created.error) return fail(EKErrorCalendarNotWritten, *created.error);
-    std::lock_guard lock(impl_->mutex);
-    // The watch sees this change too; it was reported here.
-    impl_->known = impl_->scanFolder();
-  } else {
-    g_mkdir_with_parents(impl_->directory.c_str(), 0700);
-    // Every writer of the file locks the folder the file really is in, also when this
-    // store reaches it through a symbolic link from its own folder.
-    std::string target = calendarFileTarget(path);
-    std::string folderPath = target.substr(0, target.find_last_of('/'));
-    FolderLock folder(folderPath.empty() ? std::string("/") : folderPath);
-    if (!folder.locked()) {
-      return fail(EKErrorCalendarNotWritten, "The calendar folder " + folderPath + " could not be locked: " + folder.error());
-    }
-    // The folder lock orders the writers; the store's own lock is not held meanwhile, so
-    // searches go on while a save writes.
-    if (auto failure = addEventToCalendarFile(path, event->calendar()->title(), written)) {
-      return fail(EKErrorCalendarNotWritten, *failure);
-    }
-    // The watch sees this change too; it was reported here.
-    EKEventStore::Impl::FolderState now = impl_->scanFolder();
-    std::lock_guard lock(impl_->mutex);
-    impl_->known = std::move(now);
+  const bool vdir = ::stat(path.c_str(), &onDisk) == 0 && S_ISDIR(onDisk.st_mode);
+  if (auto failure = vdir ? saveIntoVdirCalendar(*impl_, path, written)
+                          : saveIntoCalendarFile(*impl_, path, event->calendar()->title(), written)) {
+    return fail(*failure);
   }
   event->setEventIdentifier(written.identifier);
   impl_->postChanged();
