@@ -291,9 +291,6 @@ std::optional<SaveFailure> saveIntoVdirCalendar(EKEventStore::Impl& impl, const 
   }
   ItemCreated created = addEventToVdirCalendar(path, written);
   if (created.error) return SaveFailure{EKErrorCalendarNotWritten, *created.error};
-  std::lock_guard lock(impl.mutex);
-  // The watch sees this change too; it was reported here.
-  impl.known = impl.scanFolder();
   return std::nullopt;
 }
 
@@ -316,10 +313,6 @@ std::optional<SaveFailure> saveIntoCalendarFile(EKEventStore::Impl& impl, const 
   if (auto failure = addEventToCalendarFile(path, title, written)) {
     return SaveFailure{EKErrorCalendarNotWritten, *failure};
   }
-  // The watch sees this change too; it was reported here.
-  EKEventStore::Impl::FolderState now = impl.scanFolder();
-  std::lock_guard lock(impl.mutex);
-  impl.known = std::move(now);
   return std::nullopt;
 }
 
@@ -346,6 +339,12 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool
   if (auto failure = vdir ? saveIntoVdirCalendar(*impl_, path, written)
                           : saveIntoCalendarFile(*impl_, path, event->calendar()->title(), written)) {
     return fail(*failure);
+  }
+  {
+    // The watch sees this change too; it is reported here. The scan reads the vdir
+    // folders' item lists, which searches read too: under the store's lock.
+    std::lock_guard lock(impl_->mutex);
+    impl_->known = impl_->scanFolder();
   }
   event->setEventIdentifier(written.identifier);
   impl_->postChanged();

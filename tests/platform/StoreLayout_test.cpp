@@ -247,6 +247,43 @@ TEST(StoreLayout, ReadsAFolderOfManyItemsWhileOthersSearchAndWrite) {
   EXPECT_EQ(store->impl().filesRead, reads);  // nothing changed since: nothing read
 }
 
+// A save into a calendar file looks at the vdir folders afterwards, as searches do at
+// the same time: the thread-sanitized build sees whether both keep to the store's lock.
+TEST(StoreLayout, SavesIntoAFileWhileOthersSearchTheFolders) {
+  CalendarEnvironment env;
+  env.writeCalendar("Home.ics", "Home", "");
+  for (const char* folder : {"work", "team"}) {
+    writeItem(env.calendars + "/" + folder, "a.ics", event(folder, "20260302T090000Z", folder));
+  }
+  auto store = std::make_shared<EKEventStore>();
+  std::shared_ptr<EKCalendar> home;
+  for (const auto& c : store->calendarsForEntityType(EKEntityTypeEvent)) {
+    if (c->title() == "Home") home = c;
+  }
+  ASSERT_TRUE(home);
+  constexpr int kSaves = 20;
+  std::atomic<bool> saving{true};
+  std::vector<std::thread> searchers;
+  for (int t = 0; t < 2; ++t) {
+    searchers.emplace_back([&] {
+      while (saving) seen(store);
+    });
+  }
+  int saved = 0;
+  for (int i = 0; i < kSaves; ++i) {
+    auto e = EKEvent::eventWithEventStore(store);
+    e->setCalendar(home);
+    e->setTitle("Saved " + std::to_string(i));
+    e->setStartDate(utc("2026-03-03T09:00Z"));
+    e->setEndDate(utc("2026-03-03T10:00Z"));
+    if (store->saveEvent(e, EKSpanThisEvent, true, nullptr)) ++saved;
+  }
+  saving = false;
+  for (auto& t : searchers) t.join();
+  EXPECT_EQ(saved, kSaves);
+  EXPECT_EQ(seen(store).size(), static_cast<std::size_t>(kSaves) + 2);
+}
+
 TEST(StoreLayout, PostsOneChangeForEachOutsideChangeInItsFolders) {
   CalendarEnvironment env;
   std::string work = env.calendars + "/work";
