@@ -14,11 +14,15 @@
 #include "platform/coregraphics/detail/CGImageImpl.h"
 
 using zrkeel::platform::appkit::RecycledAllocator;
+using zrkeel::platform::appkit::cairoOperator;
+using zrkeel::platform::appkit::currentCairo;
 using zrkeel::platform::appkit::newImageObject;
 using zrkeel::platform::appkit::pngPixelSize;
+using zrkeel::platform::appkit::surfaceReducedByWholeFactors;
 using zrkeel::platform::coregraphics::ImageBacking;
 using zrkeel::platform::coregraphics::backingPixelsForSize;
 using zrkeel::platform::coregraphics::isUsableMatrix;
+using zrkeel::platform::coregraphics::rectInsideClip;
 
 namespace {
 
@@ -226,11 +230,94 @@ void NSImage::drawAtPoint(CGPoint point, CGRect fromRect, NSCompositingOperation
   drawInRect({point, extent}, fromRect, operation, fraction, true, nullptr);
 }
 
+namespace {
+
+// Destination points -> image points -> backing pixels, for drawing a source rectangle
+// of an image into a destination rectangle.
+struct DrawTransform {
+  cairo_matrix_t toPixels;         // image points to backing pixels
+  cairo_matrix_t userToPattern;    // the destination's user space to the source's pixels
+  cairo_matrix_t deviceToPattern;  // destination pixels to the source's pixels
+};
+
+// Absent when no finite, invertible transform holds the scale (a rectangle or an image
+// of next to no points): such a draw is skipped and the context stays usable for the
+// next one.
+std::optional<DrawTransform> drawTransform(cairo_t* cr, CGRect rect, CGRect from, const cairo_matrix_t& toPixels) {
+  DrawTransform t{toPixels, {}, {}};
+  double sx = from.size.width / rect.size.width;
+  double sy = from.size.height / rect.size.height;
+  cairo_matrix_t toImage;
+  cairo_matrix_init(&toImage, sx, 0.0, 0.0, sy, from.origin.x - rect.origin.x * sx,
+                    from.origin.y - rect.origin.y * sy);
+  cairo_matrix_multiply(&t.userToPattern, &toImage, &t.toPixels);
+  cairo_get_matrix(cr, &t.deviceToPattern);
+  cairo_matrix_invert(&t.deviceToPattern);
+  cairo_matrix_multiply(&t.deviceToPattern, &t.deviceToPattern, &t.userToPattern);
+  if (!isUsableMatrix(toImage) || !isUsableMatrix(t.toPixels) || !isUsableMatrix(t.userToPattern) ||
+      !isUsableMatrix(t.deviceToPattern)) {
+    return std::nullopt;
+  }
+  return t;
+}
+
+// Moves the transform's source pixels by the matrix (into a part of the pixels, or a
+// reduced copy of them).
+void followSource(DrawTransform& t, const cairo_matrix_t& move) {
+  cairo_matrix_multiply(&t.userToPattern, &t.userToPattern, &move);
+  cairo_matrix_multiply(&t.deviceToPattern, &t.deviceToPattern, &move);
+}
+
+// The pattern that draws the source rectangle of the backing. A source rectangle inside
+// the image samples only its own pixels, its edges repeated outwards, so that scaling
+// neither fades the edges nor bleeds neighbours in; one reaching outside the image
+// samples transparency there. A large reduction first averages whole blocks of source
+// pixels, so that the filter works only on what is left: as sharp, and much faster than
+// filtering the whole reduction (the filter's cost grows with the area it reads per
+// pixel).
+cairo_pattern_t* backingPattern(const ImageBacking& backing, CGRect from, DrawTransform t) {
+  cairo_surface_flush(backing.surface());
+  cairo_surface_t* source = cairo_surface_reference(backing.surface());
+  cairo_extend_t extend = CAIRO_EXTEND_NONE;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (sourcePixelsInside(from, t.toPixels, backing.pixelsWide(), backing.pixelsHigh(), &x0, &y0, &x1, &y1)) {
+    extend = CAIRO_EXTEND_PAD;
+    if (x0 != 0 || y0 != 0 || x1 != backing.pixelsWide() || y1 != backing.pixelsHigh()) {
+      cairo_surface_destroy(source);
+      source = cairo_surface_create_for_rectangle(backing.surface(), x0, y0, x1 - x0, y1 - y0);
+      cairo_matrix_t shift;
+      cairo_matrix_init_translate(&shift, -x0, -y0);
+      followSource(t, shift);
+    }
+  }
+  if (extend == CAIRO_EXTEND_PAD && t.deviceToPattern.xy == 0.0 && t.deviceToPattern.yx == 0.0 &&
+      !isPixelExact(t.deviceToPattern)) {
+    const int factorX = wholeReductionFactor(t.deviceToPattern.xx);
+    const int factorY = wholeReductionFactor(t.deviceToPattern.yy);
+    if (factorX > 1 || factorY > 1) {
+      if (cairo_surface_t* reduced =
+              surfaceReducedByWholeFactors(backing.surface(), x0, y0, x1 - x0, y1 - y0, factorX, factorY)) {
+        cairo_surface_destroy(source);
+        source = reduced;
+        cairo_matrix_t shrink;
+        cairo_matrix_init_scale(&shrink, 1.0 / factorX, 1.0 / factorY);
+        followSource(t, shrink);
+      }
+    }
+  }
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
+  cairo_surface_destroy(source);
+  cairo_pattern_set_extend(pattern, extend);
+  cairo_pattern_set_matrix(pattern, &t.userToPattern);
+  cairo_pattern_set_filter(pattern, isPixelExact(t.deviceToPattern) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  return pattern;
+}
+
+}  // namespace
+
 void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation operation,
                          CGFloat fraction, bool /*respectFlipped*/,
                          const NSImageDrawingHints* /*hints*/) const {
-  using namespace zrkeel::platform::appkit;
-  using namespace zrkeel::platform::coregraphics;
   cairo_t* cr = currentCairo();
   if (!cr) return;
   CGRect from = isZeroRect(fromRect) ? CGRect{{0.0, 0.0}, impl().size} : fromRect;
@@ -239,80 +326,18 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
   // Only the part of the rectangle that the destination can show is given to cairo.
   const auto shown = rectInsideClip(cr, rect);
   if (!shown) return;
-
-  // Destination points -> image points -> backing pixels. A scale that no finite,
-  // invertible transform holds (a rectangle or an image of next to no points) cannot be
-  // drawn; the draw is skipped and the context stays usable for the next one.
-  cairo_matrix_t userToPattern, toPixels, deviceToPattern;
-  cairo_matrix_init_identity(&userToPattern);
-  cairo_matrix_init_identity(&toPixels);
-  cairo_matrix_init_identity(&deviceToPattern);
+  std::optional<DrawTransform> transform;
   if (impl().backing) {
-    double sx = from.size.width / rect.size.width;
-    double sy = from.size.height / rect.size.height;
-    cairo_matrix_t toImage;
-    cairo_matrix_init(&toImage, sx, 0.0, 0.0, sy, from.origin.x - rect.origin.x * sx,
-                      from.origin.y - rect.origin.y * sy);
-    toPixels = impl().pointsToPixels();
-    cairo_matrix_multiply(&userToPattern, &toImage, &toPixels);
-    cairo_get_matrix(cr, &deviceToPattern);
-    cairo_matrix_invert(&deviceToPattern);
-    cairo_matrix_multiply(&deviceToPattern, &deviceToPattern, &userToPattern);
-    if (!isUsableMatrix(toImage) || !isUsableMatrix(toPixels) || !isUsableMatrix(userToPattern) ||
-        !isUsableMatrix(deviceToPattern)) {
-      return;
-    }
+    transform = drawTransform(cr, rect, from, impl().pointsToPixels());
+    if (!transform) return;
   }
 
   cairo_save(cr);
   cairo_rectangle(cr, shown->origin.x, shown->origin.y, shown->size.width, shown->size.height);
   cairo_clip(cr);
   cairo_set_operator(cr, cairoOperator(operation));
-  if (impl().backing) {
-    cairo_surface_flush(impl().backing->surface());
-    // A source rectangle inside the image samples only its own pixels, its edges
-    // repeated outwards, so that scaling neither fades the edges nor bleeds neighbours
-    // in; one reaching outside the image samples transparency there.
-    cairo_surface_t* source = cairo_surface_reference(impl().backing->surface());
-    cairo_extend_t extend = CAIRO_EXTEND_NONE;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (sourcePixelsInside(from, toPixels, impl().backing->pixelsWide(), impl().backing->pixelsHigh(), &x0,
-                           &y0, &x1, &y1)) {
-      extend = CAIRO_EXTEND_PAD;
-      if (x0 != 0 || y0 != 0 || x1 != impl().backing->pixelsWide() || y1 != impl().backing->pixelsHigh()) {
-        cairo_surface_destroy(source);
-        source = cairo_surface_create_for_rectangle(impl().backing->surface(), x0, y0, x1 - x0, y1 - y0);
-        cairo_matrix_t shift;
-        cairo_matrix_init_translate(&shift, -x0, -y0);
-        cairo_matrix_multiply(&userToPattern, &userToPattern, &shift);
-        cairo_matrix_multiply(&deviceToPattern, &deviceToPattern, &shift);
-      }
-    }
-    // A large reduction first averages whole blocks of source pixels, so that the
-    // filter works only on what is left: as sharp, and much faster than filtering the
-    // whole reduction (the filter's cost grows with the area it reads per pixel).
-    if (extend == CAIRO_EXTEND_PAD && deviceToPattern.xy == 0.0 && deviceToPattern.yx == 0.0 &&
-        !isPixelExact(deviceToPattern)) {
-      const int factorX = wholeReductionFactor(deviceToPattern.xx);
-      const int factorY = wholeReductionFactor(deviceToPattern.yy);
-      if (factorX > 1 || factorY > 1) {
-        if (cairo_surface_t* reduced = surfaceReducedByWholeFactors(impl().backing->surface(), x0, y0, x1 - x0,
-                                                                    y1 - y0, factorX, factorY)) {
-          cairo_surface_destroy(source);
-          source = reduced;
-          cairo_matrix_t shrink;
-          cairo_matrix_init_scale(&shrink, 1.0 / factorX, 1.0 / factorY);
-          cairo_matrix_multiply(&userToPattern, &userToPattern, &shrink);
-          cairo_matrix_multiply(&deviceToPattern, &deviceToPattern, &shrink);
-        }
-      }
-    }
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
-    cairo_surface_destroy(source);
-    cairo_pattern_set_extend(pattern, extend);
-    cairo_pattern_set_matrix(pattern, &userToPattern);
-    cairo_pattern_set_filter(pattern, isPixelExact(deviceToPattern) ? CAIRO_FILTER_NEAREST
-                                                                   : CAIRO_FILTER_GOOD);
+  if (transform) {
+    cairo_pattern_t* pattern = backingPattern(*impl().backing, from, *transform);
     cairo_set_source(cr, pattern);
     cairo_pattern_destroy(pattern);
   } else {
