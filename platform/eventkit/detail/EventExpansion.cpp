@@ -126,10 +126,14 @@ auto withLibicalLocked(Work&& work) {
 class SeriesExpansion {
  public:
   SeriesExpansion(const StoredEvent& event, std::int64_t from, std::int64_t to, const RuleOccurrenceSink& emit)
-      : event_(event), e_(*event.series), from_(from), to_(to), emit_(emit) {
+      : event_(event), series_(*event.series), from_(from), to_(to), emit_(emit) {
     std::int64_t moved = 0;  // how far THISANDFUTURE overrides move occurrences, either way
-    for (const auto& change : e_.futureChanges) moved = std::max({moved, change.shift, -change.shift, change.length});
-    reach_ = (e_.dtstart.is_date ? std::int64_t{e_.durationDays} * 86400 : e_.durationSeconds) + 2 * 86400 + moved;
+    for (const auto& change : series_.futureChanges) {
+      moved = std::max({moved, change.shift, -change.shift, change.length});
+    }
+    const std::int64_t length =
+        series_.dtstart.is_date ? std::int64_t{series_.durationDays} * 86400 : series_.durationSeconds;
+    reach_ = length + 2 * 86400 + moved;
     until_ = to + moved;
     if (!utcSeries_) wallStart_.zone = nullptr;
   }
@@ -137,27 +141,28 @@ class SeriesExpansion {
   void run() {
     // DTSTART is always the first occurrence, whether or not the rules produce it.
     consider(event_.start, event_.end);
-    withLibicalLocked([&] { e_.ruleEnds.resize(e_.rules.size()); });
-    for (std::size_t r = 0; r < e_.rules.size(); ++r) followRule(r);
-    for (const auto& [start, end] : e_.extraDates) consider(start, end);
+    withLibicalLocked([&] { series_.ruleEnds.resize(series_.rules.size()); });
+    for (std::size_t r = 0; r < series_.rules.size(); ++r) followRule(r);
+    for (const auto& [start, end] : series_.extraDates) consider(start, end);
   }
 
  private:
   void consider(std::int64_t start, std::int64_t end) {
-    if (std::binary_search(e_.excluded.begin(), e_.excluded.end(), start)) return;
+    if (std::binary_search(series_.excluded.begin(), series_.excluded.end(), start)) return;
     // The last THISANDFUTURE override before the occurrence decides what it is.
-    auto change = std::upper_bound(e_.futureChanges.begin(), e_.futureChanges.end(), start,
+    const auto& changes = series_.futureChanges;
+    auto change = std::upper_bound(changes.begin(), changes.end(), start,
                                    [](std::int64_t s, const StoredEvent::Series::FutureChange& c) { return s <= c.from; });
-    const StoredEvent::Series::FutureChange* future = change == e_.futureChanges.begin() ? nullptr : &*std::prev(change);
+    const StoredEvent::Series::FutureChange* future = change == changes.begin() ? nullptr : &*std::prev(change);
     std::int64_t shownStart = future ? start + future->shift : start;
     std::int64_t shownEnd = future ? shownStart + future->length : end;
     if (!overlaps(shownStart, shownEnd, from_, to_)) return;
     if (!seen_.insert(start).second) return;
-    emit_(shownStart, shownEnd, future ? future - e_.futureChanges.data() : -1);
+    emit_(shownStart, shownEnd, future ? future - changes.data() : -1);
   }
 
   std::int64_t endOf(const icaltimetype& t, std::int64_t start) const {
-    return e_.dtstart.is_date ? dateEnd(t, e_.durationDays) : start + e_.durationSeconds;
+    return series_.dtstart.is_date ? dateEnd(t, series_.durationDays) : start + series_.durationSeconds;
   }
 
   std::int64_t instant(const icaltimetype& t) const {
@@ -176,9 +181,10 @@ class SeriesExpansion {
   // The rule as it is stepped: UNTIL, when it is an instant, as the same wall-clock time
   // as the occurrences it bounds.
   icalrecurrencetype wallClockRule(icalrecurrencetype rule) const {
-    if (!utcSeries_ && !e_.dtstart.is_date && rule.until.year != 0 && !rule.until.is_date &&
+    if (!utcSeries_ && !series_.dtstart.is_date && rule.until.year != 0 && !rule.until.is_date &&
         icaltime_is_utc(rule.until)) {
-      rule.until = withLibicalLocked([&] { return wallClockAs(wallStart_, zone_, unixFromCivil(civilOf(rule.until))); });
+      const std::int64_t until = unixFromCivil(civilOf(rule.until));
+      rule.until = withLibicalLocked([&] { return wallClockAs(wallStart_, zone_, until); });
     }
     return rule;
   }
@@ -214,9 +220,9 @@ class SeriesExpansion {
   }
 
   void followRule(std::size_t r) {
-    icalrecurrencetype rule = withLibicalLocked([&] { return expandedRule(e_.rules[r]); });
+    icalrecurrencetype rule = withLibicalLocked([&] { return expandedRule(series_.rules[r]); });
     // The rule ended before the period.
-    if (withLibicalLocked([&] { return e_.ruleEnds[r] && *e_.ruleEnds[r] + reach_ < from_; })) return;
+    if (withLibicalLocked([&] { return series_.ruleEnds[r] && *series_.ruleEnds[r] + reach_ < from_; })) return;
     rule = wallClockRule(rule);
     std::int64_t last = 0;
     icalrecur_iterator* it = iteratorNearPeriod(rule, &last);
@@ -224,7 +230,7 @@ class SeriesExpansion {
     for (long steps = 0; steps < kMaximumRuleSteps; ++steps) {
       icaltimetype t = icalrecur_iterator_next(it);
       if (icaltime_is_null_time(t) || !inCalendarRange(t)) {
-        withLibicalLocked([&] { e_.ruleEnds[r] = last; });
+        withLibicalLocked([&] { series_.ruleEnds[r] = last; });
         break;
       }
       std::int64_t start = instant(t);
@@ -236,16 +242,16 @@ class SeriesExpansion {
   }
 
   const StoredEvent& event_;
-  const StoredEvent::Series& e_;
+  const StoredEvent::Series& series_;
   const std::int64_t from_, to_;
   const RuleOccurrenceSink& emit_;
   // Occurrences that start this long before the period cannot reach into it.
   std::int64_t reach_ = 0;
   // Occurrences starting at or after this cannot be moved into the period.
   std::int64_t until_ = 0;
-  const bool utcSeries_ = !e_.dtstart.is_date && icaltime_is_utc(e_.dtstart);
-  const icaltimezone* const zone_ = wallClockZone(e_.dtstart);
-  icaltimetype wallStart_ = e_.dtstart;
+  const bool utcSeries_ = !series_.dtstart.is_date && icaltime_is_utc(series_.dtstart);
+  const icaltimezone* const zone_ = wallClockZone(series_.dtstart);
+  icaltimetype wallStart_ = series_.dtstart;
   std::set<std::int64_t> seen_;
 };
 
