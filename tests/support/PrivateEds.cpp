@@ -16,7 +16,6 @@
 #include <thread>
 
 #include "support/ChildProcess.h"
-#include "support/ToolRunner.h"
 
 namespace zrkeel::testing {
 namespace {
@@ -27,7 +26,6 @@ constexpr int kBusCallMilliseconds = 5000;
 constexpr const char* kServiceFolder = "/usr/share/dbus-1/services";
 constexpr const char* kServices[] = {kEdsSourcesName, kEdsCalendarName, "org.gnome.evolution.dataserver.AddressBook10",
                                      "org.gnome.evolution.dataserver.UserPrompter0"};
-constexpr const char* kDebianPython = "/usr/bin/python3";
 
 std::string busConfiguration(const std::string& runtime, const std::string& services) {
   return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
@@ -101,24 +99,30 @@ std::vector<pid_t> waitForEnd(std::vector<pid_t> pids, std::chrono::milliseconds
 }  // namespace
 
 PrivateEds::PrivateEds(PrivateEdsOptions options) {
+  char pattern[] = "/tmp/zrkeel-eds-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    error_ = "no temporary folder";
+    return;
+  }
+  root_ = pattern;
   // Services started by the bus are orphaned by its activation helper; they come to
   // this process, which reaps them, instead of becoming zombies of pid 1.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
   for (const char* folder : {"home", "config", "data", "cache", "runtime", "services", "modules"}) {
-    std::filesystem::create_directories(folder_.file(folder));
+    std::filesystem::create_directories(file(folder));
   }
-  chmod(folder_.file("runtime").c_str(), 0700);
+  chmod(file("runtime").c_str(), 0700);
   for (const char* service : kServices) {
     if (!options.installed) break;
     std::string name = std::string(service) + ".service";
     std::error_code failed;
-    std::filesystem::copy_file(std::string(kServiceFolder) + "/" + name, folder_.file("services/" + name), failed);
+    std::filesystem::copy_file(std::string(kServiceFolder) + "/" + name, file("services/" + name), failed);
     if (failed) {
       error_ = "EDS is not installed (" + name + ": " + failed.message() + ")";
       return;
     }
   }
-  std::ofstream(folder_.file("bus.conf")) << busConfiguration(folder_.file("runtime"), folder_.file("services"));
+  std::ofstream(file("bus.conf")) << busConfiguration(file("runtime"), file("services"));
 
   int fds[2];
   if (pipe(fds) != 0) {
@@ -129,7 +133,7 @@ PrivateEds::PrivateEds(PrivateEdsOptions options) {
   ChildSetup setup;
   setup.moreFds = {{fds[1], kChildFd}};
   setup.environment = environment();
-  bus_ = startChild({"dbus-daemon", "--config-file=" + folder_.file("bus.conf"), "--nofork",
+  bus_ = startChild({"dbus-daemon", "--config-file=" + file("bus.conf"), "--nofork",
                      "--print-address=" + std::to_string(kChildFd)},
                     setup);
   close(fds[1]);
@@ -167,19 +171,23 @@ PrivateEds::PrivateEds(PrivateEdsOptions options) {
   }
 }
 
-PrivateEds::~PrivateEds() { stop(false); }
+PrivateEds::~PrivateEds() {
+  stop(false);
+  std::error_code ignored;
+  if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+}
 
 std::vector<std::string> PrivateEds::environment() const {
   std::vector<std::string> settings{
-      "HOME=" + folder_.file("home"),
-      "XDG_CONFIG_HOME=" + folder_.file("config"),
-      "XDG_DATA_HOME=" + folder_.file("data"),
-      "XDG_CACHE_HOME=" + folder_.file("cache"),
-      "XDG_RUNTIME_DIR=" + folder_.file("runtime"),
+      "HOME=" + file("home"),
+      "XDG_CONFIG_HOME=" + file("config"),
+      "XDG_DATA_HOME=" + file("data"),
+      "XDG_CACHE_HOME=" + file("cache"),
+      "XDG_RUNTIME_DIR=" + file("runtime"),
       "GSETTINGS_BACKEND=memory",
       "GIO_USE_VFS=local",
       "GIO_USE_VOLUME_MONITOR=unix",
-      "EDS_REGISTRY_MODULES=" + folder_.file("modules"),
+      "EDS_REGISTRY_MODULES=" + file("modules"),
       "DISPLAY",
       "WAYLAND_DISPLAY",
       "LANG=C.UTF-8",
@@ -260,23 +268,6 @@ void PrivateEds::stop(bool killBusFirst) {
   for (pid_t pid : waitForEnd(services, kStopTimeout)) kill(pid, SIGKILL);
   waitForEnd(services, kStopTimeout);
   bus_ = -1;
-}
-
-EdsPeerResult runEdsPeer(const PrivateEds& eds, const std::vector<std::string>& requests, std::chrono::seconds timeout) {
-  std::string input;
-  for (const auto& r : requests) input += r + "\n";
-  ToolResult r = runPeer({kDebianPython, ZRKEEL_EDS_PEER}, eds.environment(), input, timeout);
-  EdsPeerResult result;
-  result.status = r.status;
-  result.err = r.err;
-  std::size_t at = 0;
-  while (at < r.out.size()) {
-    std::size_t end = r.out.find('\n', at);
-    if (end == std::string::npos) end = r.out.size();
-    if (end > at) result.answers.push_back(r.out.substr(at, end - at));
-    at = end + 1;
-  }
-  return result;
 }
 
 }  // namespace zrkeel::testing

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "support/ImageTesting.h"
 
 // An Evolution Data Server of the test's own: a session bus started from a
 // configuration whose only services are EDS's (the source registry, the calendar and
@@ -46,8 +45,8 @@ class PrivateEds {
   // Puts this process on the bus (and in-memory settings), before its first use of the
   // session bus.
   void useInThisProcess() const;
-  // The folder everything lives in.
-  const std::string& root() const { return folder_.path(); }
+  // The folder everything lives in (removed with the object).
+  const std::string& root() const { return root_; }
 
   // The process that owns the bus name, absent when none does (or the bus is gone).
   std::optional<pid_t> ownerOf(const std::string& name) const;
@@ -68,22 +67,13 @@ class PrivateEds {
   // Every process with a connection to the bus but this one, as the bus reports them.
   std::vector<pid_t> clientsOfBus() const;
 
-  TemporaryDirectory folder_;
+  std::string file(const std::string& name) const { return root_ + "/" + name; }
+
+  std::string root_;
   pid_t bus_ = -1;
   std::string address_;
   std::string error_;
   std::vector<pid_t> started_;  // the services seen so far
 };
-
-// The program the tests judge EDS with: a Python program under Debian's own python3
-// (never one a version manager puts first on PATH) over EDS's introspection bindings.
-// It reads one JSON request a line and answers each with one JSON line.
-struct EdsPeerResult {
-  int status = -1;
-  std::vector<std::string> answers;  // one JSON text per request
-  std::string err;
-};
-EdsPeerResult runEdsPeer(const PrivateEds& eds, const std::vector<std::string>& requests,
-                         std::chrono::seconds timeout = std::chrono::seconds(60));
 
 }  // namespace zrkeel::testing
