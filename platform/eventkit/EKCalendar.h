@@ -5,14 +5,16 @@
 #include "zrkeel/platform/foundation/NSObject.h"
 #include "zrkeel/platform/Export.h"
 
-// How a calendar is kept in the store's folder.
+// Where a calendar is kept: in the store's folder (as a file or a vdir folder), or by
+// the desktop's own calendar store.
 enum EKCalendarLayout : int {
   EKCalendarLayoutFile = 0,  // one iCalendar file holding every event
   EKCalendarLayoutVdir = 1,  // a folder holding one iCalendar file per item
+  EKCalendarLayoutEds = 2,   // an event source of Evolution Data Server
 };
 
-// One calendar of a store: one iCalendar file of its folder, or one subfolder in the
-// vdir layout. Immutable.
+// One calendar of a store: one iCalendar file of its folder, one subfolder in the vdir
+// layout, or one calendar of Evolution Data Server. Immutable.
 class ZR_EXPORT EKCalendar : public NSObject {
  public:
   EKCalendar(std::string title, std::string path, EKCalendarLayout layout = EKCalendarLayoutFile,
@@ -21,13 +23,15 @@ class ZR_EXPORT EKCalendar : public NSObject {
   EKCalendar() = delete;
 
   // A file's X-WR-CALNAME, else its file name without .ics; a folder's displayname,
-  // else its name.
+  // else its name; an EDS calendar's display name.
   const std::string& title() const noexcept { return title_; }
-  // The file's or the folder's absolute path, which identifies the calendar.
+  // What identifies the calendar: the file's or the folder's absolute path, or the EDS
+  // source's UID (which never starts with a slash).
   const std::string& calendarIdentifier() const noexcept { return path_; }
   EKCalendarLayout layout() const noexcept { return layout_; }
   // Whether new events can be saved into it: false for files the store will not rewrite
-  // (read only in part, several calendars in one file) and folders it cannot write.
+  // (read only in part, several calendars in one file), folders it cannot write and
+  // EDS calendars that are read-only (birthdays, subscribed web calendars).
   bool allowsContentModifications() const noexcept { return writable_; }
 
  private:

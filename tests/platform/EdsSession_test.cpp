@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/eventkit/detail/EdsSession.h"
-#include "support/ImageTesting.h"
-#include "support/PrivateEds.h"
+#include "tests/support/ImageTesting.h"
+#include "tests/support/PrivateEds.h"
 
 namespace {
 

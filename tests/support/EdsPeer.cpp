@@ -1,6 +1,6 @@
-#include "support/EdsPeer.h"
+#include "tests/support/EdsPeer.h"
 
-#include "support/ToolRunner.h"
+#include "tests/support/ToolRunner.h"
 
 namespace zrkeel::testing {
 namespace {

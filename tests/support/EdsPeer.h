@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support/PrivateEds.h"
+#include "tests/support/PrivateEds.h"
 
 // The program the tests judge Evolution Data Server with: eds_peer.py, a second client
 // of the private EDS's bus over EDS's introspection bindings, run with Debian's own

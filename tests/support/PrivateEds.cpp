@@ -1,4 +1,4 @@
-#include "support/PrivateEds.h"
+#include "tests/support/PrivateEds.h"
 
 #include <gio/gio.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 #include <fstream>
 #include <thread>
 
-#include "support/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 namespace zrkeel::testing {
 namespace {

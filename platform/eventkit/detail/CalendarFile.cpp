@@ -452,6 +452,12 @@ bool readAsOneTree(CalendarFile& file, CalendarText& scanned, const std::string&
   return true;
 }
 
+// Ties the events to the file's calendar: readEvent made their details as non-const
+// objects, not yet handed out.
+void giveEventsTo(CalendarFile& file) {
+  for (StoredEvent& e : file.events) std::const_pointer_cast<EKEvent::Details>(e.details)->calendar = file.calendar;
+}
+
 }  // namespace
 
 std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const std::string& data,
@@ -485,10 +491,24 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
   file->calendar = owner ? owner
                          : std::make_shared<EKCalendar>(name.value_or(titleFromFileName(path)), path,
                                                         EKCalendarLayoutFile, file->writable);
-  for (StoredEvent& e : file->events) {
-    // Made by readEvent as non-const objects, and not yet handed out.
-    std::const_pointer_cast<EKEvent::Details>(e.details)->calendar = file->calendar;
+  giveEventsTo(*file);
+  return file;
+}
+
+std::shared_ptr<CalendarFile> calendarFromComponents(const std::string& path, const std::vector<icalcomponent*>& events,
+                                                     std::unique_ptr<ZoneTable> zones,
+                                                     const std::shared_ptr<EKCalendar>& owner) {
+  auto file = std::make_shared<CalendarFile>();
+  file->path = path;
+  file->zones = std::move(zones);
+  file->calendar = owner;
+  CalendarText none;  // no text of their own: the texts are the components'
+  EventGatherer gatherer(*file, none);
+  for (icalcomponent* c : events) {
+    if (c && icalcomponent_isa(c) == ICAL_VEVENT_COMPONENT) gatherer.add(c);
   }
+  gatherer.finish();
+  giveEventsTo(*file);
   return file;
 }
 

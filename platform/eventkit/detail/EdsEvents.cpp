@@ -1,0 +1,162 @@
+#include "platform/eventkit/detail/EdsEvents.h"
+
+#include <libecal/libecal.h>
+
+#include <mutex>
+
+namespace zrkeel::platform::eventkit {
+namespace {
+
+icalcomponent* nativeOf(ICalComponent* component) {
+  return static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(component)));
+}
+
+std::string recurrenceIdOf(ICalComponent* component) {
+  // EDS's own spelling, the one its removal reports use.
+  gchar* rid = e_cal_util_component_get_recurid_as_string(component);
+  std::string text = rid ? rid : "";
+  g_free(rid);
+  return text;
+}
+
+// The properties whose times a TZID parameter places in a zone.
+constexpr icalproperty_kind kZonedTimes[] = {ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY, ICAL_RECURRENCEID_PROPERTY,
+                                             ICAL_EXDATE_PROPERTY, ICAL_RDATE_PROPERTY};
+
+}  // namespace
+
+EdsEvents::EdsEvents(std::shared_ptr<EKCalendar> calendar) : calendar_(std::move(calendar)) {}
+
+std::set<std::string> EdsEvents::zonesNotKnown(icalcomponent* component) {
+  std::set<std::string> unknown;
+  for (icalproperty_kind kind : kZonedTimes) {
+    for (icalproperty* p = icalcomponent_get_first_property(component, kind); p;
+         p = icalcomponent_get_next_property(component, kind)) {
+      icalparameter* parameter = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+      const char* tzid = parameter ? icalparameter_get_tzid(parameter) : nullptr;
+      if (!tzid || !*tzid || builtInZones_.count(tzid) || zones_.count(tzid)) continue;
+      if (ZoneTable().resolve(tzid)) {
+        builtInZones_.insert(tzid);
+      } else {
+        unknown.insert(tzid);
+      }
+    }
+  }
+  return unknown;
+}
+
+std::unique_ptr<ZoneTable> EdsEvents::zonesFor(const std::set<std::string>& tzids) const {
+  auto table = std::make_unique<ZoneTable>();
+  for (const std::string& tzid : tzids) {
+    if (auto it = zones_.find(tzid); it != zones_.end()) table->add(it->second.get());
+  }
+  return table;
+}
+
+void EdsEvents::put(ICalComponent* const* components, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    ICalComponent* component = components[i];
+    icalcomponent* raw = component ? nativeOf(component) : nullptr;
+    if (!raw || icalcomponent_isa(raw) != ICAL_VEVENT_COMPONENT) continue;
+    const char* uid = icalcomponent_get_uid(raw);
+    if (!uid || !*uid) continue;
+    std::string rid = recurrenceIdOf(component);
+    std::lock_guard lock(libicalMutex());
+    ++componentsRead_;
+    std::set<std::string> unknown = zonesNotKnown(raw);
+    Item& item = items_[uid];
+    bool plain = rid.empty() && unknown.empty() && !e_cal_util_component_has_recurrences(component) &&
+                 (item.parts.empty() || (item.parts.size() == 1 && item.parts.count("")));
+    if (plain) {
+      // The most common object by far, and the whole of its entry.
+      item.parts.clear();
+      item.unknownZones.clear();
+      std::vector<icalcomponent*> one{raw};
+      item.parsed = calendarFromComponents(calendar_->calendarIdentifier() + "/" + uid, one,
+                                           std::make_unique<ZoneTable>(), calendar_);
+    } else {
+      char* text = icalcomponent_as_ical_string_r(raw);
+      item.parts[rid] = text ? text : "";
+      icalmemory_free_buffer(text);
+      rebuild(uid, item, raw, rid);
+    }
+    files_.reset();
+  }
+}
+
+void EdsEvents::remove(const std::string& uid, const std::string& rid) {
+  auto it = items_.find(uid);
+  if (it == items_.end()) return;
+  files_.reset();
+  if (rid.empty()) {
+    items_.erase(it);
+    return;
+  }
+  Item& item = it->second;
+  if (!item.parts.erase(rid)) return;
+  if (item.parts.empty()) {
+    items_.erase(it);
+    return;
+  }
+  std::lock_guard lock(libicalMutex());
+  rebuild(uid, item);
+}
+
+void EdsEvents::rebuild(const std::string& uid, Item& item, icalcomponent* live, const std::string& liveRid) {
+  std::vector<ComponentPtr> parsed;  // the parts read back from their texts
+  std::vector<icalcomponent*> events;
+  item.unknownZones.clear();
+  std::set<std::string> named;
+  for (const auto& [rid, text] : item.parts) {
+    icalcomponent* c = nullptr;
+    if (live && rid == liveRid) {
+      c = live;
+    } else {
+      parsed.emplace_back(parseCalendar(text));
+      c = parsed.back().get();
+    }
+    if (!c) continue;
+    events.push_back(c);
+    std::set<std::string> unknown = zonesNotKnown(c);
+    item.unknownZones.insert(unknown.begin(), unknown.end());
+    for (icalproperty_kind kind : kZonedTimes) {
+      for (icalproperty* p = icalcomponent_get_first_property(c, kind); p; p = icalcomponent_get_next_property(c, kind)) {
+        if (icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER)) {
+          if (const char* name = icalparameter_get_tzid(tzid); name && zones_.count(name)) named.insert(name);
+        }
+      }
+    }
+  }
+  item.parsed = calendarFromComponents(calendar_->calendarIdentifier() + "/" + uid, events, zonesFor(named), calendar_);
+}
+
+std::set<std::string> EdsEvents::unknownZones() const {
+  std::set<std::string> all;
+  for (const auto& [uid, item] : items_) all.insert(item.unknownZones.begin(), item.unknownZones.end());
+  return all;
+}
+
+void EdsEvents::addZone(const std::string& tzid, ICalComponent* vtimezone) {
+  icalcomponent* raw = vtimezone ? nativeOf(vtimezone) : nullptr;
+  if (!raw) return;
+  std::lock_guard lock(libicalMutex());
+  zones_.insert_or_assign(tzid, ComponentPtr(icalcomponent_new_clone(raw)));
+  for (auto& [uid, item] : items_) {
+    if (item.unknownZones.count(tzid)) rebuild(uid, item);
+  }
+  files_.reset();
+}
+
+std::shared_ptr<const EdsEvents::Files> EdsEvents::files() const {
+  if (!files_) {
+    auto files = std::make_shared<Files>();
+    files->reserve(items_.size());
+    for (const auto& [uid, item] : items_) {
+      if (item.parsed && !item.parsed->events.empty()) files->push_back(item.parsed);
+    }
+    files_ = std::move(files);
+  }
+  return files_;
+}
+
+}  // namespace zrkeel::platform::eventkit

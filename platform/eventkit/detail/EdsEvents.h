@@ -1,0 +1,80 @@
+#pragma once
+
+// The events of one Evolution Data Server calendar as entries of the store's own index:
+// each UID (a single event, or a series with its detached instances) one parsed
+// CalendarFile, read by the same steps as a calendar file's events and expanded by the
+// same searches. Kept current from what the calendar's view reports. Private to the
+// platform layer.
+
+#include <libecal/libecal.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "zrkeel/platform/eventkit/EKCalendar.h"
+#include "platform/eventkit/detail/CalendarFile.h"
+#include "platform/eventkit/detail/CalendarParsing.h"
+
+namespace zrkeel::platform::eventkit {
+
+class EdsEvents {
+ public:
+  using Files = std::vector<std::shared_ptr<const CalendarFile>>;
+
+  explicit EdsEvents(std::shared_ptr<EKCalendar> calendar);
+  EdsEvents(const EdsEvents&) = delete;
+  EdsEvents& operator=(const EdsEvents&) = delete;
+
+  const std::shared_ptr<EKCalendar>& calendar() const noexcept { return calendar_; }
+
+  // Objects the view added or changed: single events, series and detached instances,
+  // each replacing what the index held for its UID and RECURRENCE-ID.
+  void put(ICalComponent* const* components, std::size_t count);
+  void put(ICalComponent* component) { put(&component, 1); }
+  // An object the view removed: the whole event when rid is empty (as EDS reports a
+  // series removed with its instances), else that instance alone.
+  void remove(const std::string& uid, const std::string& rid);
+
+  // The TZIDs the events name that neither libical's built-in zones nor a zone given
+  // with addZone define: zones the calendar itself holds, to be asked for. Until one
+  // comes, times in it read as floating times.
+  std::set<std::string> unknownZones() const;
+  // The calendar's definition of the zone; the events that name it are read again.
+  void addZone(const std::string& tzid, ICalComponent* vtimezone);
+
+  // The entries, by UID: the same list object until the events change.
+  std::shared_ptr<const Files> files() const;
+  std::size_t size() const noexcept { return items_.size(); }
+  // How many components have been read into entries so far.
+  std::size_t componentsRead() const noexcept { return componentsRead_; }
+
+ private:
+  struct Item {
+    std::shared_ptr<const CalendarFile> parsed;
+    // The iCalendar text of each component (by RECURRENCE-ID, "" for the master), kept
+    // for series, instances and events in zones not yet known, whose entry is read
+    // again from all its components when one of them changes. Empty for a plain
+    // single event, whose one component is the whole entry.
+    std::map<std::string, std::string> parts;
+    std::set<std::string> unknownZones;
+  };
+
+  // Reads the item anew from its parts, the live component standing in for its own
+  // part (rid) when given.
+  void rebuild(const std::string& uid, Item& item, icalcomponent* live = nullptr, const std::string& rid = {});
+  std::unique_ptr<ZoneTable> zonesFor(const std::set<std::string>& tzids) const;
+  // The TZIDs of the component's times that no built-in or given zone defines.
+  std::set<std::string> zonesNotKnown(icalcomponent* component);
+
+  std::shared_ptr<EKCalendar> calendar_;
+  std::map<std::string, Item> items_;
+  std::map<std::string, ComponentPtr> zones_;  // the calendar's own zones, by TZID
+  std::set<std::string> builtInZones_;         // TZIDs found built in, asked once
+  mutable std::shared_ptr<const Files> files_;
+  std::size_t componentsRead_ = 0;
+};
+
+}  // namespace zrkeel::platform::eventkit
