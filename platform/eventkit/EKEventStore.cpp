@@ -60,6 +60,20 @@ std::optional<std::string> defaultCalendarSetting() {
 
 // ---------------------------------------------------------------------------------------
 
+EKEventStore::Impl::Sources EKEventStore::Impl::readSources() {
+  Sources sources;
+  if (readsFolder) sources.all = refresh();
+  if (eds) {
+    EdsStore::Snapshot desktop = eds->snapshot();
+    for (const EdsStore::Calendar& c : desktop.calendars) {
+      sources.all.calendars.push_back(c.calendar);
+      sources.all.files.insert(sources.all.files.end(), c.events->begin(), c.events->end());
+    }
+    sources.edsDefault = desktop.defaultCalendar;
+  }
+  return sources;
+}
+
 void EKEventStore::Impl::postChanged() {
   NSNotificationCenter& center = NSNotificationCenter::defaultCenter();
   std::shared_ptr<NSObject> store;
@@ -87,9 +101,18 @@ EKEventStore::EKEventStore() : impl_(std::make_shared<Impl>()) {
   while (impl_->directory.size() > 1 && impl_->directory.back() == '/') impl_->directory.pop_back();
   impl_->owner = this;
   impl_->self = impl_;
+  CalendarSources sources = calendarSourcesSetting();
+  impl_->readsFolder = sources.folder;
+  std::weak_ptr<Impl> weak = impl_;
+  if (sources.eds) {
+    // Reads on the watching thread; this returns at once.
+    impl_->eds = EdsStore::open([weak] {
+      if (auto impl = weak.lock()) impl->postChanged();
+    });
+  }
+  if (!impl_->readsFolder) return;
   g_mkdir_with_parents(impl_->directory.c_str(), 0700);
   impl_->known = impl_->scanFolder();
-  std::weak_ptr<Impl> weak = impl_;
   impl_->watch = watchFolder(impl_->directory, [weak] {
     if (auto impl = weak.lock()) impl->folderMayHaveChanged();
   });
@@ -101,9 +124,15 @@ EKEventStore::~EKEventStore() {
     std::lock_guard lock(impl_->ownerMutex);
     impl_->owner = nullptr;
   }
+  impl_->eds.reset();
+  if (!impl_->readsFolder) return;
   cancelWatch(impl_->watch);
   runOnWatchThread([impl = impl_.get()] { impl->watchFolders({}); });
 }
+
+bool EKEventStore::readsStoreDirectory() const noexcept { return impl_->readsFolder; }
+
+bool EKEventStore::readsEvolutionDataServer() const { return impl_->eds && impl_->eds->snapshot().present; }
 
 const std::string& EKEventStore::storeDirectory() const noexcept { return impl_->directory; }
 
@@ -145,18 +174,28 @@ void EKEventStore::requestAccessToEntityType(EKEntityType type, AccessCompletion
 std::vector<std::shared_ptr<EKCalendar>> EKEventStore::calendarsForEntityType(EKEntityType type) const {
   std::vector<std::shared_ptr<EKCalendar>> out;
   if (type != EKEntityTypeEvent) return out;
-  return impl_->refresh().calendars;
+  return impl_->readSources().all.calendars;
 }
 
 std::shared_ptr<EKCalendar> EKEventStore::defaultCalendarForNewEvents() const {
   std::optional<std::string> wanted = defaultCalendarSetting();
-  auto calendars = impl_->refresh().calendars;
+  Impl::Sources sources = impl_->readSources();
+  const auto& calendars = sources.all.calendars;
   for (const auto& calendar : calendars) {
     if (calendar->allowsContentModifications() && wanted && calendar->title() == *wanted) return calendar;
   }
-  for (const auto& calendar : calendars) {
-    if (calendar->allowsContentModifications()) return calendar;
-  }
+  // The desktop's own choice, when it has one.
+  if (sources.edsDefault) return sources.edsDefault;
+  auto takesEvents = [&](bool inFolder) -> std::shared_ptr<EKCalendar> {
+    for (const auto& calendar : calendars) {
+      if (calendar->allowsContentModifications() && (calendar->layout() != EKCalendarLayoutEds) == inFolder) {
+        return calendar;
+      }
+    }
+    return nullptr;
+  };
+  if (auto calendar = takesEvents(true)) return calendar;
+  if (!impl_->readsFolder) return takesEvents(false);
   // Nothing to write to: the file the first save makes.
   std::string path = impl_->directory + "/" + kDefaultCalendarFile;
   {
@@ -175,8 +214,7 @@ std::vector<std::shared_ptr<EKEvent>> EKEventStore::eventsMatchingPredicate(
     const std::shared_ptr<EKEventPredicate>& predicate) const {
   std::vector<std::shared_ptr<EKEvent>> events;
   if (!predicate) return events;
-  std::vector<std::shared_ptr<const CalendarFile>> calendars;
-  calendars = impl_->refresh().files;
+  std::vector<std::shared_ptr<const CalendarFile>> calendars = impl_->readSources().all.files;
   if (const auto& wanted = predicate->calendars()) {
     std::erase_if(calendars, [&](const std::shared_ptr<const CalendarFile>& file) {
       return std::none_of(wanted->begin(), wanted->end(), [&](const std::shared_ptr<EKCalendar>& c) {
@@ -231,10 +269,10 @@ struct SaveFailure {
   std::string text;
 };
 
-// Whether the event can be saved into the store of the directory: a new event with a
-// calendar of the store's own, dates in order and in range, and texts a calendar file
-// can keep exactly.
-std::optional<SaveFailure> whyEventCannotBeSaved(const EKEvent& event, const std::string& directory) {
+// Whether the event can be saved into the store: a new event with a calendar of the
+// store's own (of its folder, or of EDS), dates in order and in range, and texts a
+// calendar file can keep exactly.
+std::optional<SaveFailure> whyEventCannotBeSaved(const EKEvent& event, const EKEventStore::Impl& impl) {
   if (event.eventIdentifier()) return SaveFailure{EKErrorCalendarReadOnly, "Changing a saved event is not supported."};
   if (!event.calendar()) return SaveFailure{EKErrorNoCalendar, "No calendar has been set."};
   if (!event.startDate()) return SaveFailure{EKErrorNoStartDate, "No start date has been set."};
@@ -260,7 +298,12 @@ std::optional<SaveFailure> whyEventCannotBeSaved(const EKEvent& event, const std
     }
   }
   const std::string& path = event.calendar()->calendarIdentifier();
-  if (path.rfind(directory + "/", 0) != 0 || path.find('/', directory.size() + 1) != std::string::npos) {
+  const std::string& directory = impl.directory;
+  const bool ours = event.calendar()->layout() == EKCalendarLayoutEds
+                        ? impl.eds != nullptr
+                        : impl.readsFolder && path.rfind(directory + "/", 0) == 0 &&
+                              path.find('/', directory.size() + 1) == std::string::npos;
+  if (!ours) {
     return SaveFailure{EKErrorNoCalendar, "The calendar does not belong to this store."};
   }
   return std::nullopt;
@@ -325,7 +368,7 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool
     return false;
   };
   if (!event) return fail({EKErrorNoCalendar, "No event was given."});
-  if (auto failure = whyEventCannotBeSaved(*event, impl_->directory)) return fail(*failure);
+  if (auto failure = whyEventCannotBeSaved(*event, *impl_)) return fail(*failure);
   if (!commitNow) {
     std::lock_guard lock(impl_->mutex);
     impl_->uncommitted.push_back(event);
@@ -335,6 +378,12 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool
   NewEvent written = newEventFrom(*event);
   const std::string& path = event->calendar()->calendarIdentifier();
   struct stat onDisk {};
+  if (event->calendar()->layout() == EKCalendarLayoutEds) {
+    if (auto failure = impl_->eds->createEvent(path, written)) return fail({failure->code, failure->text});
+    event->setEventIdentifier(written.identifier);
+    impl_->postChanged();
+    return true;
+  }
   const bool vdir = ::stat(path.c_str(), &onDisk) == 0 && S_ISDIR(onDisk.st_mode);
   if (auto failure = vdir ? saveIntoVdirCalendar(*impl_, path, written)
                           : saveIntoCalendarFile(*impl_, path, event->calendar()->title(), written)) {

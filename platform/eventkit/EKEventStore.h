@@ -17,7 +17,9 @@
 
 // Posted on the default notification center, with the store as its object, when the
 // store's files changed on disk (another program edited, added or removed a calendar
-// file, a vdir item or a vdir calendar) and after each of the store's own saves. One change gives one notification;
+// file, a vdir item or a vdir calendar), when another program added, changed or removed
+// an event in EDS or added, removed, enabled, disabled or renamed an EDS calendar, and
+// after each of the store's own saves. One change gives one notification;
 // changes from other programs are reported about a fifth of a second after their
 // files stop changing, on a thread of the platform's.
 // A constant, never destroyed: services held until the process exits still use it from
@@ -40,16 +42,24 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
   std::optional<std::vector<std::shared_ptr<EKCalendar>>> calendars_;
 };
 
-// The user's calendars: a folder of iCalendar (RFC 5545) files, each file directly in it
-// one calendar, and of subfolders in the vdir layout (one file per item, as sync tools
-// and khal keep them), each one calendar titled by its displayname file, else its name.
+// The user's calendars, from two sources. The first is a folder of iCalendar (RFC 5545)
+// files, each file directly in it one calendar, and of subfolders in the vdir layout
+// (one file per item, as sync tools and khal keep them), each one calendar titled by its
+// displayname file, else its name. The second is the desktop's own calendar store,
+// Evolution Data Server (EDS), when the session bus has it: its enabled event sources
+// (local calendars, and those of the accounts of the online-accounts panel), titled by
+// their display names, read-only where EDS says so (birthdays, web calendars).
+// ZRKEEL_CALENDAR_SOURCES (a list of "folder" and "eds", both by default) restricts the
+// store to one of them. The folder's calendars come first, in name order, then EDS's by
+// title.
 //
 // The folder is $ZRKEEL_CALENDAR_DIR when set, else $XDG_DATA_HOME/zrkeel/calendars
 // (~/.local/share/zrkeel/calendars when XDG_DATA_HOME is unset), read when the store is
 // made. The default calendar for new events is the one whose title the setting
-// [Calendars] DefaultCalendar= in $XDG_CONFIG_HOME/zrkeel/calendar.conf names, else the
-// first by name that takes new events; an empty folder gets Calendar.ics on the first
-// save. A vdir calendar is searched from its items parsed once, each read again only
+// [Calendars] DefaultCalendar= in $XDG_CONFIG_HOME/zrkeel/calendar.conf names (of
+// either source, among those that take new events), else EDS's own default calendar
+// when EDS has one that takes events, else the folder's first by name that takes new
+// events; an empty folder gets Calendar.ics on the first save. A vdir calendar is searched from its items parsed once, each read again only
 // when it changed (the store learns which from inotify, asked at each search); a new
 // event there is a new item named after its UID, created whole (linked into place,
 // never over another file), so that needs no lock.
@@ -78,6 +88,16 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // new one, whole. Temporary files that dead writers left behind are removed by the next
 // save.
 //
+// EDS calendars are read when the store is made, on the platform's watching thread, into
+// the same index and expansion as the folder's (EDS's own range queries miss an
+// instance detached since its factory started), and kept current from views of all
+// their objects. A new event there is created by EDS with the store's UID, in UTC. The
+// first use of the store waits for that first reading, at most ten seconds; a session
+// bus that does not answer is given up after two, and every call to EDS is bounded, so a
+// bus or factory that hangs costs its EDS calendars, never the folder's. A factory that
+// exits and comes back with a new process is read again; a bus that goes takes the EDS
+// calendars with it, and never this process.
+//
 // The store watches its folder (GIO file monitoring on a thread of the platform's own,
 // so no main loop is needed). Thread-safe. Make stores with std::make_shared.
 class ZR_EXPORT EKEventStore : public NSObject {
@@ -99,6 +119,11 @@ class ZR_EXPORT EKEventStore : public NSObject {
   // The folder this store reads, and the one a new store would read now.
   const std::string& storeDirectory() const noexcept;
   static std::string defaultStoreDirectory();
+  // Which sources the store reads: its folder (unless ZRKEEL_CALENDAR_SOURCES leaves it
+  // out), and Evolution Data Server (when the setting allows it and the session has it;
+  // waits for its first reading, within its bound).
+  bool readsStoreDirectory() const noexcept;
+  bool readsEvolutionDataServer() const;
 
   std::vector<std::shared_ptr<EKCalendar>> calendarsForEntityType(EKEntityType type) const;
   std::shared_ptr<EKCalendar> defaultCalendarForNewEvents() const;

@@ -96,7 +96,8 @@ inline std::string calendarText(const std::string& name, const std::string& body
 }
 
 // ZRKEEL_CALENDAR_DIR, XDG_CONFIG_HOME and XDG_DATA_HOME under one temporary folder,
-// and the default authorization backends back in place afterwards.
+// the folder alone as the store's source (never the EDS of the session the tests run
+// in), and the default authorization backends back in place afterwards.
 class CalendarEnvironment {
  public:
   CalendarEnvironment() : calendars(root_.file("calendars")), config(root_.file("config")) {
@@ -104,6 +105,7 @@ class CalendarEnvironment {
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_DATA_HOME", root_.file("data").c_str(), 1);
     setenv("XDG_CONFIG_DIRS", root_.file("system").c_str(), 1);
+    setenv("ZRKEEL_CALENDAR_SOURCES", "folder", 1);
     std::filesystem::create_directories(calendars);
   }
   ~CalendarEnvironment() {

@@ -9,6 +9,7 @@
 
 #include "zrkeel/platform/eventkit/EKEventStore.h"
 #include "platform/eventkit/detail/CalendarFile.h"
+#include "platform/eventkit/detail/EdsStore.h"
 #include "platform/eventkit/detail/ItemFolders.h"
 #include "platform/eventkit/detail/FolderWatch.h"
 #include "platform/eventkit/detail/StoreLayout.h"
@@ -39,7 +40,10 @@ struct EKEventStore::Impl {
   };
 
   std::string directory;
+  bool readsFolder = true;  // the folder is one of the store's sources
   std::weak_ptr<Impl> self;
+  // The desktop's calendar store, when it is one of the store's sources.
+  std::shared_ptr<zrkeel::platform::eventkit::EdsStore> eds;
 
   std::mutex ownerMutex;
   EKEventStore* owner = nullptr;  // null once the store is being destroyed
@@ -62,6 +66,13 @@ struct EKEventStore::Impl {
   // The parsed calendars, parsing what changed without holding mutex (which it takes
   // itself), so that parsing a large file holds up neither saves nor other searches.
   Snapshot refresh();
+  // Every source's calendars and events: the folder's (refreshed), then EDS's (waiting
+  // for its first reading, within its bound), with EDS's own default calendar.
+  struct Sources {
+    Snapshot all;
+    std::shared_ptr<EKCalendar> edsDefault;
+  };
+  Sources readSources();
   // Called by the watches: posts the change notification when the folder differs from
   // what was last reported, and watches the vdir folders there are now.
   void folderMayHaveChanged();

@@ -201,4 +201,6 @@ void cancelWatch(const std::shared_ptr<FolderWatch>& watch) {
 
 void runOnWatchThread(std::function<void()> work) { WatchThread::shared().runAndWait(std::move(work)); }
 
+bool onWatchThread() { return g_main_context_is_owner(WatchThread::shared().context()); }
+
 }  // namespace zrkeel::platform::eventkit

@@ -22,7 +22,10 @@ std::shared_ptr<FolderWatch> watchFolder(const std::string& directory, std::func
 void cancelWatch(const std::shared_ptr<FolderWatch>& watch);
 
 // Runs the work on the watching thread and returns when it is done (at once when called
-// there).
+// there). GLib sources the work attaches to the thread-default main context run there
+// too, as do the callbacks of asynchronous GLib calls it starts.
 void runOnWatchThread(std::function<void()> work);
+// Whether this is the watching thread, which must never wait for its own callbacks.
+bool onWatchThread();
 
 }  // namespace zrkeel::platform::eventkit

@@ -1,0 +1,696 @@
+#include "platform/eventkit/detail/EdsStore.h"
+
+#include <libecal/libecal.h>
+#include <libedataserver/libedataserver.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/eventkit/detail/EdsEvents.h"
+#include "platform/eventkit/detail/EdsSession.h"
+#include "platform/eventkit/detail/FolderWatch.h"
+
+namespace zrkeel::platform::eventkit {
+namespace {
+
+// A finite wait would be waited in full: the local backend never reports "connected"
+// on a machine without a network. This one does not wait for it at all.
+constexpr guint32 kDoNotWaitForConnected = static_cast<guint32>(-1);
+constexpr const char* kEveryObject = "#t";
+// How long a cancelled call may take to come back before it is left behind.
+constexpr std::chrono::milliseconds kCancelledCallGrace{2000};
+
+template <typename T>
+void drop(T*& object) {
+  if (object) g_object_unref(object);
+  object = nullptr;
+}
+
+void destroy(GSource*& source) {
+  if (!source) return;
+  g_source_destroy(source);
+  g_source_unref(source);
+  source = nullptr;
+}
+
+// A timer on the thread-default main context (the watching thread's).
+GSource* startTimer(std::chrono::milliseconds after, GSourceFunc callback, gpointer data) {
+  GSource* timer = g_timeout_source_new(static_cast<guint>(after.count()));
+  g_source_set_callback(timer, callback, data, nullptr);
+  g_source_attach(timer, g_main_context_get_thread_default());
+  return timer;
+}
+
+std::string text(const gchar* s) { return s ? s : ""; }
+
+std::string displayNameOf(ESource* source) {
+  gchar* name = e_source_dup_display_name(source);
+  std::string title = name && *name ? name : text(e_source_get_uid(source));
+  g_free(name);
+  return title;
+}
+
+// Runs an asynchronous EDS call to its end on the calling thread, on a main context of
+// its own (nothing else waiting on the thread's usual context runs meanwhile), and
+// cancels it at the bound. finish runs on this thread before this returns, or never.
+// False when the call did not finish in time.
+bool runBounded(std::chrono::milliseconds bound,
+                const std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)>& start,
+                const std::function<void(GObject*, GAsyncResult*)>& finish) {
+  struct Call {
+    const std::function<void(GObject*, GAsyncResult*)>* finish;
+    bool done = false;
+  };
+  // On the heap: a call that never comes back is left with it, never to be dispatched
+  // (nothing iterates its context once this returns).
+  auto* call = new Call{&finish};
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  GCancellable* cancellable = g_cancellable_new();
+  bool expired = false;
+  GSource* timer = g_timeout_source_new(static_cast<guint>(bound.count()));
+  g_source_set_callback(
+      timer,
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &expired, nullptr);
+  g_source_attach(timer, context);
+  start(
+      cancellable,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* c = static_cast<Call*>(data);
+        (*c->finish)(source, result);
+        c->done = true;
+      },
+      call);
+  while (!call->done && !expired) g_main_context_iteration(context, TRUE);
+  bool inTime = call->done;
+  if (!call->done) {
+    g_cancellable_cancel(cancellable);
+    bool graceOver = false;
+    GSource* grace = g_timeout_source_new(static_cast<guint>(kCancelledCallGrace.count()));
+    g_source_set_callback(
+        grace,
+        [](gpointer flag) -> gboolean {
+          *static_cast<bool*>(flag) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &graceOver, nullptr);
+    g_source_attach(grace, context);
+    while (!call->done && !graceOver) g_main_context_iteration(context, TRUE);
+    g_source_destroy(grace);
+    g_source_unref(grace);
+  }
+  g_source_destroy(timer);
+  g_source_unref(timer);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  g_object_unref(cancellable);
+  if (call->done) delete call;
+  return inTime;
+}
+
+}  // namespace
+
+// What lives on the watching thread: the bus, the registry, a client and a view per
+// calendar, and their events. Only the watching thread touches it, except the
+// published part, which is guarded by `mutex`.
+struct EdsStore::Core : std::enable_shared_from_this<Core> {
+  struct Source {
+    Core* core = nullptr;
+    std::string uid;
+    ESource* source = nullptr;
+    ECalClient* client = nullptr;
+    ECalClientView* view = nullptr;
+    GCancellable* cancellable = nullptr;  // of the calls reading it
+    GSource* timer = nullptr;             // bounds its reading
+    std::vector<gulong> clientHandlers, viewHandlers;
+    std::shared_ptr<EKCalendar> calendar;
+    std::unique_ptr<EdsEvents> events;   // what the store sees
+    std::unique_ptr<EdsEvents> reading;  // a reading under way (the first, or after the factory came back)
+    int zonesPending = 0;
+    bool firstReading = true;  // counts towards the store's first reading
+  };
+
+  std::function<void()> onChange;
+  GCancellable* cancellable = g_cancellable_new();
+  GDBusConnection* bus = nullptr;
+  gulong busClosedHandler = 0;
+  ESourceRegistry* registry = nullptr;
+  std::vector<gulong> registryHandlers;
+  std::map<std::string, std::unique_ptr<Source>> sources;
+  std::set<std::string> ownSaves;  // UIDs this store created that its views have yet to report
+  GSource* quiet = nullptr;        // ends a burst of changes
+  GSource* readingTimer = nullptr;
+  int readingsPending = 0;
+  bool closed = false;
+
+  // What the store reads, from any thread.
+  mutable std::mutex mutex;
+  mutable std::condition_variable readingEnded;
+  bool firstReadingDone = false;
+  mutable bool servedIncomplete = false;  // a snapshot was given before the first reading ended
+  Snapshot published;
+  std::map<std::string, std::pair<ECalClient*, bool>> clients;  // by source UID: client (a reference), read-only
+
+  ~Core() {
+    for (auto& [uid, entry] : clients) g_object_unref(entry.first);
+    g_object_unref(cancellable);
+  }
+
+  // -- The steps of the first reading, each a callback of the one before.
+
+  void start() {
+    auto weak = new std::weak_ptr<Core>(weak_from_this());
+    readingTimer = startTimer(kEdsReadingBound, readingBoundPassed, this);
+    checkSessionForEds(kEdsSessionCheckBound, [weak](bool present) {
+      std::unique_ptr<std::weak_ptr<Core>> holder(weak);
+      if (auto core = holder->lock()) core->sessionChecked(present);
+    });
+  }
+
+  void sessionChecked(bool present) {
+    if (closed) return;
+    if (!present) return endFirstReading();
+    g_bus_get(G_BUS_TYPE_SESSION, cancellable, busReady, new std::weak_ptr<Core>(weak_from_this()));
+  }
+
+  static void busReady(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::weak_ptr<Core>> weak(static_cast<std::weak_ptr<Core>*>(data));
+    GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+    // Unless told otherwise GDBus ends the process when its session bus goes: not ours.
+    if (bus) g_dbus_connection_set_exit_on_close(bus, FALSE);
+    auto core = weak->lock();
+    if (!core || core->closed || !bus || g_dbus_connection_is_closed(bus)) {
+      if (bus) g_object_unref(bus);
+      if (core && !core->closed) core->endFirstReading();
+      return;
+    }
+    core->bus = bus;
+    core->busClosedHandler = g_signal_connect(bus, "closed", G_CALLBACK(busClosed), core.get());
+    e_source_registry_new(core->cancellable, registryReady, new std::weak_ptr<Core>(core));
+  }
+
+  static void registryReady(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::weak_ptr<Core>> weak(static_cast<std::weak_ptr<Core>*>(data));
+    ESourceRegistry* registry = e_source_registry_new_finish(result, nullptr);
+    auto core = weak->lock();
+    if (!core || core->closed || !registry) {
+      if (registry) g_object_unref(registry);
+      if (core && !core->closed) core->endFirstReading();
+      return;
+    }
+    core->registry = registry;
+    for (const char* signal : {"source-added", "source-enabled"}) {
+      core->registryHandlers.push_back(g_signal_connect(registry, signal, G_CALLBACK(sourceAppeared), core.get()));
+    }
+    for (const char* signal : {"source-removed", "source-disabled"}) {
+      core->registryHandlers.push_back(g_signal_connect(registry, signal, G_CALLBACK(sourceWent), core.get()));
+    }
+    core->registryHandlers.push_back(g_signal_connect(registry, "source-changed", G_CALLBACK(sourceChanged), core.get()));
+    core->registryHandlers.push_back(
+        g_signal_connect(registry, "notify::default-calendar", G_CALLBACK(defaultChanged), core.get()));
+    GList* list = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR);
+    for (GList* l = list; l; l = l->next) core->addSource(E_SOURCE(l->data), true);
+    g_list_free_full(list, g_object_unref);
+    if (core->readingsPending == 0) core->endFirstReading();
+  }
+
+  // -- One calendar: connecting, its view, its first objects and the zones they name.
+
+  void addSource(ESource* source, bool partOfFirstReading) {
+    std::string uid = text(e_source_get_uid(source));
+    if (uid.empty() || sources.count(uid) || !e_source_has_extension(source, E_SOURCE_EXTENSION_CALENDAR)) return;
+    auto entry = std::make_unique<Source>();
+    entry->core = this;
+    entry->uid = uid;
+    entry->source = E_SOURCE(g_object_ref(source));
+    entry->firstReading = partOfFirstReading;
+    if (partOfFirstReading) ++readingsPending;
+    Source* s = entry.get();
+    sources.emplace(uid, std::move(entry));
+    connect(s);
+  }
+
+  void connect(Source* s) {
+    s->cancellable = g_cancellable_new();
+    s->timer = startTimer(kEdsCallBound, sourceReadingBoundPassed, s);
+    e_cal_client_connect(s->source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, kDoNotWaitForConnected, s->cancellable,
+                         clientReady, new SourceRef{weak_from_this(), s->uid, s->cancellable});
+  }
+
+  // Names a source from a callback: the source may be gone (or read anew) by then.
+  struct SourceRef {
+    std::weak_ptr<Core> core;
+    std::string uid;
+    GCancellable* reading;  // the reading the call belongs to
+    Source* find() const {
+      auto c = core.lock();
+      if (!c || c->closed) return nullptr;
+      auto it = c->sources.find(uid);
+      return it != c->sources.end() && it->second->cancellable == reading ? it->second.get() : nullptr;
+    }
+  };
+
+  static void clientReady(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<SourceRef> ref(static_cast<SourceRef*>(data));
+    EClient* client = e_cal_client_connect_finish(result, nullptr);
+    Source* s = ref->find();
+    if (!s || !client) {
+      if (client) g_object_unref(client);
+      if (s) s->core->sourceFailed(s);
+      return;
+    }
+    s->client = E_CAL_CLIENT(client);
+    s->calendar = std::make_shared<EKCalendar>(displayNameOf(s->source), s->uid, EKCalendarLayoutEds,
+                                               !e_client_is_readonly(client));
+    s->reading = std::make_unique<EdsEvents>(s->calendar);
+    s->clientHandlers.push_back(g_signal_connect(client, "backend-died", G_CALLBACK(backendDied), s));
+    s->clientHandlers.push_back(g_signal_connect(client, "notify::readonly", G_CALLBACK(readOnlyChanged), s));
+    e_cal_client_get_view(s->client, kEveryObject, s->cancellable, viewReady, ref.release());
+  }
+
+  static void viewReady(GObject* client, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<SourceRef> ref(static_cast<SourceRef*>(data));
+    ECalClientView* view = nullptr;
+    bool ok = e_cal_client_get_view_finish(E_CAL_CLIENT(client), result, &view, nullptr);
+    Source* s = ref->find();
+    if (!s || !ok || !view) {
+      if (view) g_object_unref(view);
+      if (s) s->core->sourceFailed(s);
+      return;
+    }
+    s->view = view;
+    s->viewHandlers = {
+        g_signal_connect(view, "objects-added", G_CALLBACK(objectsPut), s),
+        g_signal_connect(view, "objects-modified", G_CALLBACK(objectsPut), s),
+        g_signal_connect(view, "objects-removed", G_CALLBACK(objectsRemoved), s),
+        g_signal_connect(view, "complete", G_CALLBACK(viewComplete), s),
+    };
+    GError* error = nullptr;
+    e_cal_client_view_start(view, &error);
+    if (error) {
+      g_error_free(error);
+      s->core->sourceFailed(s);
+    }
+  }
+
+  static void objectsPut(ECalClientView*, GSList* objects, gpointer data) {
+    auto* s = static_cast<Source*>(data);
+    std::vector<ICalComponent*> components;
+    bool own = true;  // every object one this store saved, reported once
+    for (GSList* o = objects; o; o = o->next) {
+      auto* component = static_cast<ICalComponent*>(o->data);
+      components.push_back(component);
+      const char* uid = i_cal_component_get_uid(component);
+      bool saved = uid && !e_cal_util_component_is_instance(component) && s->core->ownSaves.erase(uid) > 0;
+      own = own && saved;
+    }
+    EdsEvents* target = s->reading ? s->reading.get() : s->events.get();
+    if (!target) return;
+    target->put(components.data(), components.size());
+    if (target == s->events.get()) s->core->eventsChanged(!own);
+  }
+
+  static void objectsRemoved(ECalClientView*, GSList* ids, gpointer data) {
+    auto* s = static_cast<Source*>(data);
+    EdsEvents* target = s->reading ? s->reading.get() : s->events.get();
+    if (!target) return;
+    for (GSList* i = ids; i; i = i->next) {
+      auto* id = static_cast<ECalComponentId*>(i->data);
+      target->remove(text(e_cal_component_id_get_uid(id)), text(e_cal_component_id_get_rid(id)));
+    }
+    if (target == s->events.get()) s->core->eventsChanged(true);
+  }
+
+  static void viewComplete(ECalClientView*, const GError*, gpointer data) {
+    auto* s = static_cast<Source*>(data);
+    if (!s->reading) return;
+    // Times in zones the calendar defines itself read right once those come.
+    for (const std::string& tzid : s->reading->unknownZones()) {
+      ++s->zonesPending;
+      e_cal_client_get_timezone(s->client, tzid.c_str(), s->cancellable, zoneReady,
+                                new std::pair<SourceRef, std::string>(
+                                    SourceRef{s->core->weak_from_this(), s->uid, s->cancellable}, tzid));
+    }
+    if (s->zonesPending == 0) s->core->readingDone(s);
+  }
+
+  static void zoneReady(GObject* client, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::pair<SourceRef, std::string>> ref(static_cast<std::pair<SourceRef, std::string>*>(data));
+    ICalTimezone* zone = nullptr;  // the client's own
+    bool ok = e_cal_client_get_timezone_finish(E_CAL_CLIENT(client), result, &zone, nullptr);
+    Source* s = ref->first.find();
+    if (!s) return;
+    EdsEvents* target = s->reading ? s->reading.get() : s->events.get();
+    if (ok && zone && target) {
+      if (ICalComponent* definition = i_cal_timezone_get_component(zone)) {
+        target->addZone(ref->second, definition);
+        g_object_unref(definition);
+      }
+    }
+    if (--s->zonesPending == 0 && s->reading) s->core->readingDone(s);
+  }
+
+  void readingDone(Source* s) {
+    destroy(s->timer);
+    s->events = std::move(s->reading);
+    publish();
+    if (s->firstReading) {
+      s->firstReading = false;
+      bool late = false;  // the first reading ended without it, at its bound
+      {
+        std::lock_guard lock(mutex);
+        late = firstReadingDone;
+      }
+      if (--readingsPending == 0) endFirstReading();
+      if (!late) return;
+    }
+    // A calendar added later, read again after its factory came back, or read too late
+    // for the first reading.
+    scheduleChanged();
+  }
+
+  void sourceFailed(Source* s) {
+    // Left out: a calendar that cannot be read is not listed.
+    bool counted = s->firstReading;
+    bool wasListed = s->events != nullptr;
+    removeSource(s->uid);
+    if (counted && --readingsPending == 0) endFirstReading();
+    if (wasListed) scheduleChanged();
+  }
+
+  static gboolean sourceReadingBoundPassed(gpointer data) {
+    auto* s = static_cast<Source*>(data);
+    g_source_unref(s->timer);
+    s->timer = nullptr;
+    s->core->sourceFailed(s);
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean readingBoundPassed(gpointer data) {
+    auto* core = static_cast<Core*>(data);
+    g_source_unref(core->readingTimer);
+    core->readingTimer = nullptr;
+    core->endFirstReading();
+    return G_SOURCE_REMOVE;
+  }
+
+  void endFirstReading() {
+    destroy(readingTimer);
+    publish();
+    bool report = false;
+    {
+      std::lock_guard lock(mutex);
+      if (firstReadingDone) return;
+      firstReadingDone = true;
+      report = servedIncomplete;
+    }
+    readingEnded.notify_all();
+    if (report) scheduleChanged();
+  }
+
+  void removeSource(const std::string& uid) {
+    auto it = sources.find(uid);
+    if (it == sources.end()) return;
+    Source* s = it->second.get();
+    stopReading(s);
+    drop(s->source);
+    sources.erase(it);
+    publish();
+  }
+
+  // Stops the source's client and view (and any reading under way); its events stay.
+  void stopReading(Source* s) {
+    destroy(s->timer);
+    if (s->cancellable) {
+      g_cancellable_cancel(s->cancellable);
+      drop(s->cancellable);
+    }
+    if (s->view) {
+      for (gulong h : s->viewHandlers) g_signal_handler_disconnect(s->view, h);
+      e_cal_client_view_stop(s->view, nullptr);
+      drop(s->view);
+    }
+    if (s->client) {
+      for (gulong h : s->clientHandlers) g_signal_handler_disconnect(s->client, h);
+      drop(s->client);
+    }
+    s->viewHandlers.clear();
+    s->clientHandlers.clear();
+    s->reading.reset();
+    s->zonesPending = 0;
+  }
+
+  // -- Changes after the first reading.
+
+  static void backendDied(EClient*, gpointer data) {
+    // The factory exited (it does after its idle time) or crashed: a new one is
+    // activated by connecting again, and the events are read anew; until then the
+    // store keeps what it had.
+    auto* s = static_cast<Source*>(data);
+    s->core->readAgain(s);
+  }
+
+  static void readOnlyChanged(GObject*, GParamSpec*, gpointer data) {
+    auto* s = static_cast<Source*>(data);
+    if (s->client && s->calendar &&
+        s->calendar->allowsContentModifications() == !e_client_is_readonly(E_CLIENT(s->client))) {
+      return;
+    }
+    s->core->readAgain(s);
+  }
+
+  void readAgain(Source* s) {
+    stopReading(s);
+    connect(s);
+  }
+
+  static void sourceAppeared(ESourceRegistry* registry, ESource* source, gpointer data) {
+    auto* core = static_cast<Core*>(data);
+    if (e_source_has_extension(source, E_SOURCE_EXTENSION_CALENDAR) && e_source_registry_check_enabled(registry, source)) {
+      core->addSource(source, false);
+    }
+  }
+
+  static void sourceWent(ESourceRegistry*, ESource* source, gpointer data) {
+    auto* core = static_cast<Core*>(data);
+    std::string uid = text(e_source_get_uid(source));
+    auto it = core->sources.find(uid);
+    if (it == core->sources.end()) return;
+    bool listed = it->second->events != nullptr;
+    bool counted = it->second->firstReading;
+    core->removeSource(uid);
+    if (counted && --core->readingsPending == 0) core->endFirstReading();
+    if (listed) core->scheduleChanged();
+  }
+
+  static void sourceChanged(ESourceRegistry* registry, ESource* source, gpointer data) {
+    auto* core = static_cast<Core*>(data);
+    std::string uid = text(e_source_get_uid(source));
+    auto it = core->sources.find(uid);
+    if (it == core->sources.end()) {
+      sourceAppeared(registry, source, data);
+      return;
+    }
+    Source* s = it->second.get();
+    // Events name their calendar: a new title reads them again under the new one.
+    if (s->calendar && s->events && s->calendar->title() != displayNameOf(source)) core->readAgain(s);
+  }
+
+  static void defaultChanged(GObject*, GParamSpec*, gpointer data) { static_cast<Core*>(data)->publish(); }
+
+  static void busClosed(GDBusConnection*, gboolean, GError*, gpointer data) {
+    // The session bus went (the session ends, or it crashed): EDS goes with it.
+    auto* core = static_cast<Core*>(data);
+    bool listed = !core->published.calendars.empty();
+    core->shutDown();
+    core->endFirstReading();
+    if (listed) core->scheduleChanged();
+  }
+
+  void eventsChanged(bool byOthers) {
+    publish();
+    if (byOthers) scheduleChanged();
+  }
+
+  // One report for a burst: the quiet period starts again with each change.
+  void scheduleChanged() {
+    destroy(quiet);
+    quiet = startTimer(std::chrono::milliseconds(kQuietMilliseconds), quietElapsed, this);
+  }
+
+  static gboolean quietElapsed(gpointer data) {
+    auto* core = static_cast<Core*>(data);
+    g_source_unref(core->quiet);
+    core->quiet = nullptr;
+    if (core->onChange) core->onChange();
+    return G_SOURCE_REMOVE;
+  }
+
+  // Hands what the store reads over to the other threads.
+  void publish() {
+    Snapshot now;
+    now.present = registry != nullptr && !closed;
+    std::map<std::string, std::pair<ECalClient*, bool>> nowClients;
+    ESource* defaultSource = registry ? e_source_registry_ref_default_calendar(registry) : nullptr;
+    std::string defaultUid = defaultSource ? text(e_source_get_uid(defaultSource)) : "";
+    if (defaultSource) g_object_unref(defaultSource);
+    for (const auto& [uid, s] : sources) {
+      if (!s->events) continue;
+      now.calendars.push_back({s->events->calendar(), s->events->files()});
+      if (uid == defaultUid && s->events->calendar()->allowsContentModifications()) {
+        now.defaultCalendar = s->events->calendar();
+      }
+      if (s->client) {
+        nowClients.emplace(uid, std::make_pair(E_CAL_CLIENT(g_object_ref(s->client)),
+                                               !s->events->calendar()->allowsContentModifications()));
+      }
+    }
+    std::sort(now.calendars.begin(), now.calendars.end(), [](const Calendar& a, const Calendar& b) {
+      if (a.calendar->title() != b.calendar->title()) return a.calendar->title() < b.calendar->title();
+      return a.calendar->calendarIdentifier() < b.calendar->calendarIdentifier();
+    });
+    {
+      std::lock_guard lock(mutex);
+      published = std::move(now);
+      clients.swap(nowClients);
+    }
+    for (auto& [uid, entry] : nowClients) g_object_unref(entry.first);  // the old ones
+  }
+
+  // A save of the store's own, taken in at once once made; its view reports it too,
+  // silently: the UID is noted before the save, since that report may come before the
+  // save's own answer.
+  void expectOwnSave(const std::string& uid) { ownSaves.insert(uid); }
+  void ownSaveFailed(const std::string& uid) { ownSaves.erase(uid); }
+  void takeOwnSave(const std::string& calendarUid, ICalComponent* component) {
+    auto it = sources.find(calendarUid);
+    if (it == sources.end() || !it->second->events) return;
+    it->second->events->put(component);
+    if (it->second->reading) it->second->reading->put(component);
+    publish();
+  }
+
+  // Lets go of everything EDS; runs on the watching thread.
+  void shutDown() {
+    closed = true;
+    g_cancellable_cancel(cancellable);
+    destroy(readingTimer);
+    std::vector<std::string> uids;
+    for (const auto& [uid, s] : sources) uids.push_back(uid);
+    for (const auto& uid : uids) {
+      Source* s = sources[uid].get();
+      stopReading(s);
+      drop(s->source);
+    }
+    sources.clear();
+    if (registry) {
+      for (gulong h : registryHandlers) g_signal_handler_disconnect(registry, h);
+      registryHandlers.clear();
+      drop(registry);
+    }
+    if (bus) {
+      g_signal_handler_disconnect(bus, busClosedHandler);
+      drop(bus);
+    }
+    publish();
+  }
+};
+
+std::shared_ptr<EdsStore> EdsStore::open(std::function<void()> onChange) {
+  auto core = std::make_shared<Core>();
+  core->onChange = std::move(onChange);
+  runOnWatchThread([&] { core->start(); });
+  return std::shared_ptr<EdsStore>(new EdsStore(core));
+}
+
+EdsStore::EdsStore(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+
+EdsStore::~EdsStore() {
+  runOnWatchThread([core = core_] {
+    core->shutDown();
+    core->onChange = nullptr;
+    destroy(core->quiet);
+    {
+      std::lock_guard lock(core->mutex);
+      core->firstReadingDone = true;
+    }
+    core->readingEnded.notify_all();
+  });
+}
+
+EdsStore::Snapshot EdsStore::snapshot() const {
+  std::unique_lock lock(core_->mutex);
+  if (!core_->firstReadingDone) {
+    if (!onWatchThread()) core_->readingEnded.wait_for(lock, kEdsReadingBound, [&] { return core_->firstReadingDone; });
+    if (!core_->firstReadingDone) core_->servedIncomplete = true;
+  }
+  return core_->published;
+}
+
+std::optional<EdsStore::Failure> EdsStore::createEvent(const std::string& calendarIdentifier, const NewEvent& event) {
+  snapshot();  // the first reading, for the calendar to be known
+  ECalClient* client = nullptr;
+  std::string title;
+  bool readOnly = false;
+  {
+    std::lock_guard lock(core_->mutex);
+    if (auto it = core_->clients.find(calendarIdentifier); it != core_->clients.end()) {
+      client = E_CAL_CLIENT(g_object_ref(it->second.first));
+      readOnly = it->second.second;
+    }
+  }
+  if (!client) return Failure{EKErrorNoCalendar, "The calendar is not in Evolution Data Server (any more)."};
+  if (readOnly) {
+    g_object_unref(client);
+    return Failure{EKErrorCalendarReadOnly, "The calendar is read-only."};
+  }
+  ICalComponent* component = nullptr;
+  {
+    std::lock_guard lock(libicalMutex());
+    icalcomponent* raw = newEventComponent(event);
+    component = static_cast<ICalComponent*>(
+        i_cal_object_construct(I_CAL_TYPE_COMPONENT, raw, reinterpret_cast<GDestroyNotify>(icalcomponent_free), FALSE,
+                               nullptr));
+  }
+  std::optional<Failure> failure;
+  runOnWatchThread([&] { core_->expectOwnSave(event.identifier); });
+  bool inTime = runBounded(
+      kEdsCallBound,
+      [&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+        e_cal_client_create_object(client, component, E_CAL_OPERATION_FLAG_NONE, cancellable, done, data);
+      },
+      [&](GObject*, GAsyncResult* result) {
+        gchar* created = nullptr;  // the UID given: EDS keeps it
+        GError* error = nullptr;
+        if (!e_cal_client_create_object_finish(client, result, &created, &error)) {
+          failure = Failure{EKErrorCalendarNotWritten,
+                            "Evolution Data Server did not create the event: " +
+                                std::string(error ? error->message : "unknown error")};
+        }
+        if (error) g_error_free(error);
+        g_free(created);
+      });
+  if (!inTime && !failure) {
+    failure = Failure{EKErrorCalendarNotWritten, "Evolution Data Server did not answer within " +
+                                                     std::to_string(kEdsCallBound.count() / 1000) + " seconds."};
+  }
+  runOnWatchThread([&] {
+    if (failure) {
+      core_->ownSaveFailed(event.identifier);
+    } else {
+      core_->takeOwnSave(calendarIdentifier, component);
+    }
+  });
+  g_object_unref(component);
+  g_object_unref(client);
+  return failure;
+}
+
+}  // namespace zrkeel::platform::eventkit
