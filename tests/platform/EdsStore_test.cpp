@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -213,6 +214,35 @@ TEST_F(EdsStore, ACalendarDisabledWhileOpenLeavesAndComesBackWhenEnabled) {
   peer({{{"op", "remove-calendar"}, {"calendar", work}}});
   ASSERT_TRUE(waitUntil([&] { return changes.count > 2; }, kViewBound));
   EXPECT_FALSE(calendarTitled(*store, "Toggled work"));
+}
+
+TEST_F(EdsStore, ACalendarRenamedWhileOpenKeepsItsEventsUnderItsNewTitle) {
+  std::string work = newCalendar("Old title");
+  peer({add(work, vevent("r", "DTSTART:20260302T090000Z\r\nDTEND:20260302T100000Z\r\nSUMMARY:Renamed\r\n"))});
+  auto store = std::make_shared<EKEventStore>();
+  ASSERT_TRUE(calendarTitled(*store, "Old title"));
+  ChangeCounter changes(store);
+  peer({{{"op", "rename"}, {"calendar", work}, {"title", "New title"}}});
+  ASSERT_TRUE(waitUntil([&] { return changes.count > 0; }, kViewBound));
+  EXPECT_FALSE(calendarTitled(*store, "Old title"));
+  ASSERT_TRUE(calendarTitled(*store, "New title"));
+  auto events = store->eventsMatchingPredicate(
+      store->predicateForEventsWithStartDate(utc("2026-03-02T00:00Z"), utc("2026-03-03T00:00Z"), std::nullopt));
+  auto mine = std::find_if(events.begin(), events.end(), [](const auto& e) { return e->title() == "Renamed"; });
+  ASSERT_NE(mine, events.end());
+  EXPECT_EQ((*mine)->calendar()->title(), "New title");
+}
+
+TEST_F(EdsStore, TimesInAZoneOnlyTheCalendarDefinesReadInIt) {
+  std::string work = newCalendar("Zoned work");
+  peer({{{"op", "add-zone"}, {"calendar", work},
+         {"ics", "BEGIN:VTIMEZONE\r\nTZID:/example.com/Office\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                 "TZOFFSETFROM:+0530\r\nTZOFFSETTO:+0530\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"}},
+        add(work, vevent("z", "DTSTART;TZID=/example.com/Office:20260302T100000\r\n"
+                              "DTEND;TZID=/example.com/Office:20260302T110000\r\nSUMMARY:Office hours\r\n"))});
+  auto store = std::make_shared<EKEventStore>();
+  EXPECT_EQ(eventLines(*store, "2026-03-02T00:00Z", "2026-03-03T00:00Z", work),
+            (std::vector<std::string>{"2026-03-02T04:30 Office hours"}));
 }
 
 TEST_F(EdsStore, ACalendarAddedWhileOpenJoinsTheList) {

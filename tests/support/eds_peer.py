@@ -15,6 +15,8 @@ by their source UID or their display name. Times are Unix seconds.
   {"op": "instances", "calendar": C, "from": S, "to": E, "uid": U?}
                                                         -> {"instances": [{uid, summary, start, end}]} in start order
   {"op": "enable" | "disable" | "remove-calendar", "calendar": C} -> {}
+  {"op": "rename", "calendar": C, "title": T}           -> {}
+  {"op": "add-zone", "calendar": C, "ics": VTIMEZONE}   -> {}   (a zone of the calendar's own, for its events' TZIDs)
 """
 
 import json
@@ -166,6 +168,17 @@ def answer(request):
         source = source_of(request["calendar"])
         source.set_enabled(op == "enable")
         commit(source)
+        return {}
+    if op == "rename":
+        source = source_of(request["calendar"])
+        source.set_display_name(request["title"])
+        commit(source)
+        return {}
+    if op == "add-zone":
+        zone = ICalGLib.Timezone.new()
+        if not zone.set_component(ICalGLib.Component.new_from_string(request["ics"])):
+            raise ValueError("not a VTIMEZONE")
+        client_of(request["calendar"]).add_timezone_sync(zone, None)
         return {}
     if op == "remove-calendar":
         source_of(request["calendar"]).remove_sync(None)

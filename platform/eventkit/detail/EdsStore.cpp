@@ -134,7 +134,8 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
     std::unique_ptr<EdsEvents> events;   // what the store sees
     std::unique_ptr<EdsEvents> reading;  // a reading under way (the first, or after the factory came back)
     int zonesPending = 0;
-    bool firstReading = true;  // counts towards the store's first reading
+    bool viewComplete = false;  // of the reading under way
+    bool firstReading = true;   // counts towards the store's first reading
   };
 
   std::function<void()> onChange;
@@ -206,13 +207,9 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
       return;
     }
     core->registry = registry;
-    for (const char* signal : {"source-added", "source-enabled"}) {
-      core->registryHandlers.push_back(g_signal_connect(registry, signal, G_CALLBACK(sourceAppeared), core.get()));
+    for (const char* signal : {"source-added", "source-removed", "source-enabled", "source-disabled", "source-changed"}) {
+      core->registryHandlers.push_back(g_signal_connect(registry, signal, G_CALLBACK(registryChanged), core.get()));
     }
-    for (const char* signal : {"source-removed", "source-disabled"}) {
-      core->registryHandlers.push_back(g_signal_connect(registry, signal, G_CALLBACK(sourceWent), core.get()));
-    }
-    core->registryHandlers.push_back(g_signal_connect(registry, "source-changed", G_CALLBACK(sourceChanged), core.get()));
     core->registryHandlers.push_back(
         g_signal_connect(registry, "notify::default-calendar", G_CALLBACK(defaultChanged), core.get()));
     GList* list = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR);
@@ -239,7 +236,8 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
 
   void connect(Source* s) {
     s->cancellable = g_cancellable_new();
-    s->timer = startTimer(kEdsCallBound, sourceReadingBoundPassed, s);
+    s->viewComplete = false;
+    keepReading(s);
     e_cal_client_connect(s->source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, kDoNotWaitForConnected, s->cancellable,
                          clientReady, new SourceRef{weak_from_this(), s->uid, s->cancellable});
   }
@@ -270,6 +268,7 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
     s->calendar = std::make_shared<EKCalendar>(displayNameOf(s->source), s->uid, EKCalendarLayoutEds,
                                                !e_client_is_readonly(client));
     s->reading = std::make_unique<EdsEvents>(s->calendar);
+    s->core->keepReading(s);
     s->clientHandlers.push_back(g_signal_connect(client, "backend-died", G_CALLBACK(backendDied), s));
     s->clientHandlers.push_back(g_signal_connect(client, "notify::readonly", G_CALLBACK(readOnlyChanged), s));
     e_cal_client_get_view(s->client, kEveryObject, s->cancellable, viewReady, ref.release());
@@ -286,6 +285,7 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
       return;
     }
     s->view = view;
+    s->core->keepReading(s);
     s->viewHandlers = {
         g_signal_connect(view, "objects-added", G_CALLBACK(objectsPut), s),
         g_signal_connect(view, "objects-modified", G_CALLBACK(objectsPut), s),
@@ -313,6 +313,7 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
     }
     EdsEvents* target = s->reading ? s->reading.get() : s->events.get();
     if (!target) return;
+    if (target == s->reading.get()) s->core->keepReading(s);
     target->put(components.data(), components.size());
     if (target == s->events.get()) s->core->eventsChanged(!own);
   }
@@ -331,6 +332,8 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
   static void viewComplete(ECalClientView*, const GError*, gpointer data) {
     auto* s = static_cast<Source*>(data);
     if (!s->reading) return;
+    s->viewComplete = true;
+    s->core->keepReading(s);
     // Times in zones the calendar defines itself read right once those come.
     for (const std::string& tzid : s->reading->unknownZones()) {
       ++s->zonesPending;
@@ -376,8 +379,8 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
     scheduleChanged();
   }
 
+  // A calendar that cannot be read, or has gone from the registry, is not listed.
   void sourceFailed(Source* s) {
-    // Left out: a calendar that cannot be read is not listed.
     bool counted = s->firstReading;
     bool wasListed = s->events != nullptr;
     removeSource(s->uid);
@@ -385,11 +388,23 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
     if (wasListed) scheduleChanged();
   }
 
+  // A reading ends when EDS has said nothing for the bound: each step and each batch
+  // of objects starts the wait again, so a large calendar may take longer in all.
+  void keepReading(Source* s) {
+    destroy(s->timer);
+    s->timer = startTimer(kEdsCallBound, sourceReadingBoundPassed, s);
+  }
+
   static gboolean sourceReadingBoundPassed(gpointer data) {
     auto* s = static_cast<Source*>(data);
     g_source_unref(s->timer);
     s->timer = nullptr;
-    s->core->sourceFailed(s);
+    if (s->viewComplete && s->reading) {
+      // Only the calendar's own zones did not come: its events are read without them.
+      s->core->readingDone(s);
+    } else {
+      s->core->sourceFailed(s);
+    }
     return G_SOURCE_REMOVE;
   }
 
@@ -471,36 +486,31 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
     connect(s);
   }
 
-  static void sourceAppeared(ESourceRegistry* registry, ESource* source, gpointer data) {
-    auto* core = static_cast<Core*>(data);
-    if (e_source_has_extension(source, E_SOURCE_EXTENSION_CALENDAR) && e_source_registry_check_enabled(registry, source)) {
-      core->addSource(source, false);
-    }
-  }
+  // The registry changed: the calendars are its enabled event sources now (disabling an
+  // account's collection takes its calendars with it), and one renamed is read again
+  // under its new title (its events name their calendar).
+  static void registryChanged(ESourceRegistry*, ESource*, gpointer data) { static_cast<Core*>(data)->reconcile(); }
 
-  static void sourceWent(ESourceRegistry*, ESource* source, gpointer data) {
-    auto* core = static_cast<Core*>(data);
-    std::string uid = text(e_source_get_uid(source));
-    auto it = core->sources.find(uid);
-    if (it == core->sources.end()) return;
-    bool listed = it->second->events != nullptr;
-    bool counted = it->second->firstReading;
-    core->removeSource(uid);
-    if (counted && --core->readingsPending == 0) core->endFirstReading();
-    if (listed) core->scheduleChanged();
-  }
-
-  static void sourceChanged(ESourceRegistry* registry, ESource* source, gpointer data) {
-    auto* core = static_cast<Core*>(data);
-    std::string uid = text(e_source_get_uid(source));
-    auto it = core->sources.find(uid);
-    if (it == core->sources.end()) {
-      sourceAppeared(registry, source, data);
-      return;
+  void reconcile() {
+    if (!registry) return;
+    std::map<std::string, ESource*> enabled;
+    GList* list = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR);
+    for (GList* l = list; l; l = l->next) enabled.emplace(text(e_source_get_uid(E_SOURCE(l->data))), E_SOURCE(l->data));
+    std::vector<Source*> gone, renamed;
+    for (const auto& [uid, s] : sources) {
+      auto it = enabled.find(uid);
+      if (it == enabled.end()) {
+        gone.push_back(s.get());
+      } else if (s->events && s->calendar && s->calendar->title() != displayNameOf(it->second)) {
+        renamed.push_back(s.get());
+      }
     }
-    Source* s = it->second.get();
-    // Events name their calendar: a new title reads them again under the new one.
-    if (s->calendar && s->events && s->calendar->title() != displayNameOf(source)) core->readAgain(s);
+    for (Source* s : gone) sourceFailed(s);
+    for (Source* s : renamed) readAgain(s);
+    for (const auto& [uid, source] : enabled) {
+      if (!sources.count(uid)) addSource(source, false);
+    }
+    g_list_free_full(list, g_object_unref);
   }
 
   static void defaultChanged(GObject*, GParamSpec*, gpointer data) { static_cast<Core*>(data)->publish(); }
