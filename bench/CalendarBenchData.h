@@ -3,6 +3,7 @@
 // What the calendar benchmarks search: generated events of the shapes meeting
 // calendars hold, and a store whose access is granted without asking.
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -19,6 +20,9 @@ class AuthorizedPolicy : public EKAuthorizationPolicy {
 };
 
 inline void grantCalendarAccess() { EKAuthorizationPolicy::setCurrentPolicy(std::make_shared<AuthorizedPolicy>()); }
+
+// The store reads the benchmark's folder alone, never the EDS of the session it runs in.
+inline void readTheFolderAlone() { setenv("ZRKEEL_CALENDAR_SOURCES", "folder", 1); }
 
 // The i-th event, under the UID given: a tenth of them weekly series (half of those
 // with a COUNT), a quarter with a meeting identifier in the location, the rest with one

@@ -65,6 +65,7 @@ const char* kTo = "2026-04-01T00:00:00Z";
 
 std::shared_ptr<ZREventKit> service() {
   setenv("ZRKEEL_CALENDAR_DIR", store().folder.c_str(), 1);
+  calendar_bench::readTheFolderAlone();
   calendar_bench::grantCalendarAccess();
   return ZREventKit::initWithToken();
 }
@@ -163,6 +164,7 @@ ChildRun runChild(const std::string& side) {
   std::string flag = kChildFlag + side;
   char* argv[] = {const_cast<char*>("/proc/self/exe"), flag.data(), nullptr};
   setenv("ZRKEEL_CALENDAR_DIR", store().folder.c_str(), 1);
+  calendar_bench::readTheFolderAlone();
   pid_t pid = 0;
   int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);

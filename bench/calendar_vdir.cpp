@@ -83,6 +83,7 @@ const char* kTo = "2026-04-01T00:00:00Z";
 
 void useFolder(const std::string& folder) {
   setenv("ZRKEEL_CALENDAR_DIR", folder.c_str(), 1);
+  calendar_bench::readTheFolderAlone();
   calendar_bench::grantCalendarAccess();
 }
 

@@ -14,14 +14,15 @@
 #include "zrkeel/platform/foundation/NSDate.h"
 
 // A calendar folder of the fuzz target's own under the temporary folder, holding one
-// file with the input; the configuration and data folders point there too, so nothing
-// reaches the user's home.
+// file with the input; the configuration and data folders point there too, and the
+// store reads that folder alone, so nothing reaches the user's home or session.
 class FuzzCalendarFolder {
  public:
   FuzzCalendarFolder() {
     setenv("ZRKEEL_CALENDAR_DIR", folder_.path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
     setenv("XDG_DATA_HOME", folder_.path().c_str(), 1);
+    setenv("ZRKEEL_CALENDAR_SOURCES", "folder", 1);
   }
 
   // Replaces the calendar file with the bytes.

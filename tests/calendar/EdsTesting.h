@@ -81,16 +81,16 @@ inline std::string vevent(const std::string& uid, const std::string& lines) {
 }
 
 // Counts the store's change notifications for as long as it lives.
-class ChangeCounter {
+class StoreChangeCounter {
  public:
-  explicit ChangeCounter(const std::shared_ptr<EKEventStore>& store) {
+  explicit StoreChangeCounter(const std::shared_ptr<EKEventStore>& store) {
     NSNotificationCenter::defaultCenter().addObserver(
         this, [this](const std::shared_ptr<NSNotification>&) { ++count; }, EKEventStoreChangedNotification,
         store.get());
   }
-  ~ChangeCounter() { NSNotificationCenter::defaultCenter().removeObserver(this); }
-  ChangeCounter(const ChangeCounter&) = delete;
-  ChangeCounter& operator=(const ChangeCounter&) = delete;
+  ~StoreChangeCounter() { NSNotificationCenter::defaultCenter().removeObserver(this); }
+  StoreChangeCounter(const StoreChangeCounter&) = delete;
+  StoreChangeCounter& operator=(const StoreChangeCounter&) = delete;
   std::atomic<int> count{0};
 };
 

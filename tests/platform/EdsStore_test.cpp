@@ -118,7 +118,7 @@ TEST_F(EdsStore, AnInstanceMovedToAnotherDayIsFoundThereByAStoreOpenBeforeAndOne
                                   "DTEND;TZID=Europe/Berlin:20260309T103000\r\nRRULE:FREQ=DAILY;COUNT=5\r\n"
                                   "SUMMARY:Daily\r\n"))});
   auto before = std::make_shared<EKEventStore>();
-  ChangeCounter changes(before);
+  StoreChangeCounter changes(before);
   ASSERT_EQ(eventLines(*before, "2026-03-01T00:00Z", "2026-04-01T00:00Z", work).size(), 5u);
   auto answers = peer({add(work, vevent("daily", "RECURRENCE-ID;TZID=Europe/Berlin:20260310T100000\r\n"
                                                  "DTSTART;TZID=Europe/Berlin:20260316T150000\r\n"
@@ -178,7 +178,7 @@ TEST_F(EdsStore, PostsOneChangeForABurstOfThePeersAndOneForItsOwnSave) {
   std::string work = newCalendar("Burst work");
   auto store = std::make_shared<EKEventStore>();
   ASSERT_TRUE(calendarTitled(*store, "Burst work"));
-  ChangeCounter changes(store);
+  StoreChangeCounter changes(store);
   peer({add(work, vevent("b1", "DTSTART:20260302T090000Z\r\nDTEND:20260302T100000Z\r\nSUMMARY:One\r\n")),
         add(work, vevent("b2", "DTSTART:20260302T110000Z\r\nDTEND:20260302T120000Z\r\nSUMMARY:Two\r\n")),
         {{"op", "remove"}, {"calendar", work}, {"uid", "b1"}}});
@@ -201,7 +201,7 @@ TEST_F(EdsStore, ACalendarDisabledWhileOpenLeavesAndComesBackWhenEnabled) {
   peer({add(work, vevent("t", "DTSTART:20260302T090000Z\r\nDTEND:20260302T100000Z\r\nSUMMARY:Toggled\r\n"))});
   auto store = std::make_shared<EKEventStore>();
   ASSERT_TRUE(calendarTitled(*store, "Toggled work"));
-  ChangeCounter changes(store);
+  StoreChangeCounter changes(store);
   peer({{{"op", "disable"}, {"calendar", work}}});
   ASSERT_TRUE(waitUntil([&] { return changes.count > 0; }, kViewBound));
   EXPECT_FALSE(calendarTitled(*store, "Toggled work"));
@@ -221,7 +221,7 @@ TEST_F(EdsStore, ACalendarRenamedWhileOpenKeepsItsEventsUnderItsNewTitle) {
   peer({add(work, vevent("r", "DTSTART:20260302T090000Z\r\nDTEND:20260302T100000Z\r\nSUMMARY:Renamed\r\n"))});
   auto store = std::make_shared<EKEventStore>();
   ASSERT_TRUE(calendarTitled(*store, "Old title"));
-  ChangeCounter changes(store);
+  StoreChangeCounter changes(store);
   peer({{{"op", "rename"}, {"calendar", work}, {"title", "New title"}}});
   ASSERT_TRUE(waitUntil([&] { return changes.count > 0; }, kViewBound));
   EXPECT_FALSE(calendarTitled(*store, "Old title"));
@@ -248,7 +248,7 @@ TEST_F(EdsStore, TimesInAZoneOnlyTheCalendarDefinesReadInIt) {
 TEST_F(EdsStore, ACalendarAddedWhileOpenJoinsTheList) {
   auto store = std::make_shared<EKEventStore>();
   ASSERT_TRUE(calendarTitled(*store, "Personal"));
-  ChangeCounter changes(store);
+  StoreChangeCounter changes(store);
   std::string work = newCalendar("Joined work");
   ASSERT_TRUE(waitUntil([&] { return changes.count > 0; }, kViewBound));
   ASSERT_TRUE(calendarTitled(*store, "Joined work"));
@@ -260,7 +260,7 @@ TEST_F(EdsStore, TheFactoryComingBackWithANewPidIsReadAgain) {
   peer({add(work, vevent("f1", "DTSTART:20260302T090000Z\r\nDTEND:20260302T100000Z\r\nSUMMARY:Before\r\n"))});
   auto store = std::make_shared<EKEventStore>();
   ASSERT_EQ(eventLines(*store, "2026-03-02T00:00Z", "2026-03-03T00:00Z", work).size(), 1u);
-  ChangeCounter changes(store);
+  StoreChangeCounter changes(store);
   auto factory = eds()->ownerOf(kEdsCalendarName);
   ASSERT_TRUE(factory);
   ASSERT_TRUE(PrivateEds::killProcess(*factory));
@@ -308,7 +308,7 @@ TEST(EdsBusLoss, KillingTheBusUnderAnOpenStoreLeavesTheFolderWorking) {
   auto store = std::make_shared<EKEventStore>();
   auto personal = calendarTitled(*store, "Personal");
   ASSERT_TRUE(personal);
-  ChangeCounter changes(store);
+  StoreChangeCounter changes(store);
   eds.killBus();
   ASSERT_TRUE(waitUntil([&] { return changes.count > 0; }, std::chrono::seconds(5)));
   EXPECT_FALSE(calendarTitled(*store, "Personal"));

@@ -39,6 +39,7 @@ class CalendarCommand : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", dir_.file("config").c_str(), 1);
     setenv("XDG_CONFIG_DIRS", dir_.file("system").c_str(), 1);
     setenv("TZ", "UTC", 1);
+    setenv("ZRKEEL_CALENDAR_SOURCES", "folder", 1);  // never the EDS of the session the tests run in
   }
   zrkeel::testing::ToolResult run(const std::string& args) {
     return zrkeel::testing::runToolCommandLine("calendar " + args);

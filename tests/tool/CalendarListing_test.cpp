@@ -23,6 +23,7 @@ class CalendarListing : public ::testing::Test {
     setenv("XDG_DATA_HOME", dir_.file("data").c_str(), 1);
     setenv("XDG_CONFIG_DIRS", dir_.file("system").c_str(), 1);
     setenv("TZ", "UTC", 1);
+    setenv("ZRKEEL_CALENDAR_SOURCES", "folder", 1);  // never the EDS of the session the tests run in
     std::filesystem::create_directories(calendars_ + "/work");
     std::ofstream(calendars_ + "/work/displayname") << "Work\n";
     std::ofstream(calendars_ + "/Home.ics") << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nX-WR-CALNAME:Home\r\nEND:VCALENDAR\r\n";

@@ -22,6 +22,7 @@ constexpr guint32 kDoNotWaitForConnected = static_cast<guint32>(-1);
 constexpr const char* kEveryObject = "#t";
 // How long a cancelled call may take to come back before it is left behind.
 constexpr std::chrono::milliseconds kCancelledCallGrace{2000};
+constexpr int kMaximumWritabilityRereads = 3;
 
 template <typename T>
 void drop(T*& object) {
@@ -134,12 +135,12 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
     std::unique_ptr<EdsEvents> events;   // what the store sees
     std::unique_ptr<EdsEvents> reading;  // a reading under way (the first, or after the factory came back)
     int zonesPending = 0;
+    int writabilityRereads = 0;
     bool viewComplete = false;  // of the reading under way
     bool firstReading = true;   // counts towards the store's first reading
   };
 
   std::function<void()> onChange;
-  GCancellable* cancellable = g_cancellable_new();
   GDBusConnection* bus = nullptr;
   gulong busClosedHandler = 0;
   ESourceRegistry* registry = nullptr;
@@ -161,7 +162,6 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
 
   ~Core() {
     for (auto& [uid, entry] : clients) g_object_unref(entry.first);
-    g_object_unref(cancellable);
   }
 
   // -- The steps of the first reading, each a callback of the one before.
@@ -178,7 +178,11 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
   void sessionChecked(bool present) {
     if (closed) return;
     if (!present) return endFirstReading();
-    g_bus_get(G_BUS_TYPE_SESSION, cancellable, busReady, new std::weak_ptr<Core>(weak_from_this()));
+    // The bus connection, the registry's and the clients' setting up are never
+    // cancelled: the process's connection to the bus is one, shared by every store and
+    // by EDS's own objects, and a cancelled first request fails it for all of them. A
+    // store that goes first lets their answers go; the bounds still hold.
+    g_bus_get(G_BUS_TYPE_SESSION, nullptr, busReady, new std::weak_ptr<Core>(weak_from_this()));
   }
 
   static void busReady(GObject*, GAsyncResult* result, gpointer data) {
@@ -194,7 +198,7 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
     }
     core->bus = bus;
     core->busClosedHandler = g_signal_connect(bus, "closed", G_CALLBACK(busClosed), core.get());
-    e_source_registry_new(core->cancellable, registryReady, new std::weak_ptr<Core>(core));
+    e_source_registry_new(nullptr, registryReady, new std::weak_ptr<Core>(core));
   }
 
   static void registryReady(GObject*, GAsyncResult* result, gpointer data) {
@@ -238,15 +242,21 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
     s->cancellable = g_cancellable_new();
     s->viewComplete = false;
     keepReading(s);
-    e_cal_client_connect(s->source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, kDoNotWaitForConnected, s->cancellable,
-                         clientReady, new SourceRef{weak_from_this(), s->uid, s->cancellable});
+    e_cal_client_connect(s->source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, kDoNotWaitForConnected, nullptr, clientReady,
+                         new SourceRef{weak_from_this(), s->uid, s->cancellable});
   }
 
   // Names a source from a callback: the source may be gone (or read anew) by then.
   struct SourceRef {
+    SourceRef(std::weak_ptr<Core> c, std::string u, GCancellable* r)
+        : core(std::move(c)), uid(std::move(u)), reading(G_CANCELLABLE(g_object_ref(r))) {}
+    ~SourceRef() { g_object_unref(reading); }
+    SourceRef(const SourceRef&) = delete;
+    SourceRef& operator=(const SourceRef&) = delete;
+
     std::weak_ptr<Core> core;
     std::string uid;
-    GCancellable* reading;  // the reading the call belongs to
+    GCancellable* reading;  // the reading the call belongs to (held: never another's address)
     Source* find() const {
       auto c = core.lock();
       if (!c || c->closed) return nullptr;
@@ -332,28 +342,40 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
   static void viewComplete(ECalClientView*, const GError*, gpointer data) {
     auto* s = static_cast<Source*>(data);
     if (!s->reading) return;
+    // A client that connects while the factory is still opening the calendar is told it
+    // is read-only until the opening ends, which it has once the view is full: the
+    // events are read again under the calendar's settled state (a few times at most).
+    if (s->calendar->allowsContentModifications() == e_client_is_readonly(E_CLIENT(s->client)) &&
+        ++s->writabilityRereads <= kMaximumWritabilityRereads) {
+      s->core->readAgain(s);
+      return;
+    }
     s->viewComplete = true;
     s->core->keepReading(s);
     // Times in zones the calendar defines itself read right once those come.
     for (const std::string& tzid : s->reading->unknownZones()) {
       ++s->zonesPending;
-      e_cal_client_get_timezone(s->client, tzid.c_str(), s->cancellable, zoneReady,
-                                new std::pair<SourceRef, std::string>(
-                                    SourceRef{s->core->weak_from_this(), s->uid, s->cancellable}, tzid));
+      auto* zone = new ZoneRef{{s->core->weak_from_this(), s->uid, s->cancellable}, tzid};
+      e_cal_client_get_timezone(s->client, tzid.c_str(), s->cancellable, zoneReady, zone);
     }
     if (s->zonesPending == 0) s->core->readingDone(s);
   }
 
+  struct ZoneRef {
+    SourceRef source;
+    std::string tzid;
+  };
+
   static void zoneReady(GObject* client, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::pair<SourceRef, std::string>> ref(static_cast<std::pair<SourceRef, std::string>*>(data));
+    std::unique_ptr<ZoneRef> ref(static_cast<ZoneRef*>(data));
     ICalTimezone* zone = nullptr;  // the client's own
     bool ok = e_cal_client_get_timezone_finish(E_CAL_CLIENT(client), result, &zone, nullptr);
-    Source* s = ref->first.find();
+    Source* s = ref->source.find();
     if (!s) return;
     EdsEvents* target = s->reading ? s->reading.get() : s->events.get();
     if (ok && zone && target) {
       if (ICalComponent* definition = i_cal_timezone_get_component(zone)) {
-        target->addZone(ref->second, definition);
+        target->addZone(ref->tzid, definition);
         g_object_unref(definition);
       }
     }
@@ -590,7 +612,6 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
   // Lets go of everything EDS; runs on the watching thread.
   void shutDown() {
     closed = true;
-    g_cancellable_cancel(cancellable);
     destroy(readingTimer);
     std::vector<std::string> uids;
     for (const auto& [uid, s] : sources) uids.push_back(uid);

@@ -81,9 +81,16 @@ int runStatus(const Options& o) {
   std::printf("can add events: %s\n", ZREventKit::canAddEventsToCalendar() ? "yes" : "no");
   std::printf("application: %s\n", EKAuthorizationPolicy::applicationIdentifier().c_str());
   auto store = std::make_shared<EKEventStore>();
-  std::printf("folder: %s\n", store->storeDirectory().c_str());
+  std::printf("folder: %s%s\n", store->storeDirectory().c_str(),
+              store->readsStoreDirectory() ? "" : " (not read: ZRKEEL_CALENDAR_SOURCES leaves it out)");
+  std::printf("evolution data server: %s\n",
+              store->readsEvolutionDataServer()
+                  ? "read"
+                  : "not read (the session has none, or ZRKEEL_CALENDAR_SOURCES leaves it out)");
   auto calendars = store->calendarsForEntityType(EKEntityTypeEvent);
-  for (const auto& c : calendars) std::printf("calendar: %s (%s)\n", c->title().c_str(), c->calendarIdentifier().c_str());
+  for (const auto& c : calendars) {
+    std::printf("calendar: %s (%s %s)\n", c->title().c_str(), calendarSourceName(*c), c->calendarIdentifier().c_str());
+  }
   if (calendars.empty()) std::printf("calendars: none\n");
   if (auto d = store->defaultCalendarForNewEvents()) std::printf("default calendar: %s\n", d->title().c_str());
   return 0;
@@ -169,8 +176,14 @@ int runWatch(const Options& o) {
         std::fflush(stdout);
       },
       ZREventStoreChanged(), nullptr);
-  auto folder = EKEventStore::defaultStoreDirectory();
-  std::fprintf(stderr, "watching %s (interrupt to stop)\n", folder.c_str());
+  // With access, a search of no period waits for the service's store to have read its
+  // calendars: what changes after the line below is reported.
+  if (EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent) == EKAuthorizationStatusAuthorized) {
+    NSDate now = std::chrono::time_point_cast<NSDate::duration>(std::chrono::system_clock::now());
+    kit->findMeetingEventsWithStartDate(now, now, [](const std::vector<std::shared_ptr<ZRMeetingEvent>>&) {});
+  }
+  std::fprintf(stderr, "watching %s (interrupt to stop)\n",
+               whereCalendarsComeFrom(*std::make_shared<EKEventStore>()).c_str());
   int signal = 0;
   sigwait(&signals, &signal);
   NSNotificationCenter::defaultCenter().removeObserver(&token);
@@ -222,10 +235,11 @@ const CommandRegistration registration({
     "  zrkeel calendar watch\n\n"
     "  Dates are ISO 8601 (2026-12-23, 2026-12-23T10:30, 2026-12-23T10:30:00+01:00); without a\n"
     "  zone they are local. The calendars are the .ics files and the vdir folders (one .ics per\n"
-    "  event) of $ZRKEEL_CALENDAR_DIR, else of $XDG_DATA_HOME/zrkeel/calendars. list prints\n"
-    "  title, layout, path, saves or read-only, and default. add saves into the default\n"
-    "  calendar, or the one --calendar names. watch prints one line per store change until\n"
-    "  interrupted.\n",
+    "  event) of $ZRKEEL_CALENDAR_DIR, else of $XDG_DATA_HOME/zrkeel/calendars, and the desktop's\n"
+    "  own calendars (Evolution Data Server) when the session has it; ZRKEEL_CALENDAR_SOURCES=\n"
+    "  folder or =eds reads one of them. list prints title, source (file, vdir or EDS), path or\n"
+    "  EDS source, saves or read-only, and default. add saves into the default calendar, or the\n"
+    "  one --calendar names. watch prints one line per store change until interrupted.\n",
     runCalendar,
 });
 

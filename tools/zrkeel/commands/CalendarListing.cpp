@@ -19,6 +19,22 @@ std::string field(std::string text) {
 
 }  // namespace
 
+const char* calendarSourceName(const EKCalendar& calendar) {
+  switch (calendar.layout()) {
+    case EKCalendarLayoutFile: return "file";
+    case EKCalendarLayoutVdir: return "vdir";
+    case EKCalendarLayoutEds: return "EDS";
+  }
+  return "?";
+}
+
+std::string whereCalendarsComeFrom(const EKEventStore& store) {
+  std::string where;
+  if (store.readsStoreDirectory()) where = "the folder " + store.storeDirectory();
+  if (store.readsEvolutionDataServer()) where += std::string(where.empty() ? "" : " and ") + "Evolution Data Server";
+  return where.empty() ? "no source (see ZRKEEL_CALENDAR_SOURCES)" : where;
+}
+
 int runCalendarList(const Options& o) {
   if (o.positional().size() > 1) throw UsageError("unexpected argument '" + o.positional()[1] + "'");
   auto store = std::make_shared<EKEventStore>();
@@ -26,12 +42,12 @@ int runCalendarList(const Options& o) {
   auto fallback = store->defaultCalendarForNewEvents();
   for (const auto& c : calendars) {
     bool isDefault = fallback && fallback->calendarIdentifier() == c->calendarIdentifier();
-    std::printf("%s\t%s\t%s\t%s%s\n", field(c->title()).c_str(), c->layout() == EKCalendarLayoutVdir ? "vdir" : "file",
+    std::printf("%s\t%s\t%s\t%s%s\n", field(c->title()).c_str(), calendarSourceName(*c),
                 field(c->calendarIdentifier()).c_str(), c->allowsContentModifications() ? "saves" : "read-only",
                 isDefault ? "\tdefault" : "");
   }
   if (calendars.empty()) {
-    std::printf("calendars: none in %s%s\n", store->storeDirectory().c_str(),
+    std::printf("calendars: none in %s%s\n", whereCalendarsComeFrom(*store).c_str(),
                 fallback ? (" (the first save makes " + fallback->calendarIdentifier() + ")").c_str() : "");
   }
   return 0;

@@ -6,13 +6,21 @@
 #include <string>
 
 #include "Options.h"
+#include "zrkeel/platform/eventkit/EKEventStore.h"
 #include "zrkeel/platform/foundation/NSDate.h"
 
 namespace zrkeel::cli {
 
-// One line per calendar: title, layout, path, whether new events can be saved there,
+// One line per calendar: title, source (file or vdir in the store's folder, or EDS),
+// where it is (a path, or an EDS source UID), whether new events can be saved there,
 // and which one is the default.
 int runCalendarList(const Options& o);
+
+// "file", "vdir" or "EDS".
+const char* calendarSourceName(const EKCalendar& calendar);
+// Where the store's calendars come from, for a line of the tool's: "the folder PATH and
+// Evolution Data Server", or the one of them it reads.
+std::string whereCalendarsComeFrom(const EKEventStore& store);
 
 // Saves the event into the calendar of that title (access must be authorized).
 int addEventToNamedCalendar(const std::string& calendarTitle, const std::string& title, NSDate start, NSDate end,
