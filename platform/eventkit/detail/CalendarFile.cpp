@@ -42,8 +42,7 @@ std::optional<std::string> text(const char* s) {
 
 // The participants a file names, by name and address: a calendar names the same few
 // organizers over and over, and a participant is immutable, so its events share one.
-using Participants = std::map<std::pair<std::optional<std::string>, std::optional<std::string>>,
-                              std::shared_ptr<EKParticipant>>;
+using Participants = ParticipantList;
 
 std::shared_ptr<EKParticipant> organizerOf(icalcomponent* event, Participants& known) {
   icalproperty* p = icalcomponent_get_first_property(event, ICAL_ORGANIZER_PROPERTY);
@@ -315,7 +314,8 @@ namespace {
 // overrides at the end. Requires libicalMutex while it reads.
 class EventGatherer {
  public:
-  EventGatherer(CalendarFile& file, CalendarText& scanned) : file_(file), scanned_(scanned) {
+  EventGatherer(CalendarFile& file, CalendarText& scanned, Participants* shared = nullptr)
+      : file_(file), scanned_(scanned), participants_(shared ? *shared : own_) {
     file_.events.reserve(scanned_.events.size());
   }
 
@@ -372,7 +372,8 @@ class EventGatherer {
   CalendarText& scanned_;
   std::map<std::string, std::vector<std::int64_t>> overridden_;  // UID -> RECURRENCE-ID starts
   std::map<std::string, std::vector<StoredEvent::Series::FutureChange>> futures_;  // UID -> THISANDFUTURE overrides
-  Participants participants_;
+  Participants own_;
+  Participants& participants_;
   std::size_t position_ = 0;
   std::size_t ordinal_ = 0;  // of the VEVENT among those of the text
 };
@@ -495,15 +496,15 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
   return file;
 }
 
-std::shared_ptr<CalendarFile> calendarFromComponents(const std::string& path, const std::vector<icalcomponent*>& events,
+std::shared_ptr<CalendarFile> calendarFromComponents(const std::vector<icalcomponent*>& events,
                                                      std::unique_ptr<ZoneTable> zones,
-                                                     const std::shared_ptr<EKCalendar>& owner) {
+                                                     const std::shared_ptr<EKCalendar>& owner,
+                                                     ParticipantList& participants) {
   auto file = std::make_shared<CalendarFile>();
-  file->path = path;
   file->zones = std::move(zones);
   file->calendar = owner;
   CalendarText none;  // no text of their own: the texts are the components'
-  EventGatherer gatherer(*file, none);
+  EventGatherer gatherer(*file, none, &participants);
   for (icalcomponent* c : events) {
     if (c && icalcomponent_isa(c) == ICAL_VEVENT_COMPONENT) gatherer.add(c);
   }

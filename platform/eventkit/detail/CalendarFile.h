@@ -110,14 +110,20 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path);
 std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const std::string& data,
                                                 const std::shared_ptr<EKCalendar>& owner = nullptr);
 
+// Participants already read, by name and address: the events read with one list share
+// them (a participant is immutable), as the events of one file do.
+using ParticipantList =
+    std::map<std::pair<std::optional<std::string>, std::optional<std::string>>, std::shared_ptr<EKParticipant>>;
+
 // The events of VEVENTs that another program's library parsed (an Evolution Data
 // Server calendar's objects, one UID's series and its detached instances), read as a
 // file's events are: overrides tied to their series, TZIDs resolved in the zones given,
-// else in libical's built-in ones. The events belong to the owner; the components stay
-// the caller's. Requires libicalMutex.
-std::shared_ptr<CalendarFile> calendarFromComponents(const std::string& path, const std::vector<icalcomponent*>& events,
+// else in libical's built-in ones, organizers taken from and added to the list. The
+// events belong to the owner; the components stay the caller's. Requires libicalMutex.
+std::shared_ptr<CalendarFile> calendarFromComponents(const std::vector<icalcomponent*>& events,
                                                      std::unique_ptr<ZoneTable> zones,
-                                                     const std::shared_ptr<EKCalendar>& owner);
+                                                     const std::shared_ptr<EKCalendar>& owner,
+                                                     ParticipantList& participants);
 
 // Guards StoredEvent::memo; held only to take or replace one.
 std::mutex& expansionMemoMutex();

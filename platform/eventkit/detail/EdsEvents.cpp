@@ -63,22 +63,20 @@ void EdsEvents::put(ICalComponent* const* components, std::size_t count) {
     std::string rid = recurrenceIdOf(component);
     std::lock_guard lock(libicalMutex());
     ++componentsRead_;
-    std::set<std::string> unknown = zonesNotKnown(raw);
     Item& item = items_[uid];
-    bool plain = rid.empty() && unknown.empty() && !e_cal_util_component_has_recurrences(component) &&
-                 (item.parts.empty() || (item.parts.size() == 1 && item.parts.count("")));
+    bool plain = rid.empty() && !e_cal_util_component_has_recurrences(component) && zonesNotKnown(raw).empty() &&
+                 (!item.parts || (item.parts->texts.size() == 1 && item.parts->texts.count("")));
     if (plain) {
       // The most common object by far, and the whole of its entry.
-      item.parts.clear();
-      item.unknownZones.clear();
+      item.parts.reset();
       std::vector<icalcomponent*> one{raw};
-      item.parsed = calendarFromComponents(calendar_->calendarIdentifier() + "/" + uid, one,
-                                           std::make_unique<ZoneTable>(), calendar_);
+      item.parsed = calendarFromComponents(one, std::make_unique<ZoneTable>(), calendar_, participants_);
     } else {
+      if (!item.parts) item.parts = std::make_unique<Parts>();
       char* text = icalcomponent_as_ical_string_r(raw);
-      item.parts[rid] = text ? text : "";
+      item.parts->texts[rid] = text ? text : "";
       icalmemory_free_buffer(text);
-      rebuild(uid, item, raw, rid);
+      rebuild(item, raw, rid);
     }
     files_.reset();
   }
@@ -88,26 +86,26 @@ void EdsEvents::remove(const std::string& uid, const std::string& rid) {
   auto it = items_.find(uid);
   if (it == items_.end()) return;
   files_.reset();
+  Item& item = it->second;
   if (rid.empty()) {
     items_.erase(it);
     return;
   }
-  Item& item = it->second;
-  if (!item.parts.erase(rid)) return;
-  if (item.parts.empty()) {
+  if (!item.parts || !item.parts->texts.erase(rid)) return;
+  if (item.parts->texts.empty()) {
     items_.erase(it);
     return;
   }
   std::lock_guard lock(libicalMutex());
-  rebuild(uid, item);
+  rebuild(item);
 }
 
-void EdsEvents::rebuild(const std::string& uid, Item& item, icalcomponent* live, const std::string& liveRid) {
+void EdsEvents::rebuild(Item& item, icalcomponent* live, const std::string& liveRid) {
   std::vector<ComponentPtr> parsed;  // the parts read back from their texts
   std::vector<icalcomponent*> events;
-  item.unknownZones.clear();
+  item.parts->unknownZones.clear();
   std::set<std::string> named;
-  for (const auto& [rid, text] : item.parts) {
+  for (const auto& [rid, text] : item.parts->texts) {
     icalcomponent* c = nullptr;
     if (live && rid == liveRid) {
       c = live;
@@ -118,7 +116,7 @@ void EdsEvents::rebuild(const std::string& uid, Item& item, icalcomponent* live,
     if (!c) continue;
     events.push_back(c);
     std::set<std::string> unknown = zonesNotKnown(c);
-    item.unknownZones.insert(unknown.begin(), unknown.end());
+    item.parts->unknownZones.insert(unknown.begin(), unknown.end());
     for (icalproperty_kind kind : kZonedTimes) {
       for (icalproperty* p = icalcomponent_get_first_property(c, kind); p; p = icalcomponent_get_next_property(c, kind)) {
         if (icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER)) {
@@ -127,12 +125,14 @@ void EdsEvents::rebuild(const std::string& uid, Item& item, icalcomponent* live,
       }
     }
   }
-  item.parsed = calendarFromComponents(calendar_->calendarIdentifier() + "/" + uid, events, zonesFor(named), calendar_);
+  item.parsed = calendarFromComponents(events, zonesFor(named), calendar_, participants_);
 }
 
 std::set<std::string> EdsEvents::unknownZones() const {
   std::set<std::string> all;
-  for (const auto& [uid, item] : items_) all.insert(item.unknownZones.begin(), item.unknownZones.end());
+  for (const auto& [uid, item] : items_) {
+    if (item.parts) all.insert(item.parts->unknownZones.begin(), item.parts->unknownZones.end());
+  }
   return all;
 }
 
@@ -142,7 +142,7 @@ void EdsEvents::addZone(const std::string& tzid, ICalComponent* vtimezone) {
   std::lock_guard lock(libicalMutex());
   zones_.insert_or_assign(tzid, ComponentPtr(icalcomponent_new_clone(raw)));
   for (auto& [uid, item] : items_) {
-    if (item.unknownZones.count(tzid)) rebuild(uid, item);
+    if (item.parts && item.parts->unknownZones.count(tzid)) rebuild(item);
   }
   files_.reset();
 }

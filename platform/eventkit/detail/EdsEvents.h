@@ -52,19 +52,21 @@ class EdsEvents {
   std::size_t componentsRead() const noexcept { return componentsRead_; }
 
  private:
+  // What series, instances and events in zones not yet known keep, to be read again
+  // from all their components when one of them changes: the iCalendar text of each
+  // component (by RECURRENCE-ID, "" for the master), and the zones it misses.
+  struct Parts {
+    std::map<std::string, std::string> texts;
+    std::set<std::string> unknownZones;
+  };
   struct Item {
     std::shared_ptr<const CalendarFile> parsed;
-    // The iCalendar text of each component (by RECURRENCE-ID, "" for the master), kept
-    // for series, instances and events in zones not yet known, whose entry is read
-    // again from all its components when one of them changes. Empty for a plain
-    // single event, whose one component is the whole entry.
-    std::map<std::string, std::string> parts;
-    std::set<std::string> unknownZones;
+    std::unique_ptr<Parts> parts;  // none for a plain single event, its one component the whole entry
   };
 
   // Reads the item anew from its parts, the live component standing in for its own
   // part (rid) when given.
-  void rebuild(const std::string& uid, Item& item, icalcomponent* live = nullptr, const std::string& rid = {});
+  void rebuild(Item& item, icalcomponent* live = nullptr, const std::string& rid = {});
   std::unique_ptr<ZoneTable> zonesFor(const std::set<std::string>& tzids) const;
   // The TZIDs of the component's times that no built-in or given zone defines.
   std::set<std::string> zonesNotKnown(icalcomponent* component);
@@ -73,6 +75,7 @@ class EdsEvents {
   std::map<std::string, Item> items_;
   std::map<std::string, ComponentPtr> zones_;  // the calendar's own zones, by TZID
   std::set<std::string> builtInZones_;         // TZIDs found built in, asked once
+  ParticipantList participants_;               // the calendar's organizers, shared by its events
   mutable std::shared_ptr<const Files> files_;
   std::size_t componentsRead_ = 0;
 };

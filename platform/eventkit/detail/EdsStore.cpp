@@ -4,6 +4,7 @@
 #include <libedataserver/libedataserver.h>
 
 #include <algorithm>
+#include <cstring>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -46,6 +47,14 @@ GSource* startTimer(std::chrono::milliseconds after, GSourceFunc callback, gpoin
 }
 
 std::string text(const gchar* s) { return s ? s : ""; }
+
+// Whether the calendar's backend reads another store of EDS's (the birthdays calendar
+// reads the address books), which takes its clients longest to open.
+bool readsOtherStores(ESource* source) {
+  auto* extension = static_cast<ESourceBackend*>(e_source_get_extension(source, E_SOURCE_EXTENSION_CALENDAR));
+  const gchar* backend = extension ? e_source_backend_get_backend_name(extension) : nullptr;
+  return backend && std::strcmp(backend, "contacts") == 0;
+}
 
 std::string displayNameOf(ESource* source) {
   gchar* name = e_source_dup_display_name(source);
@@ -217,7 +226,14 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
     core->registryHandlers.push_back(
         g_signal_connect(registry, "notify::default-calendar", G_CALLBACK(defaultChanged), core.get()));
     GList* list = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR);
-    for (GList* l = list; l; l = l->next) core->addSource(E_SOURCE(l->data), true);
+    // EDS's clients connect one after the other: calendars of their own first, those
+    // read from other stores (birthdays from the address books) after them, to be
+    // opened while the first stream their events.
+    for (bool fromOtherStores : {false, true}) {
+      for (GList* l = list; l; l = l->next) {
+        if (readsOtherStores(E_SOURCE(l->data)) == fromOtherStores) core->addSource(E_SOURCE(l->data), true);
+      }
+    }
     g_list_free_full(list, g_object_unref);
     if (core->readingsPending == 0) core->endFirstReading();
   }
