@@ -145,8 +145,9 @@ class ZR_EXPORT EKEventStore : public NSObject {
   // a calendar, start or end, when the end is before the start, for dates outside the
   // years 0001 to 9999, for texts holding a NUL character or a carriage return (which a
   // calendar file cannot keep exactly), when the calendar's file cannot be parsed or
-  // written, and for events read from the store (changing stored events is not
-  // supported).
+  // written, when an EDS calendar is read-only (EKErrorCalendarReadOnly), gone, or EDS
+  // does not create the event within ten seconds, and for events read from the store
+  // (changing stored events is not supported).
   bool saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan span, bool commit,
                  std::shared_ptr<NSError>* error);
   bool commit(std::shared_ptr<NSError>* error);

@@ -393,6 +393,8 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
       if (ICalComponent* definition = i_cal_timezone_get_component(zone)) {
         target->addZone(ref->tzid, definition);
         g_object_unref(definition);
+        // A zone that came after its reading had ended without it, at its bound.
+        if (target == s->events.get()) s->core->eventsChanged(true);
       }
     }
     if (--s->zonesPending == 0 && s->reading) s->core->readingDone(s);
@@ -486,8 +488,9 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
       drop(s->cancellable);
     }
     if (s->view) {
+      // Not e_cal_client_view_stop, which waits for the factory's answer: the view's
+      // end tells the factory without waiting.
       for (gulong h : s->viewHandlers) g_signal_handler_disconnect(s->view, h);
-      e_cal_client_view_stop(s->view, nullptr);
       drop(s->view);
     }
     if (s->client) {
