@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/CalendarBenchData.h"
+#include "bench/PeakMemoryChild.h"
 #include "tests/support/PrivateEds.h"
 #include "zrkeel/ZREventKit.h"
 
@@ -209,74 +210,31 @@ void BM_EdsSearch_Peer_Repeated(benchmark::State& state) {
   state.counters["occurrences"] = static_cast<double>(found);
 }
 
-// Peak memory: each store searches the year once in a process of its own (this program
-// started again with kChildFlag), keeping its index as a running application would; the
-// child's own account of its peak resident set (VmHWM) is the figure.
-constexpr const char* kChildFlag = "--peak-memory-child=";
-
-struct ChildRun {
-  long peakKilobytes = 0;
-  std::size_t found = 0;
-};
-
-ChildRun runChild(const std::string& side) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::string flag = kChildFlag + side;
-  char* argv[] = {const_cast<char*>("/proc/self/exe"), flag.data(), nullptr};
-  setenv("ZRKEEL_CALENDAR_DIR", bench().folder.c_str(), 1);
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string text;
-  char buffer[64];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  if (spawned != 0) return {};
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  ChildRun run;
-  if (std::sscanf(text.c_str(), "%zu %ld", &run.found, &run.peakKilobytes) != 2) return {};
-  return run;
-}
-
-long peakResidentKilobytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return 0;
-}
-
+// What a child does: one search of the year through a store of one source.
 int childMain(const std::string& side) {
   if (side != "eds" && side != "folder") return 2;
   setenv("ZRKEEL_CALENDAR_SOURCES", side.c_str(), 1);
   calendar_bench::grantCalendarAccess();
   auto kit = ZREventKit::initWithToken();
   std::size_t found = search(*kit, kYear);
-  std::printf("%zu %ld\n", found, peakResidentKilobytes());
-  return 0;
+  return calendar_bench::reportPeakMemory(found);
 }
 
 void BM_EdsSearch_PeakMemory(benchmark::State& state) {
   if (!bench().error.empty()) return state.SkipWithError(bench().error.c_str());
-  ChildRun eds, folder;
+  calendar_bench::ChildRun eds, folder;
+  setenv("ZRKEEL_CALENDAR_DIR", bench().folder.c_str(), 1);
   for (auto _ : state) {
-    eds = runChild("eds");
-    folder = runChild("folder");
+    eds = calendar_bench::runPeakMemoryChild("eds");
+    folder = calendar_bench::runPeakMemoryChild("folder");
   }
   if (eds.peakKilobytes == 0 || folder.peakKilobytes == 0) return state.SkipWithError("a child search failed");
   if (eds.found != folder.found) return state.SkipWithError("the two stores found different numbers of meetings");
-  auto megabytes = [](long kilobytes) { return static_cast<double>(kilobytes) / 1024; };
   state.counters["found"] = static_cast<double>(eds.found);
-  state.counters["EDS store MB"] = megabytes(eds.peakKilobytes);
-  state.counters["folder store MB"] = megabytes(folder.peakKilobytes);
-  state.counters["x folder"] = megabytes(eds.peakKilobytes) / megabytes(folder.peakKilobytes);
+  state.counters["EDS store MB"] = calendar_bench::megabytes(eds.peakKilobytes);
+  state.counters["folder store MB"] = calendar_bench::megabytes(folder.peakKilobytes);
+  state.counters["x folder"] =
+      calendar_bench::megabytes(eds.peakKilobytes) / calendar_bench::megabytes(folder.peakKilobytes);
 }
 
 BENCHMARK(BM_EdsSearch_ZRKeel_First)->Arg(7)->Arg(365)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -288,9 +246,7 @@ BENCHMARK(BM_EdsSearch_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strncmp(argv[1], kChildFlag, std::strlen(kChildFlag)) == 0) {
-    return childMain(argv[1] + std::strlen(kChildFlag));
-  }
+  if (const char* side = calendar_bench::peakMemoryChildSide(argc, argv)) return childMain(side);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/CalendarBenchData.h"
+#include "bench/PeakMemoryChild.h"
 #include "zrkeel/ZREventKit.h"
 
 namespace {
@@ -143,54 +144,7 @@ void BM_MeetingSearch_Libical_Warm(benchmark::State& state) {
   state.counters["occurrences"] = static_cast<double>(found);
 }
 
-// Peak memory: each side searches once in a process of its own (this program started
-// again with kChildFlag), keeping what it parsed as a running application would; the
-// kernel's account of the child's peak resident set (VmHWM, which the child reads itself:
-// the one wait4 reports carries the parent's from before exec) is the figure.
-constexpr const char* kChildFlag = "--peak-memory-child=";
-
-struct ChildRun {
-  long peakKilobytes = 0;
-  std::size_t found = 0;
-};
-
-ChildRun runChild(const std::string& side) {
-  int out[2];
-  if (pipe(out) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::string flag = kChildFlag + side;
-  char* argv[] = {const_cast<char*>("/proc/self/exe"), flag.data(), nullptr};
-  setenv("ZRKEEL_CALENDAR_DIR", store().folder.c_str(), 1);
-  calendar_bench::readTheFolderAlone();
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  ChildRun run;
-  std::string text;
-  char buffer[64];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  if (spawned != 0) return {};
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  if (std::sscanf(text.c_str(), "%zu %ld", &run.found, &run.peakKilobytes) != 2) return {};
-  return run;
-}
-
-// The process's peak resident set in kilobytes.
-long peakResidentKilobytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  return 0;
-}
-
-// What a child does: one search, then its count and peak memory on standard output.
+// What a child does: one search, then what it found and its peak memory.
 int childMain(const std::string& side) {
   std::size_t found = 0;
   std::shared_ptr<ZREventKit> kit;
@@ -214,18 +168,19 @@ int childMain(const std::string& side) {
   } else {
     return 2;
   }
-  std::printf("%zu %ld\n", found, peakResidentKilobytes());
-  return 0;
+  return calendar_bench::reportPeakMemory(found);
 }
 
 // Beside libical keeping every file parsed (as the library keeps its index), and beside
 // libical parsing, expanding and freeing one file at a time (the least a search can hold).
 void BM_MeetingSearch_PeakMemory(benchmark::State& state) {
-  ChildRun library, kept, each;
+  calendar_bench::ChildRun library, kept, each;
+  setenv("ZRKEEL_CALENDAR_DIR", store().folder.c_str(), 1);
+  calendar_bench::readTheFolderAlone();
   for (auto _ : state) {
-    library = runChild("library");
-    kept = runChild("libical");
-    each = runChild("libical-each");
+    library = calendar_bench::runPeakMemoryChild("library");
+    kept = calendar_bench::runPeakMemoryChild("libical");
+    each = calendar_bench::runPeakMemoryChild("libical-each");
   }
   if (library.peakKilobytes == 0 || kept.peakKilobytes == 0 || each.peakKilobytes == 0) {
     state.SkipWithError("a child search failed");
@@ -235,12 +190,12 @@ void BM_MeetingSearch_PeakMemory(benchmark::State& state) {
     state.SkipWithError("the searches found different numbers of occurrences");
     return;
   }
-  auto megabytes = [](long kilobytes) { return static_cast<double>(kilobytes) / 1024; };
   state.counters["found"] = static_cast<double>(library.found);
-  state.counters["ZRKeel MB"] = megabytes(library.peakKilobytes);
-  state.counters["libical kept MB"] = megabytes(kept.peakKilobytes);
-  state.counters["libical each MB"] = megabytes(each.peakKilobytes);
-  state.counters["x each"] = megabytes(library.peakKilobytes) / megabytes(each.peakKilobytes);
+  state.counters["ZRKeel MB"] = calendar_bench::megabytes(library.peakKilobytes);
+  state.counters["libical kept MB"] = calendar_bench::megabytes(kept.peakKilobytes);
+  state.counters["libical each MB"] = calendar_bench::megabytes(each.peakKilobytes);
+  state.counters["x each"] =
+      calendar_bench::megabytes(library.peakKilobytes) / calendar_bench::megabytes(each.peakKilobytes);
 }
 
 BENCHMARK(BM_MeetingSearch_ZRKeel_Cold)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -252,9 +207,7 @@ BENCHMARK(BM_MeetingSearch_PeakMemory)->Unit(benchmark::kMillisecond)->Iteration
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strncmp(argv[1], kChildFlag, std::strlen(kChildFlag)) == 0) {
-    return childMain(argv[1] + std::strlen(kChildFlag));
-  }
+  if (const char* side = calendar_bench::peakMemoryChildSide(argc, argv)) return childMain(side);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

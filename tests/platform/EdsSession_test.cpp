@@ -1,9 +1,6 @@
 // Whether a session has Evolution Data Server, asked without starting anything.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include "platform/eventkit/detail/EdsSession.h"
 #include "tests/support/ImageTesting.h"
 #include "tests/support/PrivateEds.h"
+#include "tests/support/SilentSocket.h"
 
 namespace {
 
@@ -76,15 +74,10 @@ TEST(EdsSession, NoBusMeansNoEdsAtOnce) {
 TEST(EdsSession, TheRuntimeFoldersBusIsTheSessionBus) {
   SessionVariables session;
   TemporaryDirectory runtime;
-  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::string path = runtime.file("bus");
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  SilentSocket bus(runtime.file("bus"), false);
+  ASSERT_TRUE(bus.ready());
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-  EXPECT_EQ(sessionBusAddress().value_or(""), "unix:path=" + path);
-  close(listener);
+  EXPECT_EQ(sessionBusAddress().value_or(""), bus.address());
 }
 
 TEST(EdsSession, FindsTheRegistryRunningOrActivatableAndStartsNothing) {
@@ -121,21 +114,14 @@ TEST(EdsSession, ABusWithoutEdsHasNone) {
 TEST(EdsSession, ABusThatNeverAnswersIsGivenUpAfterTheBound) {
   SessionVariables session;
   TemporaryDirectory folder;
-  // Takes connections into its backlog and never reads them.
-  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::string path = folder.file("silent");
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 8), 0);
-  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
+  SilentSocket silent(folder.file("silent"));
+  ASSERT_TRUE(silent.ready());
+  setenv("DBUS_SESSION_BUS_ADDRESS", silent.address().c_str(), 1);
   Answer answer = check();
   ASSERT_TRUE(answer.present);
   EXPECT_FALSE(*answer.present);
   EXPECT_GE(answer.took, kBound - std::chrono::milliseconds(50));
   EXPECT_LT(answer.took, kBound + std::chrono::milliseconds(1000));
-  close(listener);
 }
 
 }  // namespace

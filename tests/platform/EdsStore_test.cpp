@@ -1,8 +1,6 @@
 // The event store over Evolution Data Server beside its folder, judged by a second
 // client of the same private EDS.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 
 #include "platform/eventkit/detail/EdsStore.h"
 #include "tests/calendar/EdsTesting.h"
+#include "tests/support/SilentSocket.h"
 #include "zrkeel/platform/eventkit/EKEventStore.h"
 
 namespace {
@@ -342,13 +341,9 @@ TEST(EdsAbsent, ABusWithoutEdsOrThatNeverAnswersGivesTheFolderAlone) {
   PrivateEds bus(options);
   ASSERT_TRUE(bus.running()) << bus.error();
   TemporaryDirectory folder;
-  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", folder.file("silent").c_str());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 8), 0);
-  for (const std::string& session : {bus.address(), "unix:path=" + folder.file("silent")}) {
+  SilentSocket silent(folder.file("silent"));
+  ASSERT_TRUE(silent.ready());
+  for (const std::string& session : {bus.address(), silent.address()}) {
     SCOPED_TRACE(session);
     setenv("DBUS_SESSION_BUS_ADDRESS", session.c_str(), 1);
     auto started = std::chrono::steady_clock::now();
@@ -360,7 +355,6 @@ TEST(EdsAbsent, ABusWithoutEdsOrThatNeverAnswersGivesTheFolderAlone) {
     EXPECT_EQ(calendars[0]->title(), "Home");
     EXPECT_EQ(store->defaultCalendarForNewEvents()->title(), "Home");
   }
-  close(listener);
 }
 
 }  // namespace

@@ -34,6 +34,11 @@ pid_t startChild(const std::vector<std::string>& argv, const ChildSetup& setup =
 // the timeout is killed, and the answer is absent.
 std::optional<int> waitForChild(pid_t pid, std::chrono::milliseconds timeout);
 
+// The first line a child writes to the pipe of ours (a server's address or display
+// number, once it is ready), without its line feed, read for at most the timeout;
+// absent when no whole line came in time or the pipe closed first.
+std::optional<std::string> readLineFrom(int fd, std::chrono::milliseconds timeout);
+
 // Asks the child to end (SIGTERM), kills it when it has not within two seconds, and
 // sets pid to -1. Nothing happens for a pid of 0 or less.
 void stopChild(pid_t& pid);

@@ -1,7 +1,6 @@
 #include "tests/support/PrivateEds.h"
 
 #include <gio/gio.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -142,25 +141,14 @@ PrivateEds::PrivateEds(PrivateEdsOptions options) {
     error_ = "cannot start dbus-daemon";
     return;
   }
-  std::string address;
-  auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-  while (address.empty() || address.back() != '\n') {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd p{fds[0], POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    char buffer[256];
-    ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    address.append(buffer, static_cast<std::size_t>(n));
-  }
+  std::optional<std::string> address = readLineFrom(fds[0], kStartTimeout);
   close(fds[0]);
-  if (address.empty() || address.back() != '\n') {
+  if (!address) {
     stopChild(bus_);
     error_ = "dbus-daemon did not report its address in time";
     return;
   }
-  address.pop_back();
-  address_ = address;
+  address_ = *address;
   for (const char* name : {kEdsSourcesName, kEdsCalendarName}) {
     if (!options.installed || !options.startServices) break;
     if (!startService(name)) {

@@ -1,6 +1,5 @@
 #include "tests/support/XvfbServer.h"
 
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,25 +52,14 @@ XvfbServer::XvfbServer(XvfbOptions options) {
     error_ = "cannot start Xvfb";
     return;
   }
-  std::string number;
-  auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-  while (number.empty() || number.back() != '\n') {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd p{fds[0], POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    char buffer[32];
-    ssize_t n = read(fds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    number.append(buffer, static_cast<std::size_t>(n));
-  }
+  std::optional<std::string> number = readLineFrom(fds[0], kStartTimeout);
   close(fds[0]);
-  if (number.empty() || number.back() != '\n') {
+  if (!number) {
     stopChild(server_);
     error_ = "Xvfb did not report a display in time";
     return;
   }
-  number.pop_back();
-  std::string display = ":" + number;
+  std::string display = ":" + *number;
 
   if (options.windowManager) {
     windowManager_ = startQuiet({"openbox", "--sm-disable"}, {}, display);

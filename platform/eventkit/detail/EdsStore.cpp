@@ -63,6 +63,20 @@ std::string displayNameOf(ESource* source) {
   return title;
 }
 
+// A timer on the context that sets the flag when it elapses.
+GSource* raiseAfter(std::chrono::milliseconds after, bool* flag, GMainContext* context) {
+  GSource* timer = g_timeout_source_new(static_cast<guint>(after.count()));
+  g_source_set_callback(
+      timer,
+      [](gpointer raised) -> gboolean {
+        *static_cast<bool*>(raised) = true;
+        return G_SOURCE_REMOVE;
+      },
+      flag, nullptr);
+  g_source_attach(timer, context);
+  return timer;
+}
+
 // Runs an asynchronous EDS call to its end on the calling thread, on a main context of
 // its own (nothing else waiting on the thread's usual context runs meanwhile), and
 // cancels it at the bound. finish runs on this thread before this returns, or never.
@@ -81,15 +95,7 @@ bool runBounded(std::chrono::milliseconds bound,
   g_main_context_push_thread_default(context);
   GCancellable* cancellable = g_cancellable_new();
   bool expired = false;
-  GSource* timer = g_timeout_source_new(static_cast<guint>(bound.count()));
-  g_source_set_callback(
-      timer,
-      [](gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-      },
-      &expired, nullptr);
-  g_source_attach(timer, context);
+  GSource* timer = raiseAfter(bound, &expired, context);
   start(
       cancellable,
       [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -103,21 +109,11 @@ bool runBounded(std::chrono::milliseconds bound,
   if (!call->done) {
     g_cancellable_cancel(cancellable);
     bool graceOver = false;
-    GSource* grace = g_timeout_source_new(static_cast<guint>(kCancelledCallGrace.count()));
-    g_source_set_callback(
-        grace,
-        [](gpointer flag) -> gboolean {
-          *static_cast<bool*>(flag) = true;
-          return G_SOURCE_REMOVE;
-        },
-        &graceOver, nullptr);
-    g_source_attach(grace, context);
+    GSource* grace = raiseAfter(kCancelledCallGrace, &graceOver, context);
     while (!call->done && !graceOver) g_main_context_iteration(context, TRUE);
-    g_source_destroy(grace);
-    g_source_unref(grace);
+    destroy(grace);
   }
-  g_source_destroy(timer);
-  g_source_unref(timer);
+  destroy(timer);
   g_main_context_pop_thread_default(context);
   g_main_context_unref(context);
   g_object_unref(cancellable);
