@@ -95,15 +95,29 @@ std::vector<pid_t> waitForEnd(std::vector<pid_t> pids, std::chrono::milliseconds
   }
 }
 
+// The folders of private EDSs whose test ended without removing them (killed, or
+// aborted by a sanitizer): their owner's process is gone.
+void removeFoldersOfDeadOwners() {
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator("/tmp", failed)) {
+    if (entry.path().filename().string().rfind("zrkeel-eds-", 0) != 0) continue;
+    pid_t owner = 0;
+    std::ifstream(entry.path() / "owner") >> owner;
+    if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), failed);
+  }
+}
+
 }  // namespace
 
 PrivateEds::PrivateEds(PrivateEdsOptions options) {
+  removeFoldersOfDeadOwners();
   char pattern[] = "/tmp/zrkeel-eds-XXXXXX";
   if (!mkdtemp(pattern)) {
     error_ = "no temporary folder";
     return;
   }
   root_ = pattern;
+  std::ofstream(file("owner")) << getpid() << "\n";
   // Services started by the bus are orphaned by its activation helper; they come to
   // this process, which reaps them, instead of becoming zombies of pid 1.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -132,7 +146,9 @@ PrivateEds::PrivateEds(PrivateEdsOptions options) {
   ChildSetup setup;
   setup.moreFds = {{fds[1], kChildFd}};
   setup.environment = environment();
-  bus_ = startChild({"dbus-daemon", "--config-file=" + file("bus.conf"), "--nofork",
+  // The bus dies with this process, also when it ends without running its destructors
+  // (a sanitizer's abort, a crash); EDS's services leave when their bus goes.
+  bus_ = startChild({"setpriv", "--pdeathsig", "KILL", "dbus-daemon", "--config-file=" + file("bus.conf"), "--nofork",
                      "--print-address=" + std::to_string(kChildFd)},
                     setup);
   close(fds[1]);

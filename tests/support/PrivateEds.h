@@ -15,7 +15,9 @@
 // folder, no registry modules (no online accounts, no secret monitor), the registry and
 // the calendar factory started and waited for. Everything it started is stopped by the
 // process ids the bus reports for its clients (the factory's changes when it exits and
-// comes back), when the object goes or the bus is killed.
+// comes back), when the object goes or the bus is killed; a test process that dies
+// without its destructors takes the bus with it (its parent-death signal), and the
+// services leave with their bus; the next private EDS removes such a test's folder.
 namespace zrkeel::testing {
 
 inline constexpr const char* kEdsSourcesName = "org.gnome.evolution.dataserver.Sources5";
