@@ -2,14 +2,19 @@
 
 #include <algorithm>
 
+#include "platform/detail/DisplayServiceReport.h"
 #include "platform/detail/x11/X11Clipboard.h"
 
 NSPasteboardStore::~NSPasteboardStore() = default;
 
 namespace {
 
-// The clipboard of the session's display system when it is reachable now, else null.
+// The clipboard of the session's display system when it is reachable now, else null
+// (with the reason reported as the pasteboard's status).
 std::unique_ptr<NSPasteboardStore> sessionClipboard() { return zrkeel::platform::x11::connectClipboardStore(); }
+
+// An exchange with the store begins: its own failures are reported as it meets them.
+void beginExchange() { zrkeel::platform::reportDisplayServiceSucceeded(DisplayService::pasteboard); }
 
 // The session's clipboard when it is reachable at the time of the call, else a text of
 // the process's own.
@@ -70,12 +75,14 @@ bool NSPasteboard::setString(const std::string& string, const NSPasteboardType& 
       std::find(declaredTypes_.begin(), declaredTypes_.end(), dataType) == declaredTypes_.end()) {
     return false;
   }
+  beginExchange();
   return store_->setText(wellFormed(string));
 }
 
 std::optional<NSPasteboardType> NSPasteboard::availableTypeFromArray(const std::vector<NSPasteboardType>& types) {
   std::lock_guard lock(lock_);
   if (std::find(types.begin(), types.end(), NSStringPboardType) == types.end()) return std::nullopt;
+  beginExchange();
   if (!store_->holdsText()) return std::nullopt;
   return NSStringPboardType;
 }
@@ -83,6 +90,7 @@ std::optional<NSPasteboardType> NSPasteboard::availableTypeFromArray(const std::
 std::optional<std::string> NSPasteboard::stringForType(const NSPasteboardType& dataType) {
   std::lock_guard lock(lock_);
   if (dataType != NSStringPboardType) return std::nullopt;
+  beginExchange();
   auto text = store_->text();
   if (!text) return std::nullopt;
   return wellFormed(*text);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "zrkeel/platform/DisplayServiceStatus.h"
 #include "zrkeel/platform/foundation/NSObject.h"
 #include "zrkeel/platform/foundation/NSString.h"
 #include "zrkeel/platform/foundation/NSTypes.h"
@@ -39,8 +40,10 @@ class ZR_EXPORT NSPasteboardStore {
 // which other applications and xclip share: a text that is set stays there after this
 // process has exited, until another client takes the selection (a small owner process
 // serves it). Reading gives up after a bounded wait, so a dead or stuck owner makes
-// the pasteboard read as holding no text. Without a display the pasteboard lives in
-// this process.
+// the pasteboard read as holding no text, and so does a text larger than 256 MiB.
+// Without a display the pasteboard lives in this process. How the last exchange with
+// the display ended (and why it failed) is lastDisplayServiceStatus(
+// DisplayService::pasteboard), <zrkeel/platform/DisplayServiceStatus.h>.
 //
 // The operations are safe on any thread. Code that makes several calls as one step
 // holds synchronizationLock() for them, as every user of the pasteboard in the process

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/detail/DisplayServiceReport.h"
 #include "platform/detail/x11/X11WindowList.h"
 #include "zrkeel/platform/foundation/NSNumber.h"
 
@@ -15,7 +16,6 @@ class FixedWindowList : public CGWindowListBackend {
  public:
   explicit FixedWindowList(std::shared_ptr<NSArray> list) : list_(list ? std::move(list) : NSArray::array()) {}
   std::shared_ptr<NSArray> copyWindowList() override { return list_; }
-  std::optional<std::string> unavailableReason() override { return std::nullopt; }
 
  private:
   std::shared_ptr<NSArray> list_;
@@ -109,6 +109,7 @@ std::shared_ptr<CGWindowListBackend> CGWindowListBackend::backendWithWindowList(
 
 std::shared_ptr<NSArray> CGWindowListCopyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) {
   try {
+    zrkeel::platform::reportDisplayServiceSucceeded(DisplayService::windowList);
     auto all = CGWindowListBackend::currentBackend()->copyWindowList();
     if (!all) return NSArray::array();
     if (option == kCGWindowListOptionAll) return all;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "zrkeel/platform/DisplayServiceStatus.h"
 #include "zrkeel/platform/foundation/NSArray.h"
 #include "zrkeel/platform/foundation/NSDictionary.h"
 #include "zrkeel/platform/Export.h"
@@ -92,7 +93,8 @@ inline const std::string kCGWindowLayer{"kCGWindowLayer"};
 
 // The windows the option selects, front to back, each an NSDictionary with the keys
 // above; the caller owns the array. Never absent: without a window system the array is
-// empty.
+// empty, and lastDisplayServiceStatus(DisplayService::windowList) says why (no display,
+// a display that cannot be reached or stops answering, a connection lost on the way).
 //
 // The option bits combine: with OnScreenAboveWindow and/or OnScreenBelowWindow the
 // on-screen windows in front of and/or behind the reference window are listed (when the
@@ -111,17 +113,18 @@ class ZR_EXPORT CGWindowListBackend {
   virtual ~CGWindowListBackend();
 
   // Every window, front to back, before the options are applied. Elements that are not
-  // dictionaries are passed on as they are.
+  // dictionaries are passed on as they are. A backend that cannot reach its window
+  // system answers the empty list and says why through lastDisplayServiceStatus
+  // (DisplayService::windowList, <zrkeel/platform/DisplayServiceStatus.h>).
   virtual std::shared_ptr<NSArray> copyWindowList() = 0;
-  // Why there is no window system to list (one line), or nothing when there is one.
-  virtual std::optional<std::string> unavailableReason() = 0;
 
   // The installed backend, else the X11 backend. Thread-safe.
   static std::shared_ptr<CGWindowListBackend> currentBackend();
   // Installs a backend; nullptr goes back to the X11 backend.
   static void setCurrentBackend(std::shared_ptr<CGWindowListBackend> backend);
   // The X11 backend: the display of $DISPLAY, through a new connection for each list;
-  // without a reachable display the list is empty.
+  // without a reachable display the list is empty. Connecting and each wait for the
+  // server's answers are bounded (two seconds each).
   static std::shared_ptr<CGWindowListBackend> x11Backend();
   // A backend that always answers with this list (an absent list counts as empty).
   static std::shared_ptr<CGWindowListBackend> backendWithWindowList(std::shared_ptr<NSArray> windowList);

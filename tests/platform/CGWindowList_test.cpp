@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 
 #include "zrkeel/platform/coregraphics/CGGeometryDictionary.h"
 #include "platform/detail/x11/X11WindowList.h"
 #include "zrkeel/platform/foundation/NSNumber.h"
+#include "tests/support/HostileDisplay.h"
 #include "tests/support/InstalledWindowList.h"
 #include "tests/support/XTestClient.h"
 #include "tests/support/XvfbServer.h"
@@ -93,7 +95,7 @@ TEST(CGWindowListBackend, AnInstalledListIsUsedUntilRemoved) {
   {
     InstalledWindowList installed(CGWindowListBackend::backendWithWindowList(nullptr));
     EXPECT_EQ(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, 0)->count(), 0u);
-    EXPECT_EQ(CGWindowListBackend::currentBackend()->unavailableReason(), std::nullopt);
+    EXPECT_FALSE(lastDisplayServiceStatus(DisplayService::windowList).failed());
     // Elements that are not dictionaries are passed on.
     CGWindowListBackend::setCurrentBackend(
         CGWindowListBackend::backendWithWindowList(NSArray::arrayWithObjects({"text", entry(1, true)})));
@@ -102,21 +104,66 @@ TEST(CGWindowListBackend, AnInstalledListIsUsedUntilRemoved) {
   EXPECT_EQ(CGWindowListBackend::currentBackend(), CGWindowListBackend::x11Backend());
 }
 
-TEST(CGWindowListX11, WithoutADisplayTheListIsEmpty) {
+TEST(CGWindowListX11, WithoutADisplayTheListIsEmptyAndTheStatusSaysWhy) {
   const char* old = std::getenv("DISPLAY");
   std::string saved = old ? old : "";
   unsetenv("DISPLAY");
-  auto backend = CGWindowListBackend::x11Backend();
   EXPECT_EQ(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, 0)->count(), 0u);
-  EXPECT_NE(backend->unavailableReason().value_or("").find("$DISPLAY is not set"), std::string::npos);
-  {
-    ScopedDisplay unreachable(":" + std::to_string(4000 + getpid() % 1000));
+  auto status = lastDisplayServiceStatus(DisplayService::windowList);
+  EXPECT_EQ(status.outcome, DisplayServiceOutcome::noDisplay);
+  EXPECT_NE(status.message.find("$DISPLAY is not set"), std::string::npos) << status.message;
+  for (const std::string& display : {":" + std::to_string(4000 + getpid() % 1000), std::string("no display name")}) {
+    ScopedDisplay unreachable(display);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, 0)->count(), 0u);
-    EXPECT_NE(backend->unavailableReason().value_or("").find("cannot connect"), std::string::npos);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    status = lastDisplayServiceStatus(DisplayService::windowList);
+    EXPECT_EQ(status.outcome, DisplayServiceOutcome::unreachable) << display;
+    EXPECT_NE(status.message.find(display), std::string::npos) << status.message;
   }
   if (old) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+struct HostileCase {
+  zrkeel::testing::HostileBehaviour behaviour;
+  DisplayServiceOutcome outcome;
+  const char* said;
+};
+
+// A display that accepts and never answers, one that answers the setup and then
+// nothing, and one that hangs up after the setup: each costs at most its bound.
+TEST(CGWindowListX11, AHostileDisplayGivesTheEmptyListWithinTheBound) {
+  using zrkeel::testing::HostileBehaviour;
+  const HostileCase cases[] = {
+      {HostileBehaviour::silent, DisplayServiceOutcome::unreachable, "no answer within 2 s"},
+      {HostileBehaviour::setupThenSilent, DisplayServiceOutcome::connectionLost, "stopped answering"},
+      {HostileBehaviour::setupThenHangUp, DisplayServiceOutcome::connectionLost, "was lost"},
+  };
+  for (const auto& c : cases) {
+    zrkeel::testing::HostileDisplay display(c.behaviour);
+    ASSERT_TRUE(display.listening());
+    ScopedDisplay hostile(display.display());
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, 0)->count(), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
+    auto status = lastDisplayServiceStatus(DisplayService::windowList);
+    EXPECT_EQ(status.outcome, c.outcome) << status.message;
+    EXPECT_NE(status.message.find(c.said), std::string::npos) << status.message;
+  }
+}
+
+TEST(CGWindowListX11, AStoppedServerGivesTheEmptyListWithinTheBound) {
+  zrkeel::testing::XvfbServer server;
+  ASSERT_TRUE(server.running()) << server.error();
+  ScopedDisplay stopped(server.display());
+  server.pause();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, 0)->count(), 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
+  EXPECT_EQ(lastDisplayServiceStatus(DisplayService::windowList).outcome, DisplayServiceOutcome::unreachable);
+  server.resume();
+  EXPECT_EQ(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, 0)->count(), 0u);  // no windows, but an answer
+  EXPECT_FALSE(lastDisplayServiceStatus(DisplayService::windowList).failed());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -442,6 +489,34 @@ TEST_P(WindowListOnX, AWindowDestroyedWhileListedIsLeftOut) {
   EXPECT_NE(find(list, other.windows()[0]), nullptr);
 }
 
+// The server going away, or stopping, between the steps of a listing: the list is
+// empty and the status says the connection was lost.
+TEST(WindowListInterrupted, ByTheServerDyingOrStoppingTheListIsEmptyAndTheStatusSaysSo) {
+  for (bool dies : {true, false}) {
+    zrkeel::testing::XvfbServer server;
+    ASSERT_TRUE(server.running()) << server.error();
+    ScopedDisplay display(server.display());
+    std::vector<xcb_window_t> made;
+    {
+      XTestClient client(server.display());
+      ASSERT_TRUE(client.connected());
+      for (int i = 0; i < 50; ++i) made.push_back(client.create(TestWindow{}));
+      // The windows outlive the client only while it is connected: list them now.
+      zrkeel::platform::x11::WindowListHooks hooks;
+      hooks.afterListing = [&](const std::vector<xcb_window_t>&) { dies ? server.crash() : server.pause(); };
+      auto backend = zrkeel::platform::x11::makeWindowListBackend(hooks);
+      InstalledWindowList installed(backend);
+      auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, 0)->count(), 0u);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
+      auto status = lastDisplayServiceStatus(DisplayService::windowList);
+      EXPECT_EQ(status.outcome, DisplayServiceOutcome::connectionLost) << status.message;
+      EXPECT_NE(status.message.find(dies ? "was lost" : "stopped answering"), std::string::npos) << status.message;
+      server.resume();
+    }
+  }
+}
+
 TEST_P(WindowListOnX, WindowsComingAndGoingNeverBreakTheList) {
   makeWindows();
   // Another process makes and destroys windows as fast as it can meanwhile.
@@ -529,6 +604,21 @@ TEST_F(WindowListWithoutManager, TheListOfAManagerThatIsGoneIsNotUsed) {
   x.sync();
   EXPECT_EQ(ids(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, 0)), (std::vector<xcb_window_t>{a}));
   x.destroy(check);
+  EXPECT_EQ(ids(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, 0)), (std::vector<xcb_window_t>{b, a}));
+}
+
+TEST_F(WindowListWithoutManager, AWindowNamedTwiceInTheStackingListIsListedOnce) {
+  auto& x = desktop_.client();
+  xcb_window_t a = x.create(TestWindow{}), b = x.create(TestWindow{});
+  TestWindow checkWindow;
+  checkWindow.map = false;
+  xcb_window_t check = x.create(checkWindow);
+  x.setProperty(check, "_NET_SUPPORTING_WM_CHECK", "WINDOW", 32, &check, 1);
+  x.setProperty(x.root(), "_NET_SUPPORTING_WM_CHECK", "WINDOW", 32, &check, 1);
+  // Bottom to top: a, b, a again, b again.
+  std::uint32_t stacking[4] = {a, b, a, b};
+  x.setProperty(x.root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", 32, stacking, 4);
+  x.sync();
   EXPECT_EQ(ids(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, 0)), (std::vector<xcb_window_t>{b, a}));
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/XvfbServer.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,8 +85,30 @@ XvfbServer::XvfbServer(XvfbOptions options) {
 }
 
 XvfbServer::~XvfbServer() {
+  resume();
   stopChild(windowManager_);
   stopChild(server_);
+}
+
+void XvfbServer::crash() {
+  if (server_ <= 0) return;
+  kill(server_, SIGKILL);
+  waitForChild(server_, std::chrono::seconds(10));
+  server_ = -1;
+  // A killed server leaves its socket and lock file behind.
+  if (display_.size() > 1) {
+    const std::string number = display_.substr(1);
+    unlink(("/tmp/.X11-unix/X" + number).c_str());
+    unlink(("/tmp/.X" + number + "-lock").c_str());
+  }
+}
+
+void XvfbServer::pause() {
+  if (server_ > 0) kill(server_, SIGSTOP);
+}
+
+void XvfbServer::resume() {
+  if (server_ > 0) kill(server_, SIGCONT);
 }
 
 ScopedDisplay::ScopedDisplay(const std::string& display) {

@@ -29,6 +29,14 @@ class XvfbServer {
   // Why it did not start.
   const std::string& error() const { return error_; }
 
+  // Ends the server at once (SIGKILL), as a crash would, and waits until it is gone.
+  // Safe to call from another thread while a client waits on the display.
+  void crash();
+  // Stops and continues the server (SIGSTOP, SIGCONT): a stopped server accepts
+  // connections into its queue but answers nothing.
+  void pause();
+  void resume();
+
  private:
   pid_t server_ = -1;
   pid_t windowManager_ = -1;

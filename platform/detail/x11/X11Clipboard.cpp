@@ -14,22 +14,18 @@
 #include <list>
 #include <vector>
 
+#include "platform/detail/DisplayServiceReport.h"
+
 namespace zrkeel::platform::x11 {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Atoms {
-  xcb_atom_t clipboard, utf8String, text, targets, incr, timestamp, property;
-};
-
-Atoms internSelectionAtoms(xcb_connection_t* c) {
+SelectionAtoms internSelectionAtoms(Connection& c) {
   auto a = internAtoms(c, {"CLIPBOARD", "UTF8_STRING", "TEXT", "TARGETS", "INCR", "TIMESTAMP", "ZRKEEL_SELECTION"});
   return {a[0], a[1], a[2], a[3], a[4], a[5], a[6]};
 }
 
-bool complete(const Atoms& atoms) {
-  for (xcb_atom_t atom : {atoms.clipboard, atoms.utf8String, atoms.text, atoms.targets, atoms.incr,
+bool complete(const SelectionAtoms& atoms) {
+  for (xcb_atom_t atom : {atoms.selection, atoms.utf8String, atoms.text, atoms.targets, atoms.incr,
                           atoms.timestamp, atoms.property}) {
     if (atom == XCB_ATOM_NONE) return false;
   }
@@ -72,100 +68,48 @@ class ReceivingWindow {
   xcb_window_t window_;
 };
 
-struct Property {
-  xcb_atom_t type = XCB_ATOM_NONE;
-  std::uint8_t format = 0;
-  std::string bytes;
+// The reader's side of the display: each conversion is asked for on a new window of
+// its own, so that a late answer to an earlier one cannot pass for its answer.
+class ConnectionWire final : public SelectionWire {
+ public:
+  ConnectionWire(Connection& connection, const SelectionAtoms& atoms) : connection_(connection), atoms_(atoms) {}
+  ~ConnectionWire() override { connection_.expectNothing(); }
+
+  xcb_window_t window() const override { return window_ ? window_->id() : xcb_window_t{XCB_WINDOW_NONE}; }
+
+  void requestConversion(xcb_atom_t target) override {
+    xcb_connection_t* c = connection_.get();
+    window_.reset();
+    window_.emplace(c);
+    xcb_convert_selection(c, window_->id(), atoms_.selection, target, atoms_.property, XCB_CURRENT_TIME);
+    xcb_flush(c);
+  }
+
+  Reply<xcb_generic_event_t> nextEvent(Clock::time_point deadline) override {
+    // The watchdog only ends a read stuck inside xcb, well after the deadline.
+    connection_.expectAnswersBy(deadline + kAnswerTimeout);
+    return x11::nextEvent(connection_.get(), deadline);
+  }
+
+  Reply<xcb_get_property_reply_t> readProperty(std::uint32_t offset, std::uint32_t length) override {
+    xcb_connection_t* c = connection_.get();
+    auto cookie = xcb_get_property(c, 1, window(), atoms_.property, XCB_GET_PROPERTY_TYPE_ANY, offset, length);
+    connection_.expectAnswers();
+    return Reply<xcb_get_property_reply_t>(xcb_get_property_reply(c, cookie, nullptr));
+  }
+
+ private:
+  Connection& connection_;
+  SelectionAtoms atoms_;
+  std::optional<ReceivingWindow> window_;
 };
 
-// Reads the whole property and deletes it (the server deletes it with the last part).
-std::optional<Property> takeProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom) {
-  constexpr std::uint32_t kPartLength = 1 << 20;  // in 32-bit units: 4 MiB a reply
-  Property property;
-  for (std::uint32_t offset = 0;;) {
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 1, window, atom, XCB_GET_PROPERTY_TYPE_ANY, offset, kPartLength), nullptr));
-    if (!reply) return std::nullopt;
-    property.type = reply->type;
-    property.format = reply->format;
-    auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
-    property.bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
-    if (reply->bytes_after == 0) return property;
-    // Parts of a property are addressed in 32-bit units; a part of whole units follows.
-    if (length % 4 != 0) return std::nullopt;
-    offset += static_cast<std::uint32_t>(length / 4);
-  }
-}
-
-// Asks the owner to convert the CLIPBOARD to the target and reads the answer, following
-// INCR transfers. Absent when the owner refuses or stops answering (then *stalled).
-std::optional<Property> convertClipboard(xcb_connection_t* c, const Atoms& atoms, xcb_atom_t target, bool* stalled) {
-  *stalled = true;
-  ReceivingWindow window(c);
-  xcb_convert_selection(c, window.id(), atoms.clipboard, target, atoms.property, XCB_CURRENT_TIME);
-  xcb_flush(c);
-  for (;;) {
-    auto event = nextEvent(c, Clock::now() + kSelectionAnswerTimeout);
-    if (!event) return std::nullopt;
-    if (eventType(event.get()) != XCB_SELECTION_NOTIFY) continue;
-    auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event.get());
-    if (notify->requestor != window.id() || notify->selection != atoms.clipboard) continue;
-    if (notify->property == XCB_ATOM_NONE) {
-      *stalled = false;
-      return std::nullopt;
-    }
-    break;
-  }
-  auto property = takeProperty(c, window.id(), atoms.property);
-  if (!property || property->type != atoms.incr) {
-    *stalled = !property;
-    return property;
-  }
-
-  // INCR: deleting the property (done above) asks for the first chunk; every chunk is
-  // a new value of the property, and an empty chunk ends the transfer.
-  Property whole;
-  whole.format = 8;
-  for (;;) {
-    auto event = nextEvent(c, Clock::now() + kSelectionAnswerTimeout);
-    if (!event) return std::nullopt;
-    if (eventType(event.get()) != XCB_PROPERTY_NOTIFY) continue;
-    auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
-    if (notify->window != window.id() || notify->atom != atoms.property ||
-        notify->state != XCB_PROPERTY_NEW_VALUE) {
-      continue;
-    }
-    auto chunk = takeProperty(c, window.id(), atoms.property);
-    xcb_flush(c);
-    if (!chunk) return std::nullopt;
-    if (chunk->bytes.empty()) {
-      *stalled = false;
-      return whole;
-    }
-    whole.type = chunk->type;
-    whole.format = chunk->format;
-    whole.bytes += chunk->bytes;
-  }
-}
-
-bool ownerExists(xcb_connection_t* c, const Atoms& atoms) {
-  Reply<xcb_get_selection_owner_reply_t> owner(
-      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atoms.clipboard), nullptr));
+bool ownerExists(Connection& connection, const SelectionAtoms& atoms) {
+  xcb_connection_t* c = connection.get();
+  auto cookie = xcb_get_selection_owner(c, atoms.selection);
+  connection.expectAnswers();
+  Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(c, cookie, nullptr));
   return owner && owner->owner != XCB_WINDOW_NONE;
-}
-
-std::string latin1ToUTF8(const std::string& latin1) {
-  std::string utf8;
-  utf8.reserve(latin1.size());
-  for (unsigned char byte : latin1) {
-    if (byte < 0x80) {
-      utf8.push_back(static_cast<char>(byte));
-    } else {
-      utf8.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-      utf8.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-    }
-  }
-  return utf8;
 }
 
 // Latin-1 for STRING requests: code points above U+00FF (and ill-formed bytes) become ?.
@@ -198,10 +142,13 @@ struct Transfer {
 
 class Owner {
  public:
-  Owner(xcb_connection_t* c, const Atoms& atoms, std::string utf8)
-      : c_(c), atoms_(atoms), utf8_(std::move(utf8)), latin1_(utf8ToLatin1(utf8_)) {
-    // Chunks stay well inside the largest request the server takes.
-    std::size_t maximum = static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4;
+  Owner(Connection& connection, const SelectionAtoms& atoms, std::string utf8)
+      : connection_(connection), c_(connection.get()), atoms_(atoms), utf8_(std::move(utf8)),
+        latin1_(utf8ToLatin1(utf8_)) {
+    // Chunks stay well inside the largest request the server takes (which may take a
+    // round trip to learn).
+    connection_.expectAnswers();
+    std::size_t maximum = static_cast<std::size_t>(xcb_get_maximum_request_length(c_)) * 4;
     chunk_ = std::min<std::size_t>(256 * 1024, maximum > 1024 ? maximum - 1024 : 1024);
   }
 
@@ -215,8 +162,10 @@ class Owner {
     // A server timestamp for the ownership: the time of an empty property change.
     xcb_change_property(c_, XCB_PROP_MODE_APPEND, window_, atoms_.property, XCB_ATOM_STRING, 8, 0, nullptr);
     xcb_flush(c_);
+    const Clock::time_point deadline = Clock::now() + kAnswerTimeout;
+    connection_.expectAnswersBy(deadline + kAnswerTimeout);
     for (;;) {
-      auto event = nextEvent(c_, Clock::now() + kSelectionAnswerTimeout);
+      auto event = nextEvent(c_, deadline);
       if (!event) return false;
       if (eventType(event.get()) != XCB_PROPERTY_NOTIFY) continue;
       auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
@@ -224,9 +173,11 @@ class Owner {
       time_ = notify->time;
       break;
     }
-    xcb_set_selection_owner(c_, window_, atoms_.clipboard, time_);
-    Reply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atoms_.clipboard), nullptr));
+    xcb_set_selection_owner(c_, window_, atoms_.selection, time_);
+    auto cookie = xcb_get_selection_owner(c_, atoms_.selection);
+    connection_.expectAnswers();
+    Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(c_, cookie, nullptr));
+    connection_.expectNothing();
     return owner && owner->owner == window_;
   }
 
@@ -247,7 +198,7 @@ class Owner {
           break;
         case XCB_SELECTION_CLEAR: {
           auto* clear = reinterpret_cast<xcb_selection_clear_event_t*>(event.get());
-          if (clear->selection == atoms_.clipboard) handedOver_ = true;
+          if (clear->selection == atoms_.selection) handedOver_ = true;
           break;
         }
         case XCB_PROPERTY_NOTIFY:
@@ -259,14 +210,16 @@ class Owner {
       xcb_flush(c_);
     }
     // The last chunk must reach the server before the connection closes: a round trip.
-    Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    auto cookie = xcb_get_input_focus(c_);
+    connection_.expectAnswers();
+    Reply<xcb_get_input_focus_reply_t> sync(xcb_get_input_focus_reply(c_, cookie, nullptr));
   }
 
  private:
   void answer(const xcb_selection_request_event_t& request) {
     // Obsolete clients name no property: the target is the property then.
     xcb_atom_t property = request.property != XCB_ATOM_NONE ? request.property : request.target;
-    bool answered = !handedOver_ && request.selection == atoms_.clipboard;
+    bool answered = !handedOver_ && request.selection == atoms_.selection;
     if (answered) {
       if (request.target == atoms_.targets) {
         const xcb_atom_t targets[] = {atoms_.targets, atoms_.timestamp, atoms_.utf8String, atoms_.text,
@@ -333,8 +286,9 @@ class Owner {
     }
   }
 
+  Connection& connection_;
   xcb_connection_t* c_;
-  Atoms atoms_;
+  SelectionAtoms atoms_;
   std::string utf8_;
   std::string latin1_;
   std::size_t chunk_ = 0;
@@ -344,23 +298,29 @@ class Owner {
   std::list<Transfer> transfers_;
 };
 
+// What the owner process tells the application on the pipe: one byte, then the
+// message of a failure.
+constexpr char kOwning = '1', kNotTaken = '0', kNoDisplay = 'n', kUnreachable = 'u';
+
 // The owner process's life: takes the selection, reports on the pipe, serves.
 [[noreturn]] void runOwner(const std::string& utf8, int readyFd) {
-  Connection connection = connectToDisplay();
-  bool owning = false;
+  ConnectFailure failure;
+  auto connection = connectToDisplay(&failure);
+  std::string report(1, failure.outcome == DisplayServiceOutcome::noDisplay ? kNoDisplay : kUnreachable);
+  report += failure.message;
   std::optional<Owner> owner;
   if (connection) {
-    Atoms atoms = internSelectionAtoms(connection.get());
+    SelectionAtoms atoms = internSelectionAtoms(*connection);
+    report = std::string(1, kNotTaken);
     if (complete(atoms)) {
-      owner.emplace(connection.get(), atoms, utf8);
-      owning = owner->takeSelection();
+      owner.emplace(*connection, atoms, utf8);
+      if (owner->takeSelection()) report = std::string(1, kOwning);
     }
   }
-  char report = owning ? '1' : '0';
-  ssize_t written = write(readyFd, &report, 1);
+  ssize_t written = write(readyFd, report.data(), report.size());
   (void)written;
   close(readyFd);
-  if (owning) owner->serve();
+  if (report[0] == kOwning) owner->serve();
   _exit(0);
 }
 
@@ -390,60 +350,29 @@ void detachFromApplication(int keepFd) {
 
 }  // namespace
 
-SelectionOffer clipboardOffersText(xcb_connection_t* c) {
-  Atoms atoms = internSelectionAtoms(c);
-  if (!complete(atoms) || !ownerExists(c, atoms)) return SelectionOffer::noText;
-  ReceivingWindow window(c);
-  xcb_convert_selection(c, window.id(), atoms.clipboard, atoms.targets, atoms.property, XCB_CURRENT_TIME);
-  xcb_flush(c);
-  for (;;) {
-    auto event = nextEvent(c, Clock::now() + kSelectionAnswerTimeout);
-    if (!event) return SelectionOffer::noAnswer;
-    if (eventType(event.get()) != XCB_SELECTION_NOTIFY) continue;
-    auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(event.get());
-    if (notify->requestor != window.id() || notify->selection != atoms.clipboard) continue;
-    // An owner that refuses TARGETS may still convert to text.
-    if (notify->property == XCB_ATOM_NONE) return SelectionOffer::text;
-    break;
-  }
-  auto property = takeProperty(c, window.id(), atoms.property);
-  if (!property || property->format != 32) return SelectionOffer::text;
-  std::size_t count = property->bytes.size() / sizeof(xcb_atom_t);
-  for (std::size_t i = 0; i < count; ++i) {
-    xcb_atom_t target;
-    std::memcpy(&target, property->bytes.data() + i * sizeof target, sizeof target);
-    if (target == atoms.utf8String || target == atoms.text || target == XCB_ATOM_STRING) return SelectionOffer::text;
-  }
-  return SelectionOffer::noText;
+SelectionOffer clipboardOffersText(Connection& connection) {
+  SelectionAtoms atoms = internSelectionAtoms(connection);
+  if (!complete(atoms) || !ownerExists(connection, atoms)) return SelectionOffer::noText;
+  ConnectionWire wire(connection, atoms);
+  return selectionOffersText(wire, atoms);
 }
 
-std::optional<std::string> readClipboardText(xcb_connection_t* c) {
-  Atoms atoms = internSelectionAtoms(c);
-  if (!complete(atoms) || !ownerExists(c, atoms)) return std::nullopt;
-  bool stalled = false;
-  // The reply's type names the encoding; some owners send STRING whatever was asked for.
-  auto decoded = [](Property& property) {
-    return property.type == XCB_ATOM_STRING ? latin1ToUTF8(property.bytes) : std::move(property.bytes);
-  };
-  if (auto utf8 = convertClipboard(c, atoms, atoms.utf8String, &stalled); utf8 && utf8->format == 8) {
-    return decoded(*utf8);
-  }
-  // An owner that stopped answering is not asked again.
-  if (stalled) return std::nullopt;
-  if (auto latin1 = convertClipboard(c, atoms, XCB_ATOM_STRING, &stalled); latin1 && latin1->format == 8) {
-    return decoded(*latin1);
-  }
-  return std::nullopt;
+SelectionText readClipboardText(Connection& connection) {
+  SelectionAtoms atoms = internSelectionAtoms(connection);
+  if (!complete(atoms) || !ownerExists(connection, atoms)) return {SelectionRead::refused, {}};
+  ConnectionWire wire(connection, atoms);
+  return readSelectionText(wire, atoms);
 }
 
-bool publishClipboardText(const std::string& utf8) {
+ConnectFailure publishClipboardText(const std::string& utf8) {
+  const ConnectFailure notTaken{DisplayServiceOutcome::notTaken, "the X display's clipboard could not be taken"};
   int ready[2];
-  if (pipe2(ready, O_CLOEXEC) != 0) return false;
+  if (pipe2(ready, O_CLOEXEC) != 0) return notTaken;
   pid_t child = fork();
   if (child < 0) {
     close(ready[0]);
     close(ready[1]);
-    return false;
+    return notTaken;
   }
   if (child == 0) {
     // A grandchild in a session of its own serves the selection, so that the
@@ -458,54 +387,103 @@ bool publishClipboardText(const std::string& utf8) {
   close(ready[1]);
   while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
   }
-  char report = '0';
+  // The owner connects, takes the selection and reports, each within its bound.
+  std::string report;
   pollfd p{ready[0], POLLIN, 0};
-  auto deadline = Clock::now() + 2 * kSelectionAnswerTimeout;
+  const auto deadline = Clock::now() + kConnectTimeout + 3 * kAnswerTimeout;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
     int n = poll(&p, 1, static_cast<int>(left));
-    if (n > 0) {
-      if (read(ready[0], &report, 1) != 1) report = '0';
-      break;
-    }
-    if (n < 0 && errno != EINTR) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    char buffer[512];
+    ssize_t got = read(ready[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || report.size() > 4096) break;
+    report.append(buffer, static_cast<std::size_t>(got));
   }
   close(ready[0]);
-  return report == '1';
+  if (report.empty()) return {DisplayServiceOutcome::notTaken, "the clipboard's owner process did not report in time"};
+  switch (report[0]) {
+    case kOwning: return {};
+    case kNoDisplay: return {DisplayServiceOutcome::noDisplay, report.substr(1)};
+    case kUnreachable: return {DisplayServiceOutcome::unreachable, report.substr(1)};
+    default: return notTaken;
+  }
 }
 
 namespace {
 
+void reportPasteboard(DisplayServiceOutcome outcome, std::string message) {
+  reportDisplayService(DisplayService::pasteboard, outcome, std::move(message));
+}
+
+// A read that came to nothing because the owner or the display did not answer.
+void reportSilence(const Connection& connection) {
+  if (connection.broken()) {
+    reportPasteboard(DisplayServiceOutcome::connectionLost, connection.brokenMessage());
+  } else {
+    reportPasteboard(DisplayServiceOutcome::ownerSilent,
+                     "the clipboard's owner did not deliver its text in time (" +
+                         std::to_string(kSelectionAnswerTimeout.count() / 1000) + " s for each answer, " +
+                         std::to_string(kSelectionReadTimeout.count() / 1000) + " s in all)");
+  }
+}
+
 class ClipboardStore final : public NSPasteboardStore {
  public:
-  explicit ClipboardStore(Connection connection) : connection_(std::move(connection)) {}
+  explicit ClipboardStore(std::unique_ptr<Connection> connection) : connection_(std::move(connection)) {}
 
   void clear() override {}
 
   bool setText(const std::string& utf8) override {
     connection_.reset();  // the owner process opens its own
-    return publishClipboardText(utf8);
+    ConnectFailure published = publishClipboardText(utf8);
+    if (published.outcome == DisplayServiceOutcome::succeeded) return true;
+    reportPasteboard(published.outcome, std::move(published.message));
+    return false;
   }
 
   bool holdsText() override {
-    return connection_ && clipboardOffersText(connection_.get()) == SelectionOffer::text;
+    if (!connection_) return false;
+    switch (clipboardOffersText(*connection_)) {
+      case SelectionOffer::text: return true;
+      case SelectionOffer::noText: break;
+      case SelectionOffer::noAnswer: reportSilence(*connection_); break;
+    }
+    if (connection_->broken()) reportPasteboard(DisplayServiceOutcome::connectionLost, connection_->brokenMessage());
+    return false;
   }
 
   std::optional<std::string> text() override {
     if (!connection_) return std::nullopt;
-    return readClipboardText(connection_.get());
+    SelectionText read = readClipboardText(*connection_);
+    switch (read.outcome) {
+      case SelectionRead::delivered: return std::move(read.utf8);
+      case SelectionRead::refused: break;
+      case SelectionRead::silent: reportSilence(*connection_); break;
+      case SelectionRead::tooLarge:
+        reportPasteboard(DisplayServiceOutcome::tooLarge, "the clipboard's text is larger than " +
+                                                              std::to_string(kSelectionSizeLimit >> 20) + " MiB");
+        break;
+    }
+    return std::nullopt;
   }
 
  private:
-  Connection connection_;
+  std::unique_ptr<Connection> connection_;
 };
 
 }  // namespace
 
 std::unique_ptr<NSPasteboardStore> connectClipboardStore() {
-  Connection connection = connectToDisplay();
-  if (!connection) return nullptr;
+  ConnectFailure failure;
+  auto connection = connectToDisplay(&failure);
+  if (!connection) {
+    reportPasteboard(failure.outcome, std::move(failure.message));
+    return nullptr;
+  }
   return std::make_unique<ClipboardStore>(std::move(connection));
 }
 

@@ -1,37 +1,174 @@
 #include "platform/detail/x11/X11Connection.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/detail/x11/X11DisplaySocket.h"
 
 namespace zrkeel::platform::x11 {
+namespace {
 
-void ConnectionCloser::operator()(xcb_connection_t* connection) const noexcept {
-  xcb_disconnect(connection);
+constexpr Clock::time_point kNever = Clock::time_point::max();
+
+std::string seconds(std::chrono::milliseconds bound) {
+  return std::to_string(bound.count() / 1000) + " s";
 }
+
+ConnectFailure failure(DisplayServiceOutcome outcome, std::string message) { return {outcome, std::move(message)}; }
+
+}  // namespace
 
 void FreeDeleter::operator()(void* p) const noexcept { std::free(p); }
 
-Connection connectToDisplay() {
+std::unique_ptr<Connection> Connection::open(ConnectFailure* failed) {
+  ConnectFailure ignored;
+  ConnectFailure& why = failed ? *failed : ignored;
   const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) return nullptr;
-  Connection connection(xcb_connect(display, nullptr));
-  // xcb_connect never returns null; a failed connection is an object in an error state.
-  if (xcb_connection_has_error(connection.get())) return nullptr;
+  if (!display || !*display) {
+    why = failure(DisplayServiceOutcome::noDisplay, "no display ($DISPLAY is not set)");
+    return nullptr;
+  }
+  const std::string name = display;
+  auto address = parseDisplayName(name);
+  if (!address) {
+    why = failure(DisplayServiceOutcome::unreachable, "$DISPLAY '" + name + "' is not a display name");
+    return nullptr;
+  }
+  const Clock::time_point deadline = Clock::now() + kConnectTimeout;
+  DisplaySocket socket = connectDisplaySocket(*address, deadline);
+  if (socket.fd < 0) {
+    why = failure(DisplayServiceOutcome::unreachable,
+                  "cannot connect to the X display " + name + " (" +
+                      (socket.error == ETIMEDOUT ? "no answer within " + seconds(kConnectTimeout)
+                                                 : std::string(std::strerror(socket.error))) +
+                      ")");
+    return nullptr;
+  }
+  // The watchdog shuts down a duplicate: xcb closes its own descriptor when the setup
+  // fails, and the number may be reused at once.
+  int watched = fcntl(socket.fd, F_DUPFD_CLOEXEC, 0);
+  if (watched < 0) {
+    close(socket.fd);
+    why = failure(DisplayServiceOutcome::unreachable, "cannot connect to the X display " + name + " (" +
+                                                          std::string(std::strerror(errno)) + ")");
+    return nullptr;
+  }
+  std::unique_ptr<Connection> connection;
+  try {
+    connection.reset(new Connection(nullptr, watched, name, deadline));
+  } catch (...) {
+    close(watched);
+    close(socket.fd);
+    why = failure(DisplayServiceOutcome::unreachable, "cannot connect to the X display " + name);
+    return nullptr;
+  }
+  xcb_auth_info_t auth{};
+  xcb_auth_info_t* credentials = nullptr;
+  if (!socket.credentials.name.empty()) {
+    auth.namelen = static_cast<int>(socket.credentials.name.size());
+    auth.name = socket.credentials.name.data();
+    auth.datalen = static_cast<int>(socket.credentials.data.size());
+    auth.data = socket.credentials.data.data();
+    credentials = &auth;
+  }
+  // xcb takes the descriptor, also when the setup fails.
+  connection->c_ = xcb_connect_to_fd(socket.fd, credentials);
+  connection->expectNothing();
+  if (xcb_connection_has_error(connection->c_) || connection->stalled()) {
+    why = connection->stalled()
+              ? failure(DisplayServiceOutcome::unreachable,
+                        "cannot connect to the X display " + name + " (no answer within " + seconds(kConnectTimeout) + ")")
+              : failure(DisplayServiceOutcome::unreachable,
+                        "the X display " + name + " refused the connection (not authorized?)");
+    return nullptr;
+  }
   return connection;
 }
+
+Connection::Connection(xcb_connection_t* c, int watchedSocket, std::string name, Clock::time_point setupDeadline)
+    : c_(c), watchedSocket_(watchedSocket), name_(std::move(name)), deadline_(setupDeadline) {
+  watchdog_ = std::thread([this] { watch(); });
+}
+
+Connection::~Connection() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  wake_.notify_one();
+  watchdog_.join();
+  // A connection whose setup failed is an error object of xcb's own, which this ignores.
+  if (c_) xcb_disconnect(c_);
+  close(watchedSocket_);
+}
+
+void Connection::watch() {
+  std::unique_lock lock(mutex_);
+  while (!closing_) {
+    if (deadline_ == kNever) {
+      wake_.wait(lock);
+      continue;
+    }
+    if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && deadline_ != kNever &&
+        Clock::now() >= deadline_) {
+      // The blocked read or write inside xcb returns, and xcb marks the connection broken.
+      shutdown(watchedSocket_, SHUT_RDWR);
+      expired_ = true;
+      deadline_ = kNever;
+    }
+  }
+}
+
+void Connection::expectAnswersBy(Clock::time_point deadline) {
+  bool sooner;
+  {
+    std::lock_guard lock(mutex_);
+    sooner = deadline < deadline_;
+    deadline_ = deadline;
+  }
+  // A later deadline needs no wake-up: the watchdog looks again when the old one comes.
+  if (sooner) wake_.notify_one();
+}
+
+void Connection::expectNothing() {
+  std::lock_guard lock(mutex_);
+  deadline_ = kNever;
+}
+
+bool Connection::stalled() const noexcept {
+  std::lock_guard lock(mutex_);
+  return expired_;
+}
+
+bool Connection::broken() const noexcept { return stalled() || xcb_connection_has_error(c_); }
+
+std::string Connection::brokenMessage() const {
+  if (stalled()) return "the X display " + name_ + " stopped answering (nothing within " + seconds(kAnswerTimeout) + ")";
+  return "the connection to the X display " + name_ + " was lost";
+}
+
+std::unique_ptr<Connection> connectToDisplay(ConnectFailure* failure) { return Connection::open(failure); }
 
 xcb_screen_t* defaultScreen(xcb_connection_t* connection) {
   return xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
 }
 
-std::vector<xcb_atom_t> internAtoms(xcb_connection_t* connection, const std::vector<std::string>& names) {
+std::vector<xcb_atom_t> internAtoms(Connection& connection, const std::vector<std::string>& names) {
+  xcb_connection_t* c = connection.get();
   std::vector<xcb_intern_atom_cookie_t> cookies;
   cookies.reserve(names.size());
   for (const auto& name : names)
-    cookies.push_back(xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()));
+    cookies.push_back(xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()));
+  connection.expectAnswers();
   std::vector<xcb_atom_t> atoms;
   atoms.reserve(names.size());
   for (auto cookie : cookies) {
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookie, nullptr));
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
     atoms.push_back(reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE});
   }
   return atoms;

@@ -1,31 +1,95 @@
 #pragma once
 
 // The X11 connection shared by the platform services that reach the display (window
-// list, screens, clipboard). Only platform/ sources include this header.
+// list, screens, clipboard), with a bound on every wait. Only platform/ sources include
+// this header.
 
 #include <xcb/xcb.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "zrkeel/platform/DisplayServiceStatus.h"
 
 namespace zrkeel::platform::x11 {
 
-struct ConnectionCloser {
-  void operator()(xcb_connection_t* connection) const noexcept;
-};
-using Connection = std::unique_ptr<xcb_connection_t, ConnectionCloser>;
+using Clock = std::chrono::steady_clock;
 
-// A new connection to $DISPLAY, or null when no display is reachable (no $DISPLAY, or
-// the server refuses). Never writes to standard error.
-Connection connectToDisplay();
+// Connecting (the socket and the server's answer to the connection setup) gives up
+// after kConnectTimeout; a wait for the server's answers after that gives up after
+// kAnswerTimeout. A display that accepts and never answers, or a stopped server, costs
+// at most that long.
+inline constexpr std::chrono::milliseconds kConnectTimeout{2000};
+inline constexpr std::chrono::milliseconds kAnswerTimeout{2000};
+
+// Why a connection could not be had, in the terms of DisplayServiceStatus.h.
+struct ConnectFailure {
+  DisplayServiceOutcome outcome = DisplayServiceOutcome::succeeded;
+  std::string message;
+};
+
+// A connection to $DISPLAY. Waits inside xcb (replies, events, the setup) cannot be
+// given a timeout, so a watchdog thread of the connection's own shuts the socket down
+// when the server has not answered by the deadline the connection's user set (see
+// expectAnswers); the waiting call then returns as from a broken connection.
+class Connection {
+ public:
+  // Connects as xcb_connect would: a local socket (abstract, then /tmp/.X11-unix) or
+  // TCP for a host name, with the MIT-MAGIC-COOKIE-1 entry of $XAUTHORITY (or
+  // ~/.Xauthority) when there is one. Null when no display is reachable within
+  // kConnectTimeout, with the reason in *failure. Never writes to standard error.
+  static std::unique_ptr<Connection> open(ConnectFailure* failure = nullptr);
+
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  xcb_connection_t* get() const noexcept { return c_; }
+  // The display's name, as $DISPLAY gives it.
+  const std::string& name() const noexcept { return name_; }
+
+  // The answers to what was sent so far are due within kAnswerTimeout from now (or by
+  // the deadline): a wait that lasts longer ends the connection.
+  void expectAnswers() { expectAnswersBy(Clock::now() + kAnswerTimeout); }
+  void expectAnswersBy(Clock::time_point deadline);
+  // No answer is due (a program waiting for events for as long as it likes).
+  void expectNothing();
+
+  // The connection broke, or the server did not answer in time (stalled).
+  bool broken() const noexcept;
+  bool stalled() const noexcept;
+  // What went wrong, in the terms of DisplayServiceStatus.h (connectionLost).
+  std::string brokenMessage() const;
+
+ private:
+  Connection(xcb_connection_t* c, int watchedSocket, std::string name, Clock::time_point setupDeadline);
+  void watch();
+
+  xcb_connection_t* c_ = nullptr;
+  int watchedSocket_ = -1;  // a duplicate of xcb's descriptor, which xcb never closes under the watchdog
+  std::string name_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  Clock::time_point deadline_;
+  bool expired_ = false;
+  bool closing_ = false;
+  std::thread watchdog_;
+};
+
+// Connects to $DISPLAY (Connection::open); null without a reachable display.
+std::unique_ptr<Connection> connectToDisplay(ConnectFailure* failure = nullptr);
 
 // The first screen's root window of an open connection.
 xcb_screen_t* defaultScreen(xcb_connection_t* connection);
 
 // Interns every name in one round trip (all requests first, then all replies); an atom
 // that could not be interned is XCB_ATOM_NONE.
-std::vector<xcb_atom_t> internAtoms(xcb_connection_t* connection, const std::vector<std::string>& names);
+std::vector<xcb_atom_t> internAtoms(Connection& connection, const std::vector<std::string>& names);
 
 // Frees what xcb allocated for a reply or an error.
 struct FreeDeleter {

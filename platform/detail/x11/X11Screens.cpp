@@ -24,9 +24,11 @@ std::optional<CGFloat> toolkitScale() {
 }
 
 // Xft.dpi from the resource database on the root window, over 96.
-std::optional<CGFloat> resourceScale(xcb_connection_t* c, xcb_window_t root) {
-  Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-      c, xcb_get_property(c, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 20), nullptr));
+std::optional<CGFloat> resourceScale(Connection& connection, xcb_window_t root) {
+  xcb_connection_t* c = connection.get();
+  auto cookie = xcb_get_property(c, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 20);
+  connection.expectAnswers();
+  Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
   if (!reply || reply->format != 8) return std::nullopt;
   std::string database(static_cast<const char*>(xcb_get_property_value(reply.get())),
                        static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
@@ -54,12 +56,13 @@ std::vector<std::shared_ptr<NSScreen>> listScreens() {
   std::vector<std::shared_ptr<NSScreen>> screens;
   auto connection = connectToDisplay();
   if (!connection) return screens;
-  xcb_connection_t* c = connection.get();
+  xcb_connection_t* c = connection->get();
+  connection->expectAnswers();
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
   if (!randr || !randr->present) return screens;
 
   xcb_screen_t* first = defaultScreen(c);
-  CGFloat scale = toolkitScale().value_or(resourceScale(c, first->root).value_or(1.0));
+  CGFloat scale = toolkitScale().value_or(resourceScale(*connection, first->root).value_or(1.0));
 
   struct Monitor {
     CGRect pixels;
@@ -67,8 +70,9 @@ std::vector<std::shared_ptr<NSScreen>> listScreens() {
   };
   std::vector<Monitor> monitors;
   for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(c)); roots.rem; xcb_screen_next(&roots)) {
-    Reply<xcb_randr_get_monitors_reply_t> reply(
-        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, roots.data->root, 1), nullptr));
+    auto cookie = xcb_randr_get_monitors(c, roots.data->root, 1);
+    connection->expectAnswers();
+    Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(c, cookie, nullptr));
     if (!reply) continue;
     for (auto m = xcb_randr_get_monitors_monitors_iterator(reply.get()); m.rem; xcb_randr_monitor_info_next(&m)) {
       monitors.push_back({{{static_cast<CGFloat>(m.data->x), static_cast<CGFloat>(m.data->y)},

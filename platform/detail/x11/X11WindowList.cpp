@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "zrkeel/platform/coregraphics/CGGeometryDictionary.h"
+#include "platform/detail/DisplayServiceReport.h"
 #include "platform/detail/x11/X11WindowNames.h"
 #include "platform/detail/x11/X11Connection.h"
 #include "zrkeel/platform/foundation/NSNumber.h"
@@ -135,13 +136,16 @@ struct Window {
 
 class Listing {
  public:
-  Listing(xcb_connection_t* c, const WindowListHooks& hooks) : c_(c), hooks_(hooks) {}
+  Listing(Connection& connection, const WindowListHooks& hooks)
+      : connection_(connection), c_(connection.get()), hooks_(hooks) {}
 
+  // The entries, front to back; empty when the connection broke (or the server stopped
+  // answering) on the way.
   std::vector<NSAny> run() {
     root_ = screenRoot();
     xcb_prefetch_extension_data(c_, &xcb_res_id);
     auto treeCookie = xcb_query_tree(c_, root_);
-    atoms_ = internAtoms(c_, atomNames());
+    atoms_ = internAtoms(connection_, atomNames());
     bool failed = false;
     auto tree = collect(xcb_query_tree_reply, c_, treeCookie, failed);
     if (!tree) return {};
@@ -171,7 +175,7 @@ class Listing {
     }
     findFrames(windows);
     readFramesAndOwners(windows);
-    if (xcb_connection_has_error(c_)) return {};
+    if (connection_.broken()) return {};
 
     std::vector<NSAny> entries;
     entries.reserve(windows.size());
@@ -183,6 +187,9 @@ class Listing {
 
  private:
   xcb_atom_t atom(Atom a) const { return atoms_[a]; }
+
+  // The replies to the batch just sent are due within the connection's bound.
+  void answersDue() { connection_.expectAnswers(); }
 
   // The root of the screen that $DISPLAY names (":0.1" is the second), else the first.
   xcb_window_t screenRoot() const {
@@ -206,6 +213,7 @@ class Listing {
   std::optional<ManagerList> managerList() {
     auto checkCookie = requestProperty(c_, root_, atom(NET_SUPPORTING_WM_CHECK), XCB_ATOM_WINDOW, 1);
     auto stackingCookie = requestProperty(c_, root_, atom(NET_CLIENT_LIST_STACKING), XCB_ATOM_WINDOW, kListLimit);
+    answersDue();
     bool failed = false;
     auto check = collect(xcb_get_property_reply, c_, checkCookie, failed);
     auto stacking = collect(xcb_get_property_reply, c_, stackingCookie, failed);
@@ -213,8 +221,10 @@ class Listing {
     if (!manager || !present(stacking.get())) return std::nullopt;
     ManagerList list{{}, *manager, requestProperty(c_, *manager, atom(NET_SUPPORTING_WM_CHECK), XCB_ATOM_WINDOW, 1)};
     auto ids = cardinals(stacking.get());
+    std::set<xcb_window_t> listed;
     for (auto id = ids.rbegin(); id != ids.rend(); ++id) {  // it runs bottom to top
-      if (*id == XCB_WINDOW_NONE) continue;
+      // A window named twice is listed once, where it stands frontmost.
+      if (*id == XCB_WINDOW_NONE || !listed.insert(*id).second) continue;
       Window w;
       w.client = *id;
       list.windows.push_back(std::move(w));
@@ -225,6 +235,7 @@ class Listing {
   // A manager that went away leaves its properties behind but not its check window,
   // which names itself.
   bool managerAlive(const ManagerList& list) {
+    answersDue();
     bool gone = false;
     auto confirmed = collect(xcb_get_property_reply, c_, list.managerCheck, gone);
     return !gone && cardinal(confirmed.get()) == list.manager;
@@ -254,9 +265,17 @@ class Listing {
                          requestProperty(c_, children[i], atom(WM_STATE), atom(WM_STATE), 2),
                          xcb_query_tree(c_, children[i])});
     }
-    std::vector<Window> windows;
-    std::vector<Search> frames;
-    for (int i = count; i-- > 0;) {  // front to back
+    answersDue();
+    // Replies are collected in the order the requests went out: xcb finds a reply read
+    // ahead by walking those it holds from the oldest, so any other order costs a walk
+    // per reply.
+    struct Child {
+      Window window;
+      Reply<xcb_query_tree_reply_t> subtree;  // when it may be a frame
+    };
+    std::vector<Child> standing;  // back to front
+    standing.reserve(count);
+    for (int i = 0; i < count; ++i) {
       bool failed = false;
       auto attributes = collect(xcb_get_window_attributes_reply, c_, cookies[i].attributes, failed);
       auto state = collect(xcb_get_property_reply, c_, cookies[i].state, failed);
@@ -265,15 +284,22 @@ class Listing {
       bool hasState = present(state.get());
       bool mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED && attributes->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
       if (!hasState && !mapped) continue;
-      Window w;
-      w.client = w.frame = children[i];
-      w.attributes = std::move(attributes);
-      w.wmState = std::move(state);
-      if (!hasState && xcb_query_tree_children_length(subtree.get()) > 0) {
-        const xcb_window_t* below = xcb_query_tree_children(subtree.get());
-        frames.push_back({windows.size(), {below, below + xcb_query_tree_children_length(subtree.get())}});
+      Child child;
+      child.window.client = child.window.frame = children[i];
+      child.window.attributes = std::move(attributes);
+      child.window.wmState = std::move(state);
+      if (!hasState && xcb_query_tree_children_length(subtree.get()) > 0) child.subtree = std::move(subtree);
+      standing.push_back(std::move(child));
+    }
+    std::vector<Window> windows;
+    windows.reserve(standing.size());
+    std::vector<Search> frames;
+    for (auto child = standing.rbegin(); child != standing.rend(); ++child) {  // front to back
+      if (child->subtree) {
+        const xcb_window_t* below = xcb_query_tree_children(child->subtree.get());
+        frames.push_back({windows.size(), {below, below + xcb_query_tree_children_length(child->subtree.get())}});
       }
-      windows.push_back(std::move(w));
+      windows.push_back(std::move(child->window));
     }
     findClientsInFrames(windows, std::move(frames));
     return windows;
@@ -294,6 +320,7 @@ class Listing {
         for (xcb_window_t w : search.level)
           stateCookies.back().push_back(requestProperty(c_, w, atom(WM_STATE), atom(WM_STATE), 2));
       }
+      answersDue();
       std::vector<Search> unresolved;
       for (std::size_t k = 0; k < searches.size(); ++k) {
         xcb_window_t client = XCB_WINDOW_NONE;
@@ -317,6 +344,7 @@ class Listing {
         treeCookies.emplace_back();
         for (xcb_window_t w : search.level) treeCookies.back().push_back(xcb_query_tree(c_, w));
       }
+      answersDue();
       std::vector<Search> next;
       for (std::size_t k = 0; k < unresolved.size(); ++k) {
         Search deeper{unresolved[k].index, {}};
@@ -361,6 +389,7 @@ class Listing {
   }
 
   void collectProperties(std::vector<Window>& windows, std::vector<PropertyCookies>& cookies, bool managed) {
+    answersDue();
     for (std::size_t i = 0; i < windows.size(); ++i) {
       Window& w = windows[i];
       PropertyCookies& k = cookies[i];
@@ -414,6 +443,7 @@ class Listing {
         pending.emplace_back(i, xcb_query_tree(c_, parent->second));
       }
       if (pending.empty()) return;
+      answersDue();
       for (auto [i, cookie] : pending) {
         Window& w = windows[i];
         bool failed = false;
@@ -436,6 +466,7 @@ class Listing {
 
   // The frames' geometry, and the owners of windows without _NET_WM_PID.
   void readFramesAndOwners(std::vector<Window>& windows) {
+    answersDue();  // the extension's presence may take a round trip
     const xcb_query_extension_reply_t* resources = xcb_get_extension_data(c_, &xcb_res_id);
     const bool haveResources = resources && resources->present;
     struct Cookies {
@@ -452,6 +483,7 @@ class Listing {
         cookies[i].owner = xcb_res_query_client_ids(c_, 1, &spec);
       }
     }
+    answersDue();
     for (std::size_t i = 0; i < windows.size(); ++i) {
       Window& w = windows[i];
       if (w.failed) continue;
@@ -526,6 +558,7 @@ class Listing {
     return NSDictionary::dictionaryWithEntries(std::move(e));
   }
 
+  Connection& connection_;
   xcb_connection_t* c_;
   const WindowListHooks& hooks_;
   xcb_window_t root_ = XCB_WINDOW_NONE;
@@ -539,16 +572,19 @@ class X11WindowList : public CGWindowListBackend {
   explicit X11WindowList(WindowListHooks hooks) : hooks_(std::move(hooks)) {}
 
   std::shared_ptr<NSArray> copyWindowList() override {
-    auto connection = connectToDisplay();
-    if (!connection) return NSArray::array();
-    return NSArray::arrayWithObjects(Listing(connection.get(), hooks_).run());
-  }
-
-  std::optional<std::string> unavailableReason() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return std::string("no X display: $DISPLAY is not set");
-    if (!connectToDisplay()) return "no X display: cannot connect to " + std::string(display);
-    return std::nullopt;
+    ConnectFailure failure;
+    auto connection = connectToDisplay(&failure);
+    if (!connection) {
+      reportDisplayService(DisplayService::windowList, failure.outcome, std::move(failure.message));
+      return NSArray::array();
+    }
+    auto entries = Listing(*connection, hooks_).run();
+    if (connection->broken()) {
+      reportDisplayService(DisplayService::windowList, DisplayServiceOutcome::connectionLost,
+                           connection->brokenMessage());
+      return NSArray::array();
+    }
+    return NSArray::arrayWithObjects(std::move(entries));
   }
 
  private:

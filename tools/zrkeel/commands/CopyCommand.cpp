@@ -1,12 +1,15 @@
 // zrkeel copy: a text to the pasteboard (the display's CLIPBOARD).
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <iostream>
-#include <iterator>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "Command.h"
 #include "Options.h"
+#include "zrkeel/platform/DisplayServiceStatus.h"
 #include "zrkeel/platform/dispatch/Dispatch.h"
 #include "zrkeel/platform/foundation/NSString.h"
 #include "zrkeel/Pasteboard.h"
@@ -14,19 +17,30 @@
 namespace zrkeel::cli {
 namespace {
 
+// All of standard input, read in large blocks.
+std::string readStandardInput() {
+  std::string text;
+  std::size_t used = 0;
+  for (;;) {
+    if (text.size() - used < 65536) text.resize(std::max<std::size_t>(2 * text.size(), used + 65536));
+    ssize_t n = read(STDIN_FILENO, text.data() + used, text.size() - used);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error(std::string("cannot read standard input: ") + std::strerror(errno));
+    }
+    used += static_cast<std::size_t>(n);
+  }
+  text.resize(used);
+  return text;
+}
+
 int runCopy(const Arguments& args) {
   Options o(args, {}, {});
   const Arguments& texts = o.positional();
   if (texts.size() > 1) throw UsageError("give one TEXT (quote a text with spaces), or none to read standard input");
-  std::string text;
-  if (texts.empty()) {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    text = texts[0];
-  }
+  std::string text = texts.empty() ? readStandardInput() : texts[0];
   if (!NSString::isWellFormedUTF8(text)) throw std::runtime_error("the text is not UTF-8");
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) throw std::runtime_error("no display ($DISPLAY is not set) to copy to");
 
   // The copy runs on the main queue; a task queued after it runs once it is done.
   Pasteboard::copyToPasteboard(text);
@@ -34,7 +48,10 @@ int runCopy(const Arguments& args) {
   dispatch_async(dispatch_get_main_queue(), [&copied] { copied = true; });
   if (!dispatch_main_run_until([&copied] { return copied; }, std::chrono::seconds(30)))
     throw std::runtime_error("the copy did not run");
-  if (Pasteboard::stringFromPasteboard() != text) throw std::runtime_error("the display's clipboard could not be taken");
+  // The library's copy reports nothing; the pasteboard's status says whether the
+  // display took the text (without one it would only live in this process).
+  if (auto status = lastDisplayServiceStatus(DisplayService::pasteboard); status.failed())
+    throw std::runtime_error(status.message + "; nothing was copied");
   return 0;
 }
 
@@ -45,7 +62,9 @@ const CommandRegistration registration({
     "  zrkeel copy -- TEXT          (a TEXT that starts with -)\n"
     "  zrkeel copy < FILE\n\n"
     "  Without TEXT the text is read from standard input. The text stays on the\n"
-    "  clipboard after zrkeel has exited, until another program copies.\n",
+    "  clipboard after zrkeel has exited, until another program copies. Fails with\n"
+    "  one line when there is no display, it cannot be reached, or no owner took\n"
+    "  the clipboard.\n",
     runCopy,
 });
 

@@ -4,6 +4,7 @@
 
 #include "Command.h"
 #include "Options.h"
+#include "zrkeel/platform/DisplayServiceStatus.h"
 #include "zrkeel/Pasteboard.h"
 
 namespace zrkeel::cli {
@@ -12,7 +13,12 @@ namespace {
 int runPaste(const Arguments& args) {
   if (!Options(args, {}, {}).positional().empty()) throw UsageError("takes no arguments");
   auto text = Pasteboard::stringFromPasteboard();
-  if (!text) throw std::runtime_error("the pasteboard holds no text");
+  if (!text) {
+    // Absent is the library's answer for an empty clipboard and for every failure alike.
+    if (auto status = lastDisplayServiceStatus(DisplayService::pasteboard); status.failed())
+      throw std::runtime_error(status.message);
+    throw std::runtime_error("the pasteboard holds no text");
+  }
   std::fwrite(text->data(), 1, text->size(), stdout);
   return 0;
 }
@@ -21,8 +27,10 @@ const CommandRegistration registration({
     "paste",
     "print the pasteboard's text (the display's clipboard)",
     "  zrkeel paste\n\n"
-    "  Prints the text as it is, without adding a line break. Fails when the\n"
-    "  clipboard holds no text or its owner does not answer within two seconds.\n",
+    "  Prints the text as it is, without adding a line break. Fails with one line\n"
+    "  when the clipboard holds no text, there is no display or it cannot be\n"
+    "  reached, or the clipboard's owner does not deliver its text in time (two\n"
+    "  seconds for each answer, four in all) or offers more than 256 MiB.\n",
     runPaste,
 });
 

@@ -2,11 +2,13 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 #include "Command.h"
 #include "JsonText.h"
 #include "Options.h"
+#include "zrkeel/platform/DisplayServiceStatus.h"
 #include "zrkeel/platform/coregraphics/CGWindow.h"
 #include "zrkeel/ZRCGWindow.h"
 
@@ -98,13 +100,26 @@ int runWindows(const Arguments& args) {
     below = hex ? parseHex(*text, "window number") : parseUnsigned(*text, "window number");
   }
 
-  auto unavailable = CGWindowListBackend::currentBackend()->unavailableReason();
-  if (unavailable) std::fprintf(stderr, "zrkeel windows: %s, so there are no windows to list\n", unavailable->c_str());
+  const auto reference = static_cast<CGWindowID>(below);
   auto windows = pid ? ZRCGWindow::windowInformationForPID(pid, static_cast<std::int64_t>(below))
                      : ZRCGWindow::windowInformation();
+  // An empty list says nothing by itself: the display may be missing, unreachable or
+  // gone on the way.
+  if (auto status = lastDisplayServiceStatus(DisplayService::windowList); status.failed())
+    throw std::runtime_error(status.message);
+  // Behind a window the list does not hold, the library lists every on-screen window:
+  // say so rather than answer for a window that is not there.
+  if (reference != kCGNullWindowID &&
+      CGWindowListCopyWindowInfo(kCGWindowListOptionIncludingWindow, reference)->count() == 0) {
+    if (auto status = lastDisplayServiceStatus(DisplayService::windowList); status.failed())
+      throw std::runtime_error(status.message);
+    char number[32];
+    std::snprintf(number, sizeof number, "0x%08x", reference);
+    throw std::runtime_error(std::string("the display has no window ") + number + " in its window list");
+  }
   if (o.has("json")) {
     printJSON(windows);
-  } else if (!unavailable) {
+  } else {
     printTable(windows);
   }
   return 0;
@@ -119,7 +134,9 @@ const CommandRegistration registration({
     "  process id, layer, alpha, whether it is on screen, its frame (x,y from the top left of\n"
     "  the screen, width x height) and its name. With --pid only the on-screen windows of that\n"
     "  process whose alpha is above 0, and with --below only those behind that window (a\n"
-    "  number, 0x for hexadecimal). --json writes the records' seven fields instead.\n",
+    "  number, 0x for hexadecimal; one the list does not hold is refused). --json writes\n"
+    "  the records' seven fields instead. Fails with one line when there is no display,\n"
+    "  it cannot be reached or the connection is lost while listing.\n",
     runWindows,
 });
 

@@ -1,0 +1,39 @@
+#include "zrkeel/platform/DisplayServiceStatus.h"
+
+#include <mutex>
+
+#include "platform/detail/DisplayServiceReport.h"
+
+namespace {
+
+constexpr int kServices = 2;
+
+std::mutex statusMutex;
+DisplayServiceStatus statuses[kServices];
+
+int slot(DisplayService service) noexcept { return service == DisplayService::pasteboard ? 0 : 1; }
+
+}  // namespace
+
+DisplayServiceStatus lastDisplayServiceStatus(DisplayService service) noexcept {
+  std::lock_guard lock(statusMutex);
+  try {
+    return statuses[slot(service)];
+  } catch (...) {
+    // Out of memory for the message: the outcome alone.
+    DisplayServiceStatus bare;
+    bare.outcome = statuses[slot(service)].outcome;
+    return bare;
+  }
+}
+
+namespace zrkeel::platform {
+
+void reportDisplayService(DisplayService service, DisplayServiceOutcome outcome, std::string message) noexcept {
+  std::lock_guard lock(statusMutex);
+  DisplayServiceStatus& status = statuses[slot(service)];
+  status.outcome = outcome;
+  status.message.swap(message);
+}
+
+}  // namespace zrkeel::platform
