@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -14,8 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "zrkeel/platform/DisplayServiceStatus.h"
 #include "zrkeel/platform/appkit/NSPasteboard.h"
 #include "zrkeel/platform/dispatch/Dispatch.h"
+#include "tests/support/HostileClipboardOwner.h"
+#include "tests/support/HostileDisplay.h"
 #include "tests/support/ToolRunner.h"
 #include "tests/support/XclipPeer.h"
 #include "tests/support/SharedXvfbTest.h"
@@ -146,6 +150,49 @@ TEST_F(PasteboardTest, OwnerThatStopsAnsweringReadsAsAbsentWithinTheBound) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
 }
 
+struct HostileOwnerCase {
+  zrkeel::testing::IncrBehaviour behaviour;
+  std::uint32_t announced;
+  std::vector<DisplayServiceOutcome> outcomes;  // what the status may say
+};
+
+// An INCR transfer that never ends, trickling or flooding, or one that announces more
+// than the pasteboard takes: absent, within one bound for the whole transfer, and
+// without holding more than the size limit.
+TEST_F(PasteboardTest, IncrTransferThatNeverEndsReadsAsAbsentWithinTheBound) {
+  using zrkeel::testing::IncrBehaviour;
+  const HostileOwnerCase cases[] = {
+      {IncrBehaviour::trickle, 1024, {DisplayServiceOutcome::ownerSilent}},
+      {IncrBehaviour::flood, 1024, {DisplayServiceOutcome::tooLarge, DisplayServiceOutcome::ownerSilent}},
+      {IncrBehaviour::flood, 0xFFFFFFFFu, {DisplayServiceOutcome::tooLarge}},
+  };
+  for (const auto& c : cases) {
+    zrkeel::testing::HostileClipboardOwner owner(server()->display(), c.behaviour, c.announced);
+    ASSERT_TRUE(owner.owning());
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Pasteboard::stringFromPasteboard(), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(7));
+    auto status = lastDisplayServiceStatus(DisplayService::pasteboard);
+    EXPECT_NE(std::find(c.outcomes.begin(), c.outcomes.end(), status.outcome), c.outcomes.end()) << status.message;
+  }
+}
+
+// A display that never answers costs a copy and a read their bound; the copy stays in
+// the process (the display cannot be reached) and the status says so.
+TEST_F(PasteboardTest, AHostileDisplayCostsItsBoundAndTheStatusSaysWhy) {
+  for (auto behaviour : {zrkeel::testing::HostileBehaviour::silent, zrkeel::testing::HostileBehaviour::setupThenSilent}) {
+    zrkeel::testing::HostileDisplay display(behaviour);
+    ASSERT_TRUE(display.listening());
+    zrkeel::testing::ScopedDisplay hostile(display.display());
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Pasteboard::stringFromPasteboard(), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+    auto status = lastDisplayServiceStatus(DisplayService::pasteboard);
+    EXPECT_TRUE(status.failed());
+    EXPECT_NE(status.message.find(display.display()), std::string::npos) << status.message;
+  }
+}
+
 TEST_F(PasteboardTest, CopyOnTheMainThreadLandsOnlyWhenTheQueueRuns) {
   copyFromAnotherThread("before");
   Pasteboard::copyToPasteboard("after");
@@ -184,6 +231,7 @@ TEST_F(PasteboardTest, EmptyPasteboardGivesAbsentAndNull) {
   }
   // The owner has gone with its window: the selection has no owner now.
   EXPECT_EQ(Pasteboard::stringFromPasteboard(), std::nullopt);
+  EXPECT_FALSE(lastDisplayServiceStatus(DisplayService::pasteboard).failed());
   EXPECT_EQ(CopyStringFromPasteboard(), nullptr);
   EXPECT_EQ(onAnotherThread([] { return cText(CopyStringFromPasteboard()); }), std::nullopt);
 }
@@ -197,6 +245,7 @@ TEST_F(PasteboardTest, EmptyTextReadsAsEmptyButNullThroughTheCFunction) {
 TEST_F(PasteboardTest, WithoutADisplayThePasteboardLivesInTheProcess) {
   zrkeel::testing::ScopedDisplay none("");
   EXPECT_EQ(Pasteboard::stringFromPasteboard(), std::nullopt);
+  EXPECT_EQ(lastDisplayServiceStatus(DisplayService::pasteboard).outcome, DisplayServiceOutcome::noDisplay);
   copyFromAnotherThread(kBeyondBMP);
   EXPECT_EQ(onAnotherThread([] { return cText(CopyStringFromPasteboard()); }), kBeyondBMP);
 }

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/HostileDisplay.h"
 #include "tests/support/ImageTesting.h"
 #include "tests/support/ToolRunner.h"
 #include "tests/support/XclipPeer.h"
@@ -65,6 +69,33 @@ TEST_F(DesktopCommandsTest, PasteOfAnEmptyClipboardFailsWithOneLine) {
   EXPECT_EQ(run.err, "zrkeel paste: the pasteboard holds no text\n");
 }
 
+// Without a display, with one that cannot be reached and with one that never answers,
+// copy and paste each say why in one line and fail, within the bound.
+TEST(DesktopCommands, CopyAndPasteSayWhyTheDisplayFailed) {
+  zrkeel::testing::HostileDisplay silent(zrkeel::testing::HostileBehaviour::silent);
+  ASSERT_TRUE(silent.listening());
+  const std::string dead = ":" + std::to_string(4000 + getpid() % 1000);
+  const struct {
+    std::string display;
+    std::string said;
+  } cases[] = {
+      {"", "no display ($DISPLAY is not set)"},
+      {dead, "cannot connect to the X display " + dead + " ("},
+      {silent.display(), "cannot connect to the X display " + silent.display() + " (no answer within 2 s)"},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"copy", "text"}, {"paste"}}) {
+      auto start = std::chrono::steady_clock::now();
+      auto run = runTool(args, {"DISPLAY=" + c.display});
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6)) << args[0];
+      EXPECT_EQ(run.status, 1) << args[0] << " " << c.display;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err.rfind("zrkeel " + args[0] + ": " + c.said, 0), 0u) << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+  }
+}
+
 TEST_F(DesktopCommandsTest, ScalePrintsEveryScreenAndTheHighestFactor) {
   auto run = runTool({"scale"}, {"GDK_SCALE=2"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -97,9 +128,6 @@ TEST(DesktopCommands, BadArgumentsGiveOneLineAndFail) {
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
     EXPECT_EQ(output.rfind("zrkeel " + args[0] + ": ", 0), 0u) << output;
   }
-  auto noDisplay = runTool({"copy", "text"}, {"DISPLAY="});
-  EXPECT_EQ(noDisplay.status, 1);
-  EXPECT_EQ(noDisplay.err, "zrkeel copy: no display ($DISPLAY is not set) to copy to\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tests/support/HostileDisplay.h"
 #include "tests/support/ToolRunner.h"
 #include "tests/support/XTestClient.h"
 
@@ -17,17 +18,27 @@ bool isOneLine(const std::string& text) {
   return !text.empty() && text.back() == '\n' && std::count(text.begin(), text.end(), '\n') == 1;
 }
 
-TEST(WindowsCommand, WithoutADisplayItSaysSoInOneLine) {
-  for (const char* display : {"", ":4999"}) {
-    auto table = runTool({"windows"}, {std::string("DISPLAY=") + display});
-    EXPECT_EQ(table.status, 0);
-    EXPECT_EQ(table.out, "");
-    EXPECT_TRUE(isOneLine(table.err)) << table.err;
-    EXPECT_NE(table.err.find("no X display"), std::string::npos) << table.err;
-    auto json = runTool({"windows", "--json"}, {std::string("DISPLAY=") + display});
-    EXPECT_EQ(json.status, 0);
-    EXPECT_EQ(json.out, "[]\n");
-    EXPECT_TRUE(isOneLine(json.err)) << json.err;
+// No display, one that cannot be reached, and one that hangs up while listing: one
+// line saying why, nothing on standard output, exit 1.
+TEST(WindowsCommand, WithoutADisplayItSaysSoInOneLineAndFails) {
+  zrkeel::testing::HostileDisplay hangsUp(zrkeel::testing::HostileBehaviour::setupThenHangUp);
+  ASSERT_TRUE(hangsUp.listening());
+  const struct {
+    std::string display;
+    std::string said;
+  } cases[] = {
+      {"", "zrkeel windows: no display ($DISPLAY is not set)\n"},
+      {":4999", "zrkeel windows: cannot connect to the X display :4999 ("},
+      {hangsUp.display(), "zrkeel windows: the connection to the X display " + hangsUp.display() + " was lost\n"},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"windows"}, {"windows", "--json"}}) {
+      auto run = runTool(args, {"DISPLAY=" + c.display});
+      EXPECT_EQ(run.status, 1) << c.display;
+      EXPECT_EQ(run.out, "");
+      EXPECT_TRUE(isOneLine(run.err)) << run.err;
+      EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << run.err;
+    }
   }
 }
 
@@ -100,6 +111,15 @@ TEST(WindowsCommand, ListsTheWindowsAsATableAndAsJSON) {
   EXPECT_EQ(std::count(hexBelow.out.begin(), hexBelow.out.end(), '\n'), 2) << hexBelow.out;
   auto otherPid = runTool({"windows", "--pid", "1", "--json"}, {display});
   EXPECT_EQ(otherPid.out, "[]\n");
+
+  // A window the list does not hold: said, rather than every window listed.
+  for (const std::string unknown : {"0x7fffff0", "4242"}) {
+    auto missing = runTool({"windows", "--pid", pid, "--below", unknown}, {display});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_TRUE(isOneLine(missing.err)) << missing.err;
+    EXPECT_NE(missing.err.find("has no window 0x"), std::string::npos) << missing.err;
+  }
 }
 
 }  // namespace
