@@ -62,6 +62,11 @@ TEST(X11WindowNames, DecodesCompoundText) {
       {"\x1b$(B\x30", "\xef\xbf\xbd"},
       {"\x1b", ""},
       {"\x1b%/1\x80", ""},
+      // A UTF-8 segment with ill-formed bytes: one U+FFFD for each maximal ill-formed part
+      // (a cut-off sequence is one, each byte of an encoded surrogate another).
+      {"\x1b%G\xff", "\xef\xbf\xbd"},
+      {"\x1b%Ga\xc3\x1b%@b", "a\xef\xbf\xbd" "b"},
+      {"\x1b%G\xe2\x82\xe2\x82\xac\xed\xa0\x80\xf0\x9f\x98", "\xef\xbf\xbd\xe2\x82\xac\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
   };
   for (const auto& c : cases) EXPECT_EQ(compoundTextToUTF8(c.bytes), c.utf8) << c.bytes;
   EXPECT_EQ(windowNameToUTF8(NameEncoding::CompoundText, "\x1b-A\xe9"), "\xc3\xa9");

@@ -48,6 +48,48 @@ std::size_t sequenceLength(std::string_view bytes) noexcept {
   return length;
 }
 
+// The length of the maximal subpart of an ill-formed sequence at the start of the
+// bytes (at least one byte): what one U+FFFD stands for.
+std::size_t illFormedLength(std::string_view bytes) noexcept {
+  auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  unsigned char lead = b(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 1;
+  }
+  std::size_t i = 1;
+  if (i < bytes.size() && b(i) >= low && b(i) <= high) {
+    ++i;
+    while (i < length && i < bytes.size() && b(i) >= 0x80 && b(i) <= 0xBF) ++i;
+  }
+  return i;
+}
+
+// The bytes as well-formed UTF-8: each maximal ill-formed subpart becomes U+FFFD.
+void appendWellFormed(std::string& out, std::string_view bytes) {
+  while (!bytes.empty()) {
+    std::size_t length = sequenceLength(bytes);
+    if (length > 0) {
+      out.append(bytes.data(), length);
+    } else {
+      length = illFormedLength(bytes);
+      appendUTF8(out, kReplacement);
+    }
+    bytes.remove_prefix(length);
+  }
+}
+
 struct ConverterCloser {
   void operator()(UConverter* c) const noexcept { ucnv_close(c); }
 };
@@ -260,11 +302,11 @@ class CompoundTextDecoder {
     pos_ += length;
   }
 
-  // UTF-8 up to ESC % @ or the end.
+  // UTF-8 up to ESC % @ or the end; what is not well-formed becomes U+FFFD.
   void utf8Segment(std::size_t start) {
     std::size_t end = in_.find("\x1b%@", start);
     std::string_view segment = in_.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    out_.append(segment);
+    appendWellFormed(out_, segment);
     pos_ = end == std::string_view::npos ? in_.size() : end + 3;
   }
 

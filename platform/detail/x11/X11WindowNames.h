@@ -14,8 +14,9 @@ enum class NameEncoding {
 };
 
 // The name as UTF-8. Ill-formed UTF-8 under UTF8_STRING is passed on (the platform's
-// texts replace it with U+FFFD); characters of COMPOUND_TEXT that cannot be decoded
-// become U+FFFD.
+// texts replace it with U+FFFD); characters of COMPOUND_TEXT that cannot be decoded,
+// and each maximal ill-formed part of its UTF-8 segments, become U+FFFD, so that its
+// answer is always well-formed.
 std::string windowNameToUTF8(NameEncoding encoding, std::string_view bytes);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing
