@@ -12,81 +12,14 @@
 
 #include "zrkeel/platform/coregraphics/CGGeometryDictionary.h"
 #include "platform/detail/DisplayServiceReport.h"
-#include "platform/detail/x11/X11WindowNames.h"
 #include "platform/detail/x11/X11Connection.h"
+#include "platform/detail/x11/X11WindowEntry.h"
 #include "zrkeel/platform/foundation/NSNumber.h"
 
 namespace zrkeel::platform::x11 {
 namespace {
 
-// The atoms the listing reads, interned together.
-enum Atom : std::size_t {
-  NET_SUPPORTING_WM_CHECK,
-  NET_CLIENT_LIST_STACKING,
-  NET_WM_PID,
-  NET_WM_NAME,
-  UTF8_STRING,
-  COMPOUND_TEXT,
-  WM_STATE,
-  NET_WM_WINDOW_OPACITY,
-  NET_WM_WINDOW_TYPE,
-  NET_WM_STATE,
-  NET_WM_STATE_HIDDEN,
-  NET_WM_STATE_ABOVE,
-  NET_WM_STATE_BELOW,
-  NET_WM_STATE_MODAL,
-  TYPE_DESKTOP,
-  TYPE_DOCK,
-  TYPE_TOOLBAR,
-  TYPE_MENU,
-  TYPE_UTILITY,
-  TYPE_SPLASH,
-  TYPE_DIALOG,
-  TYPE_DROPDOWN_MENU,
-  TYPE_POPUP_MENU,
-  TYPE_TOOLTIP,
-  TYPE_NOTIFICATION,
-  TYPE_COMBO,
-  TYPE_DND,
-  TYPE_NORMAL,
-  ATOM_COUNT
-};
 
-const std::vector<std::string>& atomNames() {
-  static const std::vector<std::string> names{
-      "_NET_SUPPORTING_WM_CHECK",
-      "_NET_CLIENT_LIST_STACKING",
-      "_NET_WM_PID",
-      "_NET_WM_NAME",
-      "UTF8_STRING",
-      "COMPOUND_TEXT",
-      "WM_STATE",
-      "_NET_WM_WINDOW_OPACITY",
-      "_NET_WM_WINDOW_TYPE",
-      "_NET_WM_STATE",
-      "_NET_WM_STATE_HIDDEN",
-      "_NET_WM_STATE_ABOVE",
-      "_NET_WM_STATE_BELOW",
-      "_NET_WM_STATE_MODAL",
-      "_NET_WM_WINDOW_TYPE_DESKTOP",
-      "_NET_WM_WINDOW_TYPE_DOCK",
-      "_NET_WM_WINDOW_TYPE_TOOLBAR",
-      "_NET_WM_WINDOW_TYPE_MENU",
-      "_NET_WM_WINDOW_TYPE_UTILITY",
-      "_NET_WM_WINDOW_TYPE_SPLASH",
-      "_NET_WM_WINDOW_TYPE_DIALOG",
-      "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
-      "_NET_WM_WINDOW_TYPE_POPUP_MENU",
-      "_NET_WM_WINDOW_TYPE_TOOLTIP",
-      "_NET_WM_WINDOW_TYPE_NOTIFICATION",
-      "_NET_WM_WINDOW_TYPE_COMBO",
-      "_NET_WM_WINDOW_TYPE_DND",
-      "_NET_WM_WINDOW_TYPE_NORMAL",
-  };
-  return names;
-}
-
-constexpr std::uint32_t kIconicState = 3;       // WM_STATE
 constexpr std::uint32_t kNameLimit = 1u << 18;  // in 32-bit units: names are cut at 1 MiB
 constexpr std::uint32_t kListLimit = 1u << 16;  // windows in a client list, atoms in a type or state
 constexpr int kFrameSearchDepth = 3;            // levels below a root child searched for WM_STATE
@@ -104,34 +37,15 @@ Reply<R> collect(R* (*replyOf)(xcb_connection_t*, C, xcb_generic_error_t**), xcb
   return reply;
 }
 
-bool present(const xcb_get_property_reply_t* p) { return p && p->type != XCB_ATOM_NONE; }
-
-std::optional<std::uint32_t> cardinal(const xcb_get_property_reply_t* p) {
-  if (!present(p) || p->format != 32 || xcb_get_property_value_length(p) < 4) return std::nullopt;
-  return static_cast<const std::uint32_t*>(xcb_get_property_value(p))[0];
-}
-
-std::vector<std::uint32_t> cardinals(const xcb_get_property_reply_t* p) {
-  if (!present(p) || p->format != 32) return {};
-  auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(p));
-  return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(p) / 4);
-}
-
 xcb_get_property_cookie_t requestProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
                                           xcb_atom_t type, std::uint32_t longs) {
   return xcb_get_property(c, 0, window, property, type, 0, longs);
 }
 
 // One window of the list and what was learnt about it.
-struct Window {
-  xcb_window_t client = XCB_WINDOW_NONE;  // the window the entry describes
-  xcb_window_t frame = XCB_WINDOW_NONE;   // its top-level ancestor (itself when it is one); none while unknown
-  bool failed = false;                    // it went away during the listing
-
-  Reply<xcb_get_window_attributes_reply_t> attributes;
-  Reply<xcb_get_geometry_reply_t> frameGeometry;
-  Reply<xcb_get_property_reply_t> pid, netName, name, opacity, type, state, wmState;
-  std::optional<std::uint32_t> resourcePid;
+struct Window : WindowReplies {
+  xcb_window_t frame = XCB_WINDOW_NONE;  // its top-level ancestor (itself when it is one); none while unknown
+  bool failed = false;                   // it went away during the listing
 };
 
 class Listing {
@@ -145,7 +59,7 @@ class Listing {
     root_ = screenRoot();
     xcb_prefetch_extension_data(c_, &xcb_res_id);
     auto treeCookie = xcb_query_tree(c_, root_);
-    atoms_ = internAtoms(connection_, atomNames());
+    atoms_ = internAtoms(connection_, windowAtomNames());
     bool failed = false;
     auto tree = collect(xcb_query_tree_reply, c_, treeCookie, failed);
     if (!tree) return {};
@@ -180,13 +94,13 @@ class Listing {
     std::vector<NSAny> entries;
     entries.reserve(windows.size());
     for (const auto& w : windows) {
-      if (!w.failed) entries.emplace_back(entry(w));
+      if (!w.failed) entries.emplace_back(windowEntry(w, atoms_));
     }
     return entries;
   }
 
  private:
-  xcb_atom_t atom(Atom a) const { return atoms_[a]; }
+  xcb_atom_t atom(WindowAtom a) const { return atoms_[a]; }
 
   // The replies to the batch just sent are due within the connection's bound.
   void answersDue() { connection_.expectAnswers(); }
@@ -499,63 +413,6 @@ class Listing {
         }
       }
     }
-  }
-
-  std::optional<std::string> windowName(const Window& w) const {
-    const xcb_get_property_reply_t* p = present(w.netName.get()) ? w.netName.get() : w.name.get();
-    if (!present(p) || p->format != 8) return std::nullopt;
-    std::string_view bytes(static_cast<const char*>(xcb_get_property_value(p)),
-                           static_cast<std::size_t>(xcb_get_property_value_length(p)));
-    NameEncoding encoding = NameEncoding::String;
-    if (p->type == atom(UTF8_STRING)) encoding = NameEncoding::UTF8String;
-    if (p->type == atom(COMPOUND_TEXT)) encoding = NameEncoding::CompoundText;
-    return windowNameToUTF8(encoding, bytes);
-  }
-
-  bool hasState(const Window& w, Atom a) const {
-    auto states = cardinals(w.state.get());
-    return std::find(states.begin(), states.end(), atom(a)) != states.end();
-  }
-
-  CGWindowLevel layer(const Window& w) const {
-    for (std::uint32_t type : cardinals(w.type.get())) {
-      if (type == XCB_ATOM_NONE) continue;
-      if (type == atom(TYPE_DESKTOP)) return kCGDesktopWindowLevel;
-      if (type == atom(TYPE_DOCK)) return kCGDockWindowLevel;
-      if (type == atom(TYPE_MENU)) return kCGTornOffMenuWindowLevel;
-      if (type == atom(TYPE_DROPDOWN_MENU) || type == atom(TYPE_POPUP_MENU) || type == atom(TYPE_COMBO))
-        return kCGPopUpMenuWindowLevel;
-      if (type == atom(TYPE_NOTIFICATION)) return kCGStatusWindowLevel;
-      if (type == atom(TYPE_TOOLTIP)) return kCGHelpWindowLevel;
-      if (type == atom(TYPE_DND)) return kCGDraggingWindowLevel;
-      if (type == atom(TYPE_NORMAL) || type == atom(TYPE_DIALOG) || type == atom(TYPE_UTILITY) ||
-          type == atom(TYPE_TOOLBAR) || type == atom(TYPE_SPLASH))
-        break;
-    }
-    if (hasState(w, NET_WM_STATE_MODAL)) return kCGModalPanelWindowLevel;
-    if (hasState(w, NET_WM_STATE_ABOVE)) return kCGFloatingWindowLevel;
-    if (hasState(w, NET_WM_STATE_BELOW)) return -1;
-    return kCGNormalWindowLevel;
-  }
-
-  NSAny entry(const Window& w) const {
-    NSDictionary::Entries e;
-    e.emplace(kCGWindowNumber, NSNumber::numberWithUnsignedInt(w.client));
-    std::optional<std::uint32_t> pid = cardinal(w.pid.get());
-    if (!pid.value_or(0)) pid = w.resourcePid;
-    if (pid.value_or(0)) e.emplace(kCGWindowOwnerPID, NSNumber::numberWithInt(static_cast<int>(*pid)));
-    if (auto name = windowName(w)) e.emplace(kCGWindowName, NSString(*name));
-    const auto* g = w.frameGeometry.get();
-    CGFloat border = 2.0 * g->border_width;
-    e.emplace(kCGWindowBounds, CGRectCreateDictionaryRepresentation(CGRectMake(g->x, g->y, g->width + border, g->height + border)));
-    auto wmState = cardinals(w.wmState.get());
-    bool iconic = (!wmState.empty() && wmState[0] == kIconicState) || hasState(w, NET_WM_STATE_HIDDEN);
-    bool viewable = w.attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    e.emplace(kCGWindowIsOnscreen, NSNumber::numberWithBool(viewable && !iconic));
-    auto opacity = cardinal(w.opacity.get());
-    e.emplace(kCGWindowAlpha, NSNumber::numberWithDouble(opacity ? *opacity / 4294967295.0 : 1.0));
-    e.emplace(kCGWindowLayer, NSNumber::numberWithInt(layer(w)));
-    return NSDictionary::dictionaryWithEntries(std::move(e));
   }
 
   Connection& connection_;
