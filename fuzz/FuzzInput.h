@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,23 @@ class FuzzInput {
   FuzzInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
   std::uint8_t byte() { return offset_ < size_ ? data_[offset_++] : 0; }
+
+  // Whether every byte has been read.
+  bool empty() const { return offset_ >= size_; }
+
+  std::uint32_t raw32() {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = v << 8 | byte();
+    return v;
+  }
+
+  // At most n of the next bytes.
+  std::string take(std::size_t n) {
+    n = std::min(n, size_ - std::min(offset_, size_));
+    std::string bytes(reinterpret_cast<const char*>(data_ + offset_), n);
+    offset_ += n;
+    return bytes;
+  }
 
   bool flag() { return byte() & 1; }
 
