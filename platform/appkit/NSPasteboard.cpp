@@ -42,11 +42,6 @@ class SystemStore final : public NSPasteboardStore {
   std::optional<std::string> localText_;
 };
 
-// Texts stay UTF-8 from end to end; only ill-formed ones pay for a conversion.
-std::string wellFormed(const std::string& utf8) {
-  return NSString::isWellFormedUTF8(utf8) ? utf8 : NSString(utf8).UTF8String();
-}
-
 }  // namespace
 
 NSPasteboard::NSPasteboard() : store_(std::make_shared<SystemStore>()) {}
@@ -71,12 +66,14 @@ NSInteger NSPasteboard::declareTypes(const std::vector<NSPasteboardType>& newTyp
 
 bool NSPasteboard::setString(const std::string& string, const NSPasteboardType& dataType) {
   std::lock_guard lock(lock_);
+  // Texts stay UTF-8 from end to end; only ill-formed ones pay for a conversion.
   if (dataType != NSStringPboardType ||
       std::find(declaredTypes_.begin(), declaredTypes_.end(), dataType) == declaredTypes_.end()) {
     return false;
   }
   beginExchange();
-  return store_->setText(wellFormed(string));
+  if (NSString::isWellFormedUTF8(string)) return store_->setText(string);
+  return store_->setText(NSString(string).UTF8String());
 }
 
 std::optional<NSPasteboardType> NSPasteboard::availableTypeFromArray(const std::vector<NSPasteboardType>& types) {
@@ -92,6 +89,6 @@ std::optional<std::string> NSPasteboard::stringForType(const NSPasteboardType& d
   if (dataType != NSStringPboardType) return std::nullopt;
   beginExchange();
   auto text = store_->text();
-  if (!text) return std::nullopt;
-  return wellFormed(*text);
+  if (!text || NSString::isWellFormedUTF8(*text)) return text;
+  return NSString(*text).UTF8String();
 }

@@ -6,9 +6,12 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 #include <type_traits>
 
@@ -91,16 +94,124 @@ std::optional<NSString> NSString::stringWithUTF8String(std::string_view utf8) {
   return NSString(std::move(characters));
 }
 
+namespace {
+
+// An automaton over the well-formed byte sequences of Unicode 15, table 3-7, in the
+// shift form: a state is a bit offset, and each byte's row holds every state's
+// successor, so a step is one load that does not wait for the state and one shift.
+// Texts of many megabytes with non-ASCII text all through them (the pasteboard checks
+// every copy and every read) then cost a cycle or two a byte, and two halves of a text
+// are run side by side.
+enum Utf8State : int {
+  kAccept,     // between sequences
+  kOneMore,    // one continuation byte to come
+  kTwoMore,    // two
+  kThreeMore,  // three
+  kAfterE0,    // A0..BF, then one more (no overlong forms)
+  kAfterED,    // 80..9F, then one more (no surrogates)
+  kAfterF0,    // 90..BF, then two more (no overlong forms)
+  kAfterF4,    // 80..8F, then two more (nothing above U+10FFFF)
+  kReject,     // never left
+  kStates
+};
+constexpr int kStateBits = 6;  // a state's offset in a row is its number times this
+
+constexpr Utf8State nextUtf8State(int state, int b) {
+  const bool continuation = b >= 0x80 && b <= 0xBF;
+  switch (state) {
+    case kAccept:
+      if (b < 0x80) return kAccept;
+      if (b >= 0xC2 && b <= 0xDF) return kOneMore;
+      if (b == 0xE0) return kAfterE0;
+      if (b == 0xED) return kAfterED;
+      if (b >= 0xE1 && b <= 0xEF) return kTwoMore;
+      if (b == 0xF0) return kAfterF0;
+      if (b >= 0xF1 && b <= 0xF3) return kThreeMore;
+      if (b == 0xF4) return kAfterF4;
+      return kReject;
+    case kOneMore: return continuation ? kAccept : kReject;
+    case kTwoMore: return continuation ? kOneMore : kReject;
+    case kThreeMore: return continuation ? kTwoMore : kReject;
+    case kAfterE0: return b >= 0xA0 && b <= 0xBF ? kOneMore : kReject;
+    case kAfterED: return b >= 0x80 && b <= 0x9F ? kOneMore : kReject;
+    case kAfterF0: return b >= 0x90 && b <= 0xBF ? kTwoMore : kReject;
+    case kAfterF4: return b >= 0x80 && b <= 0x8F ? kTwoMore : kReject;
+    default: return kReject;
+  }
+}
+
+constexpr std::array<std::uint64_t, 256> utf8Rows() {
+  std::array<std::uint64_t, 256> rows{};
+  for (int b = 0; b < 256; ++b) {
+    for (int state = 0; state < kStates; ++state)
+      rows[b] |= std::uint64_t{static_cast<unsigned>(nextUtf8State(state, b)) * kStateBits} << (state * kStateBits);
+  }
+  return rows;
+}
+
+constexpr auto kUtf8Rows = utf8Rows();
+constexpr std::uint64_t kAcceptOffset = kAccept * kStateBits, kRejectOffset = kReject * kStateBits;
+
+std::uint64_t step(std::uint64_t state, std::uint8_t byte) { return (kUtf8Rows[byte] >> state) & 63; }
+
+// The state after the bytes from the given one, with runs of ASCII between sequences
+// taken eight bytes at a time.
+std::uint64_t runUtf8(const std::uint8_t* p, const std::uint8_t* end, std::uint64_t state) {
+  while (p < end && state != kRejectOffset) {
+    if (state == kAcceptOffset) {
+      while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & 0x8080808080808080ull) break;
+        p += 8;
+      }
+    }
+    for (const std::uint8_t* stop = p + std::min<std::ptrdiff_t>(end - p, 64); p < stop; ++p) state = step(state, *p);
+  }
+  return state;
+}
+
+// Whether the 64 bytes are ASCII.
+bool asciiBlock(const std::uint8_t* p) {
+  std::uint64_t any = 0;
+  for (int i = 0; i < 8; ++i) {
+    std::uint64_t word;
+    std::memcpy(&word, p + 8 * i, sizeof word);
+    any |= word;
+  }
+  return !(any & 0x8080808080808080ull);
+}
+
+}  // namespace
+
 bool NSString::isWellFormedUTF8(std::string_view utf8) noexcept {
-  if (utf8.empty()) return true;
-  if (utf8.size() > static_cast<size_t>(INT32_MAX)) return false;
-  // A preflight (no output buffer) decodes without writing: it overflows when every
-  // sequence is well-formed and stops at the first one that is not.
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t needed = 0;
-  u_strFromUTF8WithSub(nullptr, 0, &needed, utf8.data(), static_cast<int32_t>(utf8.size()), U_SENTINEL, nullptr,
-                       &status);
-  return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(status);
+  const auto* begin = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  const std::uint8_t* const end = begin + utf8.size();
+  if (utf8.size() < 4096) return runUtf8(begin, end, kAcceptOffset) == kAcceptOffset;
+  // Two halves side by side, split before a byte that starts a sequence (well-formed
+  // text has at most three continuation bytes in a row), 64 bytes at a time; a block
+  // of ASCII between sequences is only looked at.
+  const std::uint8_t* middle = begin + utf8.size() / 2;
+  for (int i = 0; i < 4 && (*middle & 0xC0) == 0x80; ++i) ++middle;
+  if ((*middle & 0xC0) == 0x80) return false;
+  constexpr std::ptrdiff_t kBlock = 64;
+  const std::uint8_t *a = begin, *b = middle;
+  std::uint64_t first = kAcceptOffset, second = kAcceptOffset;
+  for (; middle - a >= kBlock && end - b >= kBlock; a += kBlock, b += kBlock) {
+    const bool skipA = first == kAcceptOffset && asciiBlock(a), skipB = second == kAcceptOffset && asciiBlock(b);
+    if (!skipA && !skipB) {
+      for (std::ptrdiff_t i = 0; i < kBlock; ++i) {
+        first = step(first, a[i]);
+        second = step(second, b[i]);
+      }
+    } else if (!skipA) {
+      for (std::ptrdiff_t i = 0; i < kBlock; ++i) first = step(first, a[i]);
+    } else if (!skipB) {
+      for (std::ptrdiff_t i = 0; i < kBlock; ++i) second = step(second, b[i]);
+    }
+    if (first == kRejectOffset || second == kRejectOffset) return false;
+  }
+  return runUtf8(a, middle, first) == kAcceptOffset && runUtf8(b, end, second) == kAcceptOffset;
 }
 
 std::optional<NSString> NSString::stringWithUTF8String(const char* utf8) {

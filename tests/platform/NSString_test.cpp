@@ -1,6 +1,7 @@
 #include "zrkeel/platform/foundation/NSString.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ustring.h>
 
 #include <cstdint>
 #include <random>
@@ -77,6 +78,57 @@ TEST(NSStringTest, StringWithUTF8StringIsAbsentForIllFormedInput) {
   }
   for (const char* good : {"", "abc", "\u00E9t\u00E9", "\U0001F600"}) EXPECT_TRUE(NSString::isWellFormedUTF8(good));
   EXPECT_TRUE(NSString::isWellFormedUTF8(std::string_view("a\0b", 3)));
+}
+
+// ICU's own strict conversion as the judge, for every sequence of up to three bytes
+// and the four-byte ones around each boundary, alone and after ASCII (so that they fall
+// in the eight-byte run and at the 64-byte block edges of the check).
+bool icuAccepts(std::string_view bytes) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t needed = 0;
+  u_strFromUTF8(nullptr, 0, &needed, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+  return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(status);
+}
+
+TEST(NSStringTest, WellFormedUTF8AgreesWithICUOnEverySequence) {
+  std::vector<std::string> sequences;
+  for (int a = 0; a < 256; ++a) {
+    sequences.push_back(std::string(1, static_cast<char>(a)));
+    for (int b = 0; b < 256; ++b) {
+      sequences.push_back({static_cast<char>(a), static_cast<char>(b)});
+      if (a >= 0xE0) {
+        for (int c : {0x00, 0x7F, 0x80, 0xBF, 0xC0, 0xFF}) {
+          sequences.push_back({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+          if (a >= 0xF0) {
+            for (int d : {0x7F, 0x80, 0xBF, 0xC0})
+              sequences.push_back({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), static_cast<char>(d)});
+          }
+        }
+      }
+    }
+  }
+  std::size_t mismatches = 0;
+  for (const std::string& sequence : sequences) {
+    for (std::size_t lead : {0, 7, 8, 61, 62, 63, 64}) {
+      std::string text = std::string(lead, 'a') + sequence + "z";
+      if (NSString::isWellFormedUTF8(text) != icuAccepts(text) && ++mismatches < 10)
+        ADD_FAILURE() << "after " << lead << " ASCII bytes: " << ::testing::PrintToString(sequence);
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+
+  // Long texts are checked in two halves: sequences across the middle.
+  for (int lead = 0x7F; lead <= 0xF5; ++lead) {
+    for (int second : {0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0}) {
+      for (const std::string tail : {"", "\x80", "\x80\x80", "\x7F\x80", "\x80\x80\x80\x80"}) {
+        const std::string sequence = std::string{static_cast<char>(lead), static_cast<char>(second)} + tail;
+        for (std::size_t at = 4992; at < 5004; ++at) {
+          std::string text = std::string(at, 'a') + sequence + std::string(10000 - at, 'z');
+          EXPECT_EQ(NSString::isWellFormedUTF8(text), icuAccepts(text)) << at << " " << ::testing::PrintToString(sequence);
+        }
+      }
+    }
+  }
 }
 
 TEST(NSStringTest, TrimmingRemovesOnlyTheEnds) {

@@ -142,14 +142,14 @@ struct Transfer {
 
 class Owner {
  public:
-  Owner(Connection& connection, const SelectionAtoms& atoms, std::string utf8)
-      : connection_(connection), c_(connection.get()), atoms_(atoms), utf8_(std::move(utf8)),
-        latin1_(utf8ToLatin1(utf8_)) {
+  // The text stays the caller's, and must outlive the owner.
+  Owner(Connection& connection, const SelectionAtoms& atoms, const std::string& utf8)
+      : connection_(connection), c_(connection.get()), atoms_(atoms), utf8_(utf8) {
     // Chunks stay well inside the largest request the server takes (which may take a
-    // round trip to learn).
+    // round trip to learn); large ones keep an INCR transfer to a few round trips.
     connection_.expectAnswers();
     std::size_t maximum = static_cast<std::size_t>(xcb_get_maximum_request_length(c_)) * 4;
-    chunk_ = std::min<std::size_t>(256 * 1024, maximum > 1024 ? maximum - 1024 : 1024);
+    chunk_ = std::min<std::size_t>(std::size_t{1} << 20, maximum > 1024 ? maximum - 1024 : 1024);
   }
 
   // Takes the selection; true once the server names this window its owner.
@@ -232,7 +232,9 @@ class Owner {
       } else if (request.target == atoms_.utf8String || request.target == atoms_.text) {
         send(request.requestor, property, atoms_.utf8String, utf8_);
       } else if (request.target == XCB_ATOM_STRING) {
-        send(request.requestor, property, XCB_ATOM_STRING, latin1_);
+        // Made when first asked for: most readers ask for UTF8_STRING.
+        if (!latin1_) latin1_ = utf8ToLatin1(utf8_);
+        send(request.requestor, property, XCB_ATOM_STRING, *latin1_);
       } else {
         answered = false;
       }
@@ -289,8 +291,8 @@ class Owner {
   Connection& connection_;
   xcb_connection_t* c_;
   SelectionAtoms atoms_;
-  std::string utf8_;
-  std::string latin1_;
+  const std::string& utf8_;
+  std::optional<std::string> latin1_;
   std::size_t chunk_ = 0;
   xcb_window_t window_ = XCB_WINDOW_NONE;
   xcb_timestamp_t time_ = XCB_CURRENT_TIME;

@@ -84,13 +84,15 @@ SelectionValue convertSelection(SelectionWire& wire, const SelectionAtoms& atoms
   // INCR: the value is a lower bound of the size; deleting the property (done above)
   // asks for the first chunk, every chunk is a new value of the property, and an empty
   // chunk ends the transfer.
+  SelectionValue whole;
+  whole.format = 8;
   if (value.format == 32 && value.bytes.size() >= 4) {
     std::uint32_t announced;
     std::memcpy(&announced, value.bytes.data(), sizeof announced);
     if (announced > kSelectionSizeLimit) return SelectionValue{SelectionRead::tooLarge, XCB_ATOM_NONE, 0, {}};
+    // Owners announce the size they send: one allocation instead of one per doubling.
+    whole.bytes.reserve(announced);
   }
-  SelectionValue whole;
-  whole.format = 8;
   for (;;) {
     auto changed = awaitEvent<xcb_property_notify_event_t>(
         wire, XCB_PROPERTY_NOTIFY, answerDeadline(), [&](const xcb_property_notify_event_t& notify) {

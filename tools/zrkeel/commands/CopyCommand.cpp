@@ -1,6 +1,8 @@
 // zrkeel copy: a text to the pasteboard (the display's CLIPBOARD).
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,12 +19,16 @@
 namespace zrkeel::cli {
 namespace {
 
-// All of standard input, read in large blocks.
+// All of standard input, read in large blocks (into one buffer of the file's size
+// when it is a file).
 std::string readStandardInput() {
   std::string text;
+  struct stat st;
+  if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    text.resize(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t used = 0;
   for (;;) {
-    if (text.size() - used < 65536) text.resize(std::max<std::size_t>(2 * text.size(), used + 65536));
+    if (used == text.size()) text.resize(std::max<std::size_t>(2 * text.size(), 65536));
     ssize_t n = read(STDIN_FILENO, text.data() + used, text.size() - used);
     if (n == 0) break;
     if (n < 0) {
