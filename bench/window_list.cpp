@@ -1,7 +1,8 @@
-// The window list of a desktop with 200 windows, on an Xvfb server of the benchmark's
-// own (without a window manager, and with openbox): ZRCGWindow::windowInformation beside
-// `xwininfo -root -children` run as a process, and beside a bare xcb program that reads
-// the same properties of the same windows and keeps them in plain structs.
+// The window list of a desktop with 50, 500 and 2,000 windows, on an Xvfb server of the
+// benchmark's own (without a window manager, and with openbox): ZRCGWindow::windowInformation
+// beside `xwininfo -root -children` run as a process, and beside a bare xcb program that
+// reads the same properties of the same windows and keeps them in plain structs. Before
+// timing, the library's records are checked against the bare program's answers.
 //
 // Every run of each contender opens its own connection, as a program listing the windows
 // once would; BM_BareXcbHeldConnection shows what the connection itself costs.
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/XTestClient.h"
@@ -30,19 +32,19 @@ namespace {
 using zrkeel::testing::TestWindow;
 using zrkeel::testing::XTestDesktop;
 
-constexpr int kWindows = 200;
-
-// A desktop of 200 named windows of this process (a fifth translucent, a tenth without
-// _NET_WM_PID), made once per manager setting.
-XTestDesktop& desktop(bool windowManager) {
-  static std::map<bool, std::unique_ptr<XTestDesktop>> desktops;
-  auto& d = desktops[windowManager];
-  if (!d) {
-    desktops.erase(!windowManager);  // one server at a time, whose display is $DISPLAY
-    d = std::make_unique<XTestDesktop>(windowManager);
-    if (!d->ready()) return *d;
+// A desktop of named windows of this process (a fifth translucent, a tenth without
+// _NET_WM_PID), made once per manager setting and count; one server at a time, whose
+// display is $DISPLAY.
+XTestDesktop& desktop(bool windowManager, int count) {
+  static std::pair<bool, int> made{false, -1};
+  static std::unique_ptr<XTestDesktop> current;
+  if (made != std::make_pair(windowManager, count)) {
+    current.reset();
+    current = std::make_unique<XTestDesktop>(windowManager);
+    made = {windowManager, count};
+    if (!current->ready()) return *current;
     std::vector<xcb_window_t> ids;
-    for (int i = 0; i < kWindows; ++i) {
+    for (int i = 0; i < count; ++i) {
       TestWindow t;
       t.x = (i * 37) % 1000;
       t.y = (i * 53) % 800;
@@ -50,11 +52,11 @@ XTestDesktop& desktop(bool windowManager) {
       t.name = "window " + std::to_string(i);
       if (i % 5 == 0) t.opacity = 0xC0000000u;
       t.setPid = i % 10 != 0;
-      ids.push_back(d->client().create(t));
+      ids.push_back(current->client().create(t));
     }
-    d->waitUntilManaged(ids);
+    current->waitUntilManaged(ids);
   }
-  return *d;
+  return *current;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -204,9 +206,34 @@ std::vector<BareWindow> bareList(xcb_connection_t* c) {
   return std::vector<BareWindow>(windows.rbegin(), windows.rend());  // front to back
 }
 
+// Whether the library's records say what the bare program read, window by window.
+std::string compareWithBareProgram() {
+  auto records = ZRCGWindow::windowInformation();
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  auto bare = bareList(c);
+  xcb_disconnect(c);
+  if (records.size() != bare.size())
+    return "the library lists " + std::to_string(records.size()) + " windows, the bare program " + std::to_string(bare.size());
+  for (std::size_t i = 0; i < bare.size(); ++i) {
+    const auto& r = *records[i];
+    const BareWindow& b = bare[i];
+    CGRect f = r.windowFrame();
+    bool same = r.windowNumber()->unsignedIntValue() == b.id && r.pid()->unsignedIntValue() == b.pid &&
+                r.windowName() == b.name && f.origin.x == b.x && f.origin.y == b.y && f.size.width == b.width &&
+                f.size.height == b.height && r.isOnscreen() == (b.viewable && !b.iconic) &&
+                r.windowAlpha()->doubleValue() == (b.opacity == 0xFFFFFFFFu ? 1.0 : b.opacity / 4294967295.0);
+    if (!same) return "window " + std::to_string(i) + " differs from the bare program's";
+  }
+  return {};
+}
+
 void setUp(benchmark::State& state) {
-  auto& d = desktop(state.range(0) != 0);
-  if (!d.ready()) state.SkipWithError(d.error().c_str());
+  auto& d = desktop(state.range(0) != 0, static_cast<int>(state.range(1)));
+  if (!d.ready()) return state.SkipWithError(d.error().c_str());
+  static std::map<std::pair<int64_t, int64_t>, std::string> checked;
+  auto key = std::make_pair(state.range(0), state.range(1));
+  if (!checked.count(key)) checked[key] = compareWithBareProgram();
+  if (!checked[key].empty()) state.SkipWithError(checked[key].c_str());
 }
 
 void BM_WindowInformation(benchmark::State& state) {
@@ -262,16 +289,20 @@ void BM_XwininfoProcess(benchmark::State& state) {
   }
 }
 
-// Argument: 0 without a window manager, 1 with openbox. The runs of one setting come
-// together, so that each server is made once.
-#define WINDOW_LIST_BENCHMARKS(manager)                                                                 \
-  BENCHMARK(BM_WindowInformation)->Arg(manager)->Unit(benchmark::kMicrosecond)->UseRealTime();         \
-  BENCHMARK(BM_BareXcb)->Arg(manager)->Unit(benchmark::kMicrosecond)->UseRealTime();                   \
-  BENCHMARK(BM_BareXcbHeldConnection)->Arg(manager)->Unit(benchmark::kMicrosecond)->UseRealTime();     \
-  BENCHMARK(BM_XwininfoProcess)->Arg(manager)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// Arguments: 0 without a window manager, 1 with openbox; the number of windows. The runs
+// of one desktop come together, so that each is made once.
+#define WINDOW_LIST_BENCHMARKS(manager, count)                                                                    \
+  BENCHMARK(BM_WindowInformation)->Args({manager, count})->Unit(benchmark::kMicrosecond)->UseRealTime();         \
+  BENCHMARK(BM_BareXcb)->Args({manager, count})->Unit(benchmark::kMicrosecond)->UseRealTime();                   \
+  BENCHMARK(BM_BareXcbHeldConnection)->Args({manager, count})->Unit(benchmark::kMicrosecond)->UseRealTime();     \
+  BENCHMARK(BM_XwininfoProcess)->Args({manager, count})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-WINDOW_LIST_BENCHMARKS(0)
-WINDOW_LIST_BENCHMARKS(1)
+WINDOW_LIST_BENCHMARKS(0, 50)
+WINDOW_LIST_BENCHMARKS(0, 500)
+WINDOW_LIST_BENCHMARKS(0, 2000)
+WINDOW_LIST_BENCHMARKS(1, 50)
+WINDOW_LIST_BENCHMARKS(1, 500)
+WINDOW_LIST_BENCHMARKS(1, 2000)
 
 }  // namespace
 

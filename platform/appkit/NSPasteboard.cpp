@@ -23,7 +23,12 @@ class SystemStore final : public NSPasteboardStore {
   void clear() override { localText_.reset(); }
 
   bool setText(const std::string& utf8) override {
-    if (auto clipboard = sessionClipboard()) return clipboard->setText(utf8);
+    // The owner process connects on its own: no connection of this process's is needed.
+    switch (zrkeel::platform::x11::publishOnDisplay(utf8)) {
+      case zrkeel::platform::x11::Publication::taken: return true;
+      case zrkeel::platform::x11::Publication::notTaken: return false;
+      case zrkeel::platform::x11::Publication::unreachable: break;
+    }
     localText_ = utf8;
     return true;
   }

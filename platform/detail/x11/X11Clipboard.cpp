@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <vector>
@@ -441,10 +442,7 @@ class ClipboardStore final : public NSPasteboardStore {
 
   bool setText(const std::string& utf8) override {
     connection_.reset();  // the owner process opens its own
-    ConnectFailure published = publishClipboardText(utf8);
-    if (published.outcome == DisplayServiceOutcome::succeeded) return true;
-    reportPasteboard(published.outcome, std::move(published.message));
-    return false;
+    return publishOnDisplay(utf8) == Publication::taken;
   }
 
   bool holdsText() override {
@@ -478,6 +476,25 @@ class ClipboardStore final : public NSPasteboardStore {
 };
 
 }  // namespace
+
+Publication publishOnDisplay(const std::string& utf8) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    reportPasteboard(DisplayServiceOutcome::noDisplay, "no display ($DISPLAY is not set)");
+    return Publication::unreachable;
+  }
+  ConnectFailure published = publishClipboardText(utf8);
+  switch (published.outcome) {
+    case DisplayServiceOutcome::succeeded: return Publication::taken;
+    case DisplayServiceOutcome::noDisplay:
+    case DisplayServiceOutcome::unreachable:
+      reportPasteboard(published.outcome, std::move(published.message));
+      return Publication::unreachable;
+    default:
+      reportPasteboard(published.outcome, std::move(published.message));
+      return Publication::notTaken;
+  }
+}
 
 std::unique_ptr<NSPasteboardStore> connectClipboardStore() {
   ConnectFailure failure;

@@ -29,6 +29,16 @@ SelectionText readClipboardText(Connection& connection);
 // no owner took the selection).
 ConnectFailure publishClipboardText(const std::string& utf8);
 
+enum class Publication {
+  taken,        // an owner process holds the text
+  notTaken,     // the display was reached, but no owner took the selection
+  unreachable,  // no display named, or it cannot be reached
+};
+
+// publishClipboardText without a connection of this process's own (the owner opens
+// its own), with the failure reported as the pasteboard's status.
+Publication publishOnDisplay(const std::string& utf8);
+
 // The CLIPBOARD of $DISPLAY as a pasteboard store, over a connection opened now; null
 // when no display is reachable, which it reports as the pasteboard's status. Its
 // operations report their own failures (DisplayServiceStatus.h). Clearing leaves the

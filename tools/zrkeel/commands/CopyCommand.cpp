@@ -50,6 +50,9 @@ int runCopy(const Arguments& args) {
 
   // The copy runs on the main queue; a task queued after it runs once it is done.
   Pasteboard::copyToPasteboard(text);
+  // The queued task holds a copy: this one would only be copied along into the owner
+  // process that serves the text.
+  std::string().swap(text);
   bool copied = false;
   dispatch_async(dispatch_get_main_queue(), [&copied] { copied = true; });
   if (!dispatch_main_run_until([&copied] { return copied; }, std::chrono::seconds(30)))
