@@ -76,6 +76,17 @@ std::string runAndRead(std::vector<std::string> argv, const std::string& input =
   return out;
 }
 
+// A new file under /tmp holding the text, or empty when it could not be made; the caller
+// removes it.
+std::string temporaryFileWith(const std::string& text) {
+  char path[] = "/tmp/zrkeel-bench-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return {};
+  close(fd);
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
 // An Xvfb server and an xclip owner of a text of the given size, for one benchmark.
 class ClipboardFixture {
  public:
@@ -85,12 +96,8 @@ class ClipboardFixture {
     text_ = "\u00E9 \U0001F600 ";
     while (text_.size() < size) text_ += "clipboard text\n";
     text_.resize(size);
-    char path[] = "/tmp/zrkeel-bench-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return;
-    close(fd);
-    std::ofstream(path, std::ios::binary) << text_;
-    input_ = path;
+    input_ = temporaryFileWith(text_);
+    if (input_.empty()) return;
     std::vector<std::string> argv{"xclip", "-i", "-quiet", "-selection", "clipboard"};
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
@@ -182,12 +189,7 @@ class TextFile {
     while (text_.size() > size) text_.pop_back();
     while (!text_.empty() && (static_cast<unsigned char>(text_.back()) & 0xC0) == 0x80) text_.pop_back();
     if (!text_.empty() && static_cast<unsigned char>(text_.back()) >= 0xC0) text_.pop_back();
-    char path[] = "/tmp/zrkeel-bench-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return;
-    close(fd);
-    std::ofstream(path, std::ios::binary) << text_;
-    path_ = path;
+    path_ = temporaryFileWith(text_);
   }
   ~TextFile() {
     if (!path_.empty()) std::remove(path_.c_str());

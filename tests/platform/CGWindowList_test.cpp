@@ -551,6 +551,22 @@ TEST_P(WindowListOnX, WindowsComingAndGoingNeverBreakTheList) {
 class WindowListWithoutManager : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(desktop_.ready()) << desktop_.error(); }
+
+  // The properties a live manager keeps: a check window that names itself, named on the
+  // root, and the stacking list (bottom to top). Answers the check window.
+  xcb_window_t pretendManager(const std::vector<std::uint32_t>& stacking) {
+    auto& x = desktop_.client();
+    TestWindow checkWindow;
+    checkWindow.map = false;
+    xcb_window_t check = x.create(checkWindow);
+    x.setProperty(check, "_NET_SUPPORTING_WM_CHECK", "WINDOW", 32, &check, 1);
+    x.setProperty(x.root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", 32, stacking.data(),
+                  static_cast<std::uint32_t>(stacking.size()));
+    x.setProperty(x.root(), "_NET_SUPPORTING_WM_CHECK", "WINDOW", 32, &check, 1);
+    x.sync();
+    return check;
+  }
+
   XTestDesktop desktop_{false};
 };
 
@@ -594,14 +610,7 @@ TEST_F(WindowListWithoutManager, TheListOfAManagerThatIsGoneIsNotUsed) {
   auto& x = desktop_.client();
   xcb_window_t a = x.create(TestWindow{}), b = x.create(TestWindow{});
   // A check window that names itself, as a live manager's does, and one that is gone.
-  TestWindow checkWindow;
-  checkWindow.map = false;
-  xcb_window_t check = x.create(checkWindow);
-  x.setProperty(check, "_NET_SUPPORTING_WM_CHECK", "WINDOW", 32, &check, 1);
-  std::uint32_t stacking[1] = {a};
-  x.setProperty(x.root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", 32, stacking, 1);
-  x.setProperty(x.root(), "_NET_SUPPORTING_WM_CHECK", "WINDOW", 32, &check, 1);
-  x.sync();
+  xcb_window_t check = pretendManager({a});
   EXPECT_EQ(ids(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, 0)), (std::vector<xcb_window_t>{a}));
   x.destroy(check);
   EXPECT_EQ(ids(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, 0)), (std::vector<xcb_window_t>{b, a}));
@@ -610,15 +619,7 @@ TEST_F(WindowListWithoutManager, TheListOfAManagerThatIsGoneIsNotUsed) {
 TEST_F(WindowListWithoutManager, AWindowNamedTwiceInTheStackingListIsListedOnce) {
   auto& x = desktop_.client();
   xcb_window_t a = x.create(TestWindow{}), b = x.create(TestWindow{});
-  TestWindow checkWindow;
-  checkWindow.map = false;
-  xcb_window_t check = x.create(checkWindow);
-  x.setProperty(check, "_NET_SUPPORTING_WM_CHECK", "WINDOW", 32, &check, 1);
-  x.setProperty(x.root(), "_NET_SUPPORTING_WM_CHECK", "WINDOW", 32, &check, 1);
-  // Bottom to top: a, b, a again, b again.
-  std::uint32_t stacking[4] = {a, b, a, b};
-  x.setProperty(x.root(), "_NET_CLIENT_LIST_STACKING", "WINDOW", 32, stacking, 4);
-  x.sync();
+  pretendManager({a, b, a, b});  // bottom to top: a, b, a again, b again
   EXPECT_EQ(ids(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, 0)), (std::vector<xcb_window_t>{b, a}));
 }
 
