@@ -300,9 +300,9 @@ void BM_XwininfoProcess(benchmark::State& state) {
 WINDOW_LIST_BENCHMARKS(0, 50)
 WINDOW_LIST_BENCHMARKS(0, 500)
 WINDOW_LIST_BENCHMARKS(0, 2000)
+// openbox takes longer than the desktop's wait (ten seconds) to manage 2,000 windows.
 WINDOW_LIST_BENCHMARKS(1, 50)
 WINDOW_LIST_BENCHMARKS(1, 500)
-WINDOW_LIST_BENCHMARKS(1, 2000)
 
 }  // namespace
 

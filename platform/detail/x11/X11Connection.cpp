@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/detail/x11/X11DisplaySocket.h"
 
@@ -90,59 +93,70 @@ std::unique_ptr<Connection> Connection::open(ConnectFailure* failed) {
   return connection;
 }
 
+// What the connection and its watchdog thread share.
+struct Connection::Watch {
+  std::mutex mutex;
+  std::condition_variable wake;
+  int socket;  // a duplicate of xcb's descriptor, which xcb never closes under the watchdog
+  Clock::time_point deadline;
+  bool expired = false;
+  bool closing = false;
+
+  void run() {
+    std::unique_lock lock(mutex);
+    while (!closing) {
+      if (deadline == kNever) {
+        wake.wait(lock);
+      } else if (wake.wait_until(lock, deadline) == std::cv_status::timeout && !closing && deadline != kNever &&
+                 Clock::now() >= deadline) {
+        // The blocked read or write inside xcb returns, and xcb marks the connection broken.
+        shutdown(socket, SHUT_RDWR);
+        expired = true;
+        deadline = kNever;
+      }
+    }
+  }
+};
+
 Connection::Connection(xcb_connection_t* c, int watchedSocket, std::string name, Clock::time_point setupDeadline)
-    : c_(c), watchedSocket_(watchedSocket), name_(std::move(name)), deadline_(setupDeadline) {
-  watchdog_ = std::thread([this] { watch(); });
+    : c_(c), name_(std::move(name)), watch_(std::make_shared<Watch>()) {
+  watch_->socket = watchedSocket;
+  watch_->deadline = setupDeadline;
+  std::thread([watch = watch_] { watch->run(); }).detach();
 }
 
 Connection::~Connection() {
+  int socket;
   {
-    std::lock_guard lock(mutex_);
-    closing_ = true;
+    std::lock_guard lock(watch_->mutex);
+    watch_->closing = true;
+    socket = watch_->socket;
   }
-  wake_.notify_one();
-  watchdog_.join();
+  watch_->wake.notify_one();
   // A connection whose setup failed is an error object of xcb's own, which this ignores.
   if (c_) xcb_disconnect(c_);
-  close(watchedSocket_);
-}
-
-void Connection::watch() {
-  std::unique_lock lock(mutex_);
-  while (!closing_) {
-    if (deadline_ == kNever) {
-      wake_.wait(lock);
-      continue;
-    }
-    if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && deadline_ != kNever &&
-        Clock::now() >= deadline_) {
-      // The blocked read or write inside xcb returns, and xcb marks the connection broken.
-      shutdown(watchedSocket_, SHUT_RDWR);
-      expired_ = true;
-      deadline_ = kNever;
-    }
-  }
+  close(socket);
 }
 
 void Connection::expectAnswersBy(Clock::time_point deadline) {
   bool sooner;
   {
-    std::lock_guard lock(mutex_);
-    sooner = deadline < deadline_;
-    deadline_ = deadline;
+    std::lock_guard lock(watch_->mutex);
+    sooner = deadline < watch_->deadline;
+    watch_->deadline = deadline;
   }
   // A later deadline needs no wake-up: the watchdog looks again when the old one comes.
-  if (sooner) wake_.notify_one();
+  if (sooner) watch_->wake.notify_one();
 }
 
 void Connection::expectNothing() {
-  std::lock_guard lock(mutex_);
-  deadline_ = kNever;
+  std::lock_guard lock(watch_->mutex);
+  watch_->deadline = kNever;
 }
 
 bool Connection::stalled() const noexcept {
-  std::lock_guard lock(mutex_);
-  return expired_;
+  std::lock_guard lock(watch_->mutex);
+  return watch_->expired;
 }
 
 bool Connection::broken() const noexcept { return stalled() || xcb_connection_has_error(c_); }

@@ -7,11 +7,8 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "zrkeel/platform/DisplayServiceStatus.h"
@@ -36,7 +33,9 @@ struct ConnectFailure {
 // A connection to $DISPLAY. Waits inside xcb (replies, events, the setup) cannot be
 // given a timeout, so a watchdog thread of the connection's own shuts the socket down
 // when the server has not answered by the deadline the connection's user set (see
-// expectAnswers); the waiting call then returns as from a broken connection.
+// expectAnswers); the waiting call then returns as from a broken connection. The
+// watchdog is not waited for when the connection goes: it ends on its own once it
+// runs again, and never touches the socket after that.
 class Connection {
  public:
   // Connects as xcb_connect would: a local socket (abstract, then /tmp/.X11-unix) or
@@ -67,18 +66,12 @@ class Connection {
   std::string brokenMessage() const;
 
  private:
+  struct Watch;
   Connection(xcb_connection_t* c, int watchedSocket, std::string name, Clock::time_point setupDeadline);
-  void watch();
 
   xcb_connection_t* c_ = nullptr;
-  int watchedSocket_ = -1;  // a duplicate of xcb's descriptor, which xcb never closes under the watchdog
   std::string name_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  Clock::time_point deadline_;
-  bool expired_ = false;
-  bool closing_ = false;
-  std::thread watchdog_;
+  std::shared_ptr<Watch> watch_;  // shared with the watchdog thread
 };
 
 // Connects to $DISPLAY (Connection::open); null without a reachable display.
