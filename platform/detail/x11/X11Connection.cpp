@@ -98,17 +98,21 @@ struct Connection::Watch {
   std::mutex mutex;
   std::condition_variable wake;
   int socket;  // a duplicate of xcb's descriptor, which xcb never closes under the watchdog
-  Clock::time_point deadline;
+  Clock::time_point deadline;       // kNever when no answer is due
+  Clock::time_point sleepingUntil;  // when the watchdog looks next (kNever: when woken)
   bool expired = false;
   bool closing = false;
 
   void run() {
     std::unique_lock lock(mutex);
     while (!closing) {
+      sleepingUntil = deadline;
       if (deadline == kNever) {
         wake.wait(lock);
-      } else if (wake.wait_until(lock, deadline) == std::cv_status::timeout && !closing && deadline != kNever &&
-                 Clock::now() >= deadline) {
+      } else {
+        wake.wait_until(lock, deadline);
+      }
+      if (!closing && deadline != kNever && Clock::now() >= deadline) {
         // The blocked read or write inside xcb returns, and xcb marks the connection broken.
         shutdown(socket, SHUT_RDWR);
         expired = true;
@@ -121,7 +125,7 @@ struct Connection::Watch {
 Connection::Connection(xcb_connection_t* c, int watchedSocket, std::string name, Clock::time_point setupDeadline)
     : c_(c), name_(std::move(name)), watch_(std::make_shared<Watch>()) {
   watch_->socket = watchedSocket;
-  watch_->deadline = setupDeadline;
+  watch_->deadline = watch_->sleepingUntil = setupDeadline;
   std::thread([watch = watch_] { watch->run(); }).detach();
 }
 
@@ -138,14 +142,15 @@ Connection::~Connection() {
   close(socket);
 }
 
+// Waking the watchdog costs a switch to its thread: it is woken only when it would look
+// too late. Otherwise it finds the new deadline (or none) when it looks.
 void Connection::expectAnswersBy(Clock::time_point deadline) {
   bool sooner;
   {
     std::lock_guard lock(watch_->mutex);
-    sooner = deadline < watch_->deadline;
+    sooner = deadline < watch_->sleepingUntil;
     watch_->deadline = deadline;
   }
-  // A later deadline needs no wake-up: the watchdog looks again when the old one comes.
   if (sooner) watch_->wake.notify_one();
 }
 
