@@ -187,8 +187,10 @@ template <typename P>
 std::optional<std::string> receiveText(Connection& connection, DataDevice<P>& device, const char* type,
                                        Clock::time_point deadline) {
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return std::nullopt;
+  if (pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
   Descriptor readEnd(ends[0]);
+  // Only this end waits without blocking: the owner may write as it likes.
+  fcntl(readEnd.fd, F_SETFL, O_NONBLOCK);
   {
     // The request carries a copy of the write end; ours closes so that the owner's
     // closing ends the transfer.
