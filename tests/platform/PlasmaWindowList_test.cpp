@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/coregraphics/CGWindow.h"
+#include "zrkeel/platform/coregraphics/CGWindow.h"
 #include "platform/detail/wayland/WaylandWindowList.h"
-#include "support/SharedCompositorTest.h"
-#include "support/Subreaper.h"
+#include "tests/support/SharedCompositorTest.h"
+#include "tests/support/Subreaper.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "platform/coregraphics/CGGeometryDictionary.h"
-#include "platform/coregraphics/CGWindow.h"
+#include "zrkeel/platform/coregraphics/CGGeometryDictionary.h"
+#include "zrkeel/platform/coregraphics/CGWindow.h"
 #include "platform/detail/wayland/Connection.h"
 #include "platform/detail/wayland/ForeignToplevelWindowList.h"
 #include "platform/detail/wayland/Registry.h"
 #include "platform/detail/wayland/WaylandWindowList.h"
-#include "platform/foundation/NSNumber.h"
-#include "support/SharedCompositorTest.h"
-#include "support/Subreaper.h"
+#include "zrkeel/platform/foundation/NSNumber.h"
+#include "tests/support/SharedCompositorTest.h"
+#include "tests/support/Subreaper.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "support/ChildProcess.h"
-#include "support/SharedCompositorTest.h"
-#include "support/StubbornClipboardOwner.h"
-#include "support/Subreaper.h"
-#include "support/ToolRunner.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SharedCompositorTest.h"
+#include "tests/support/StubbornClipboardOwner.h"
+#include "tests/support/Subreaper.h"
+#include "tests/support/ToolRunner.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "support/SharedCompositorTest.h"
-#include "support/ToolRunner.h"
+#include "tests/support/SharedCompositorTest.h"
+#include "tests/support/ToolRunner.h"
 
 namespace {
 

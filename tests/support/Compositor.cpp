@@ -1,4 +1,4 @@
-#include "support/Compositor.h"
+#include "tests/support/Compositor.h"
 
 #include <dirent.h>
 #include <poll.h>
@@ -13,9 +13,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/ChildProcess.h"
-#include "support/Subreaper.h"
-#include "support/ToolRunner.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Subreaper.h"
+#include "tests/support/ToolRunner.h"
 
 namespace zrkeel::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "support/Compositor.h"
+#include "tests/support/Compositor.h"
 
 namespace zrkeel::testing {
 

@@ -1,4 +1,4 @@
-#include "support/StubbornClipboardOwner.h"
+#include "tests/support/StubbornClipboardOwner.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace zrkeel::testing {

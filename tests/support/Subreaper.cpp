@@ -1,4 +1,4 @@
-#include "support/Subreaper.h"
+#include "tests/support/Subreaper.h"
 
 #include <dirent.h>
 #include <signal.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
 
 namespace zrkeel::platform::wayland {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/coregraphics/CGWindow.h"
+#include "zrkeel/platform/coregraphics/CGWindow.h"
 #include "plasma-window-management-client-protocol.h"
 
 namespace zrkeel::platform::wayland {

@@ -1,10 +1,10 @@
 #include "platform/detail/wayland/WindowRecord.h"
 
-#include "platform/coregraphics/CGGeometryDictionary.h"
-#include "platform/coregraphics/CGWindow.h"
-#include "platform/foundation/NSDictionary.h"
-#include "platform/foundation/NSNumber.h"
-#include "platform/foundation/NSString.h"
+#include "zrkeel/platform/coregraphics/CGGeometryDictionary.h"
+#include "zrkeel/platform/coregraphics/CGWindow.h"
+#include "zrkeel/platform/foundation/NSDictionary.h"
+#include "zrkeel/platform/foundation/NSNumber.h"
+#include "zrkeel/platform/foundation/NSString.h"
 
 namespace zrkeel::platform::wayland {
 

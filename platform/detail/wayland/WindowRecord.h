@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/NSAny.h"
-#include "platform/geometry/CGGeometry.h"
+#include "zrkeel/platform/foundation/NSAny.h"
+#include "zrkeel/platform/geometry/CGGeometry.h"
 
 namespace zrkeel::platform::wayland {
 
