@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "platform/detail/x11/X11Clipboard.h"
+#include "platform/detail/DesktopSession.h"
 
 NSPasteboardStore::~NSPasteboardStore() = default;
 
 namespace {
 
 // The clipboard of the session's display system when it is reachable now, else null.
-std::unique_ptr<NSPasteboardStore> sessionClipboard() { return zrkeel::platform::x11::connectClipboardStore(); }
+std::unique_ptr<NSPasteboardStore> sessionClipboard() { return zrkeel::platform::sessionClipboardStore(); }
 
 // The session's clipboard when it is reachable at the time of the call, else a text of
 // the process's own.

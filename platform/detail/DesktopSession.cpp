@@ -2,6 +2,14 @@
 
 #include <cstdlib>
 
+#include "platform/detail/wayland/Connection.h"
+#include "platform/detail/wayland/DataControlClipboard.h"
+#include "platform/detail/wayland/Outputs.h"
+#include "platform/detail/wayland/WaylandWindowList.h"
+#include "platform/detail/x11/X11Clipboard.h"
+#include "platform/detail/x11/X11Screens.h"
+#include "zrkeel/platform/foundation/NSArray.h"
+
 namespace zrkeel::platform {
 namespace {
 
@@ -42,6 +50,60 @@ SessionChoice sessionChoice() {
   }
   choice.reason += ignored;
   return choice;
+}
+
+std::unique_ptr<NSPasteboardStore> sessionClipboardStore() {
+  for (DisplaySystem system : sessionChoice().order) {
+    auto store = system == DisplaySystem::wayland ? wayland::connectClipboardStore() : x11::connectClipboardStore();
+    if (store) return store;
+  }
+  return nullptr;
+}
+
+std::vector<std::shared_ptr<NSScreen>> sessionScreens() {
+  for (DisplaySystem system : sessionChoice().order) {
+    if (system == DisplaySystem::x11) return x11::listScreens();
+    if (auto screens = wayland::listScreens()) return std::move(*screens);
+  }
+  return {};
+}
+
+namespace {
+
+class SessionWindowList final : public CGWindowListBackend {
+ public:
+  std::shared_ptr<NSArray> copyWindowList() override {
+    for (DisplaySystem system : sessionChoice().order) {
+      if (system == DisplaySystem::x11) return x11Backend()->copyWindowList();
+      if (auto windows = wayland::waylandWindows()) {
+        std::vector<NSAny> entries;
+        entries.reserve(windows->windows.size());
+        for (const auto& w : windows->windows) entries.push_back(wayland::windowEntry(w));
+        return NSArray::arrayWithObjects(std::move(entries));
+      }
+    }
+    return NSArray::array();
+  }
+
+  std::optional<std::string> unavailableReason() override {
+    SessionChoice choice = sessionChoice();
+    bool wayland = false;
+    for (DisplaySystem system : choice.order) {
+      if (system == DisplaySystem::x11) return x11Backend()->unavailableReason();
+      wayland = true;
+      if (wayland::waylandWindows()) return std::nullopt;
+    }
+    if (!wayland) return x11Backend()->unavailableReason();
+    return "no window list: the compositor (" + wayland::compositorName() +
+           ") does not answer, or offers neither sway's IPC, plasma window management nor foreign-toplevel";
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<CGWindowListBackend> sessionWindowListBackend() {
+  static const auto backend = std::make_shared<SessionWindowList>();
+  return backend;
 }
 
 }  // namespace zrkeel::platform

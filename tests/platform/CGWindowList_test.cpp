@@ -99,7 +99,7 @@ TEST(CGWindowListBackend, AnInstalledListIsUsedUntilRemoved) {
         CGWindowListBackend::backendWithWindowList(NSArray::arrayWithObjects({"text", entry(1, true)})));
     EXPECT_EQ(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, 0)->count(), 2u);
   }
-  EXPECT_EQ(CGWindowListBackend::currentBackend(), CGWindowListBackend::x11Backend());
+  EXPECT_EQ(CGWindowListBackend::currentBackend(), CGWindowListBackend::sessionBackend());
 }
 
 TEST(CGWindowListX11, WithoutADisplayTheListIsEmpty) {

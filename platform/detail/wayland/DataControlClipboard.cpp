@@ -233,15 +233,45 @@ ClipboardText readWith(Session& s, Clock::time_point deadline, bool wantText) {
   return {ClipboardReach::served, receiveText(*s.connection, device, type, deadline)};
 }
 
-ClipboardText read(bool wantText) {
-  auto deadline = Clock::now() + kClipboardReadTimeout;
-  Session s;
-  if (ClipboardReach reach = openSession(s, false, deadline); reach != ClipboardReach::served) return {reach, std::nullopt};
+ClipboardText readIn(Session& s, Clock::time_point deadline, bool wantText) {
 #if ZRKEEL_HAVE_EXT_DATA_CONTROL
   if (s.ext) return readWith<ExtDataControl>(s, deadline, wantText);
 #endif
   return readWith<WlrDataControl>(s, deadline, wantText);
 }
+
+ClipboardText read(bool wantText) {
+  auto deadline = Clock::now() + kClipboardReadTimeout;
+  Session s;
+  if (ClipboardReach reach = openSession(s, false, deadline); reach != ClipboardReach::served) return {reach, std::nullopt};
+  return readIn(s, deadline, wantText);
+}
+
+// The selection as a pasteboard store, over the session it was made with; each of its
+// reads ends by the deadline set when it connected.
+class DataControlStore final : public NSPasteboardStore {
+ public:
+  DataControlStore(std::unique_ptr<Session> session, Clock::time_point deadline)
+      : session_(std::move(session)), deadline_(deadline) {}
+
+  void clear() override {}
+
+  bool setText(const std::string& utf8) override {
+    session_.reset();  // the owner process opens its own
+    return publishClipboardText(utf8) == ClipboardReach::served;
+  }
+
+  bool holdsText() override { return session_ && readIn(*session_, deadline_, false).text.has_value(); }
+
+  std::optional<std::string> text() override {
+    if (!session_) return std::nullopt;
+    return readIn(*session_, deadline_, true).text;
+  }
+
+ private:
+  std::unique_ptr<Session> session_;
+  Clock::time_point deadline_;
+};
 
 // ---- The owner process ----
 
@@ -381,13 +411,20 @@ ClipboardReach publishClipboardText(const std::string& utf8) {
   return ClipboardReach::noCompositor;
 }
 
-const char* dataControlInterfaceName(bool extOffered, bool wlrOffered) noexcept {
+std::unique_ptr<NSPasteboardStore> connectClipboardStore() {
+  auto deadline = Clock::now() + kClipboardReadTimeout;
+  auto session = std::make_unique<Session>();
+  if (openSession(*session, false, deadline) != ClipboardReach::served) return nullptr;
+  return std::make_unique<DataControlStore>(std::move(session), deadline);
+}
+
+std::optional<DataControlGlobal> dataControlGlobal(const Registry& registry) {
+  if (!registry.find(wl_seat_interface.name)) return std::nullopt;
 #if ZRKEEL_HAVE_EXT_DATA_CONTROL
-  if (extOffered) return ext_data_control_manager_v1_interface.name;
-#else
-  (void)extOffered;
+  if (const Global* g = registry.find(ext_data_control_manager_v1_interface.name)) return DataControlGlobal{g->interface, g->version};
 #endif
-  return wlrOffered ? zwlr_data_control_manager_v1_interface.name : "";
+  if (const Global* g = registry.find(zwlr_data_control_manager_v1_interface.name)) return DataControlGlobal{g->interface, g->version};
+  return std::nullopt;
 }
 
 }  // namespace zrkeel::platform::wayland

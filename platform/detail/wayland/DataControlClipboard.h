@@ -7,8 +7,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "zrkeel/platform/appkit/NSPasteboard.h"
+#include "platform/detail/wayland/Registry.h"
 
 namespace zrkeel::platform::wayland {
 
@@ -52,7 +56,18 @@ ClipboardOffer clipboardOffersText();
 // cannot be shared with it): without it the answer is noCompositor.
 ClipboardReach publishClipboardText(const std::string& utf8);
 
-// The data-control global this build would use among the compositor's ("" when none).
-const char* dataControlInterfaceName(bool extOffered, bool wlrOffered) noexcept;
+// The selection as a pasteboard store over a connection opened now (its reads and
+// setting as above; clearing leaves the selection as it is: it changes when a text is
+// set). Null when no compositor answers, or it offers no data-control protocol or no
+// seat.
+std::unique_ptr<NSPasteboardStore> connectClipboardStore();
+
+// The data-control global among the registry's that this build speaks, with its
+// version; absent without one (or without a seat).
+struct DataControlGlobal {
+  std::string interface;
+  unsigned version = 0;
+};
+std::optional<DataControlGlobal> dataControlGlobal(const Registry& registry);
 
 }  // namespace zrkeel::platform::wayland

@@ -155,4 +155,12 @@ std::vector<ScreenFrame> screenFrames(const std::vector<Output>& outputs) {
   return frames;
 }
 
+std::optional<std::vector<std::shared_ptr<NSScreen>>> listScreens() {
+  auto outputs = listOutputs();
+  if (!outputs) return std::nullopt;
+  std::vector<std::shared_ptr<NSScreen>> screens;
+  for (const ScreenFrame& f : screenFrames(*outputs)) screens.push_back(std::make_shared<NSScreen>(f.frame, f.scale));
+  return screens;
+}
+
 }  // namespace zrkeel::platform::wayland

@@ -3,10 +3,12 @@
 // The compositor's outputs (wl_output, with zxdg_output_manager_v1 where it is offered),
 // for the screens. Only platform/ sources and tests include this header.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "zrkeel/platform/appkit/NSScreen.h"
 #include "zrkeel/platform/geometry/CGGeometry.h"
 
 namespace zrkeel::platform::wayland {
@@ -42,5 +44,8 @@ struct ScreenFrame {
   CGFloat scale;
 };
 std::vector<ScreenFrame> screenFrames(const std::vector<Output>& outputs);
+
+// The outputs as screens, by screenFrames; absent when no compositor answers.
+std::optional<std::vector<std::shared_ptr<NSScreen>>> listScreens();
 
 }  // namespace zrkeel::platform::wayland
