@@ -97,9 +97,11 @@ TEST(DesktopCommands, BadArgumentsGiveOneLineAndFail) {
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
     EXPECT_EQ(output.rfind("zrkeel " + args[0] + ": ", 0), 0u) << output;
   }
-  auto noDisplay = runTool({"copy", "text"}, {"DISPLAY="});
+  auto noDisplay = runTool({"copy", "text"}, {"DISPLAY=", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "ZRKEEL_DESKTOP_BACKEND"});
   EXPECT_EQ(noDisplay.status, 1);
-  EXPECT_EQ(noDisplay.err, "zrkeel copy: no display ($DISPLAY is not set) to copy to\n");
+  EXPECT_EQ(noDisplay.err,
+            "zrkeel copy: no clipboard to copy to: the text stays inside each process, since none of "
+            "WAYLAND_DISPLAY, WAYLAND_SOCKET and DISPLAY is set\n");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // zrkeel copy: a text to the pasteboard (the display's CLIPBOARD).
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <stdexcept>
@@ -10,6 +9,7 @@
 #include "zrkeel/platform/dispatch/Dispatch.h"
 #include "zrkeel/platform/foundation/NSString.h"
 #include "zrkeel/Pasteboard.h"
+#include "zrkeel/platform/DesktopSession.h"
 
 namespace zrkeel::cli {
 namespace {
@@ -25,8 +25,9 @@ int runCopy(const Arguments& args) {
     text = texts[0];
   }
   if (!NSString::isWellFormedUTF8(text)) throw std::runtime_error("the text is not UTF-8");
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) throw std::runtime_error("no display ($DISPLAY is not set) to copy to");
+  DesktopServiceReport clipboard = DesktopSession::clipboard();
+  if (clipboard.backend != "wayland" && clipboard.backend != "x11")
+    throw std::runtime_error("no clipboard to copy to: " + clipboard.reason);
 
   // The copy runs on the main queue; a task queued after it runs once it is done.
   Pasteboard::copyToPasteboard(text);
@@ -34,18 +35,20 @@ int runCopy(const Arguments& args) {
   dispatch_async(dispatch_get_main_queue(), [&copied] { copied = true; });
   if (!dispatch_main_run_until([&copied] { return copied; }, std::chrono::seconds(30)))
     throw std::runtime_error("the copy did not run");
-  if (Pasteboard::stringFromPasteboard() != text) throw std::runtime_error("the display's clipboard could not be taken");
+  if (Pasteboard::stringFromPasteboard() != text) throw std::runtime_error("the clipboard could not be taken");
   return 0;
 }
 
 const CommandRegistration registration({
     "copy",
-    "copy a text to the pasteboard (the display's clipboard)",
+    "copy a text to the pasteboard (the session's clipboard)",
     "  zrkeel copy TEXT\n"
     "  zrkeel copy -- TEXT          (a TEXT that starts with -)\n"
     "  zrkeel copy < FILE\n\n"
     "  Without TEXT the text is read from standard input. The text stays on the\n"
-    "  clipboard after zrkeel has exited, until another program copies.\n",
+    "  clipboard after zrkeel has exited, until another program copies. The clipboard\n"
+    "  is the Wayland compositor's (through data control), else the X display's\n"
+    "  CLIPBOARD; zrkeel session says which. Without either, copying fails.\n",
     runCopy,
 });
 

@@ -115,9 +115,12 @@ const CommandRegistration registration({
     "list the desktop's windows, front to back",
     "  zrkeel windows [--json]\n"
     "  zrkeel windows --pid PID [--below WINDOW] [--json]\n\n"
-    "  Every window of the X display in $DISPLAY, front to back: its number (the X window id),\n"
-    "  process id, layer, alpha, whether it is on screen, its frame (x,y from the top left of\n"
-    "  the screen, width x height) and its name. With --pid only the on-screen windows of that\n"
+    "  Every window of the session, front to back: its number (the X window id, sway's con id or\n"
+    "  KWin's window id), process id, layer, alpha, whether it is on screen, its frame (x,y from\n"
+    "  the top left of the screen, width x height) and its name. Under Wayland the compositor's\n"
+    "  own protocol lists them (sway's IPC, KWin's plasma window management, foreign-toplevel),\n"
+    "  else X11 (XWayland's windows only); zrkeel session says which. A property the protocol\n"
+    "  does not tell prints as its default. With --pid only the on-screen windows of that\n"
     "  process whose alpha is above 0, and with --below only those behind that window (a\n"
     "  number, 0x for hexadecimal). --json writes the records' seven fields instead.\n",
     runWindows,
