@@ -62,7 +62,7 @@ ClipboardReach publishFromAChildThatExits(const std::string& text) {
 }
 
 // The owner processes this test process adopted.
-std::vector<pid_t> owners() { return zrkeel::testing::adoptedChildren(zrkeel::testing::startedChildren()); }
+std::vector<pid_t> owners() { return zrkeel::testing::adoptedChildren(); }
 
 class WaylandClipboardTest : public zrkeel::testing::SharedCompositorTest<WaylandClipboardTest> {
  public:
@@ -114,7 +114,7 @@ TEST_F(WaylandClipboardTest, AClearedSelectionHoldsNoText) {
 }
 
 TEST_F(WaylandClipboardTest, TheOwnerExitsOnceAnotherClientTakesTheSelection) {
-  zrkeel::testing::endAdoptedChildren(zrkeel::testing::startedChildren(), std::chrono::seconds(2));
+  zrkeel::testing::endAdoptedChildren(std::chrono::seconds(2));
   ASSERT_EQ(publishFromAChildThatExits("first"), ClipboardReach::served);
   std::vector<pid_t> serving = owners();
   ASSERT_EQ(serving.size(), 1u);
@@ -122,7 +122,7 @@ TEST_F(WaylandClipboardTest, TheOwnerExitsOnceAnotherClientTakesTheSelection) {
   ASSERT_EQ(publishFromAChildThatExits("second"), ClipboardReach::served);
   EXPECT_TRUE(zrkeel::testing::waitForProcessEnd(serving[0], std::chrono::seconds(5)));
   EXPECT_EQ(readClipboardText().text, "second");
-  zrkeel::testing::endAdoptedChildren(zrkeel::testing::startedChildren(), std::chrono::seconds(2));
+  zrkeel::testing::endAdoptedChildren(std::chrono::seconds(2));
 }
 
 // Owners that never finish a transfer, or send without end, cost one deadline.
@@ -157,7 +157,7 @@ class KilledCompositorTest : public ::testing::Test {
 };
 
 TEST_F(KilledCompositorTest, TheOwnerExitsWhenTheCompositorDies) {
-  zrkeel::testing::endAdoptedChildren(zrkeel::testing::startedChildren(), std::chrono::seconds(2));
+  zrkeel::testing::endAdoptedChildren(std::chrono::seconds(2));
   ASSERT_EQ(publishFromAChildThatExits("owned"), ClipboardReach::served);
   std::vector<pid_t> serving = owners();
   ASSERT_EQ(serving.size(), 1u);

@@ -224,7 +224,7 @@ Compositor::~Compositor() {
   for (pid_t& client : clients_) stopChild(client);
   stopChild(pid_);
   // XWayland, clipboard owners and the like, adopted once their parents went.
-  endAdoptedChildren(startedChildren(), std::chrono::seconds(2));
+  endAdoptedChildren(std::chrono::seconds(2));
   if (!runtimeDir_.empty()) {
     std::error_code e;
     std::filesystem::remove_all(runtimeDir_, e);

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/ChildProcess.h"
+
 namespace zrkeel::testing {
 namespace {
 
@@ -38,7 +40,8 @@ ProcessStatus statusOf(pid_t pid) {
 
 void becomeSubreaper() { prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); }
 
-std::vector<pid_t> adoptedChildren(const std::vector<pid_t>& except) {
+std::vector<pid_t> adoptedChildren() {
+  const std::vector<pid_t> except = startedChildren();
   std::vector<pid_t> children;
   DIR* proc = opendir("/proc");
   if (!proc) return children;
@@ -63,8 +66,8 @@ bool waitForProcessEnd(pid_t pid, std::chrono::milliseconds timeout) {
   return waitUntil([pid] { return processEnded(pid); }, timeout);
 }
 
-void endAdoptedChildren(const std::vector<pid_t>& except, std::chrono::milliseconds grace) {
-  std::vector<pid_t> children = adoptedChildren(except);
+void endAdoptedChildren(std::chrono::milliseconds grace) {
+  std::vector<pid_t> children = adoptedChildren();
   for (pid_t pid : children) {
     if (!processEnded(pid)) kill(pid, SIGTERM);
   }

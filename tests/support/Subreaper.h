@@ -13,9 +13,9 @@ namespace zrkeel::testing {
 // Makes this process the subreaper of its descendants (idempotent).
 void becomeSubreaper();
 
-// This process's children other than those listed: orphans it adopted, and children
-// nobody waits for.
-std::vector<pid_t> adoptedChildren(const std::vector<pid_t>& except);
+// This process's children that it did not start through startChild: the orphans it
+// adopted.
+std::vector<pid_t> adoptedChildren();
 
 // Whether the process is gone or a zombie (kill -0 still succeeds for a zombie).
 bool processEnded(pid_t pid);
@@ -25,7 +25,7 @@ bool waitForProcessEnd(pid_t pid, std::chrono::milliseconds timeout);
 
 // Ends every adopted child: SIGTERM, SIGKILL for those still running after the grace
 // time, and reaps them all.
-void endAdoptedChildren(const std::vector<pid_t>& except, std::chrono::milliseconds grace);
+void endAdoptedChildren(std::chrono::milliseconds grace);
 
 // Polls the condition every few milliseconds until it holds or the timeout passes.
 template <typename Condition>

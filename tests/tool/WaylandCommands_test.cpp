@@ -60,7 +60,7 @@ TEST_F(WaylandCommandsTest, CopyAndPasteAgreeWithWlCopyAndWlPasteBothWays) {
     EXPECT_EQ(ours.out.size(), text.size());
     EXPECT_TRUE(ours.out == text);
   }
-  zrkeel::testing::endAdoptedChildren(zrkeel::testing::startedChildren(), std::chrono::seconds(2));
+  zrkeel::testing::endAdoptedChildren(std::chrono::seconds(2));
 }
 
 TEST_F(WaylandCommandsTest, PasteOfAClearedClipboardFailsWithOneLine) {
