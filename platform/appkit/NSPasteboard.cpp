@@ -1,6 +1,7 @@
 #include "zrkeel/platform/appkit/NSPasteboard.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/detail/DesktopSession.h"
 
@@ -13,33 +14,59 @@ std::unique_ptr<NSPasteboardStore> sessionClipboard() { return zrkeel::platform:
 
 // The session's clipboard when it is reachable at the time of the call, else a text of
 // the process's own.
+//
+// Asking whether there is text reads it: the question and the read that follows it in
+// one step (availableTypeFromArray, then stringForType) then cost one exchange with the
+// clipboard's owner instead of two, and see the same text. What was read serves only
+// the next call, and only within a second.
 class SystemStore final : public NSPasteboardStore {
  public:
-  void clear() override { localText_.reset(); }
+  void clear() override {
+    read_.reset();
+    localText_.reset();
+  }
 
   bool setText(const std::string& utf8) override {
+    read_.reset();
     if (auto clipboard = sessionClipboard()) return clipboard->setText(utf8);
     localText_ = utf8;
     return true;
   }
 
   bool holdsText() override {
-    if (auto clipboard = sessionClipboard()) return clipboard->holdsText();
-    return localText_.has_value();
+    read_.reset();
+    auto clipboard = sessionClipboard();
+    if (!clipboard) return localText_.has_value();
+    read_ = Read{clipboard->text(), std::chrono::steady_clock::now()};
+    return read_->text.has_value();
   }
 
   std::optional<std::string> text() override {
+    if (read_ && std::chrono::steady_clock::now() - read_->when < std::chrono::seconds(1)) {
+      std::optional<std::string> text = std::move(read_->text);
+      read_.reset();
+      return text;
+    }
+    read_.reset();
     if (auto clipboard = sessionClipboard()) return clipboard->text();
     return localText_;
   }
 
  private:
+  struct Read {
+    std::optional<std::string> text;
+    std::chrono::steady_clock::time_point when;
+  };
+  std::optional<Read> read_;
   std::optional<std::string> localText_;
 };
 
 // Texts stay UTF-8 from end to end; only ill-formed ones pay for a conversion.
 std::string wellFormed(const std::string& utf8) {
   return NSString::isWellFormedUTF8(utf8) ? utf8 : NSString(utf8).UTF8String();
+}
+std::string wellFormed(std::string&& utf8) {
+  return NSString::isWellFormedUTF8(utf8) ? std::move(utf8) : NSString(utf8).UTF8String();
 }
 
 }  // namespace
@@ -85,5 +112,5 @@ std::optional<std::string> NSPasteboard::stringForType(const NSPasteboardType& d
   if (dataType != NSStringPboardType) return std::nullopt;
   auto text = store_->text();
   if (!text) return std::nullopt;
-  return wellFormed(*text);
+  return wellFormed(std::move(*text));
 }

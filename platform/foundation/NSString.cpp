@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 #include <type_traits>
 
@@ -92,15 +94,23 @@ std::optional<NSString> NSString::stringWithUTF8String(std::string_view utf8) {
 }
 
 bool NSString::isWellFormedUTF8(std::string_view utf8) noexcept {
-  if (utf8.empty()) return true;
   if (utf8.size() > static_cast<size_t>(INT32_MAX)) return false;
-  // A preflight (no output buffer) decodes without writing: it overflows when every
-  // sequence is well-formed and stops at the first one that is not.
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t needed = 0;
-  u_strFromUTF8WithSub(nullptr, 0, &needed, utf8.data(), static_cast<int32_t>(utf8.size()), U_SENTINEL, nullptr,
-                       &status);
-  return status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING || U_SUCCESS(status);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+  const auto length = static_cast<int32_t>(utf8.size());
+  for (int32_t i = 0; i < length;) {
+    // Runs of ASCII, the bulk of most texts, are checked eight bytes at a time.
+    uint64_t word;
+    if (i + 8 <= length && (std::memcpy(&word, bytes + i, 8), (word & 0x8080808080808080u) == 0)) {
+      i += 8;
+      continue;
+    }
+    // ICU's decoder rejects what is not well-formed: stray and missing trail bytes,
+    // overlong forms, surrogates and values above U+10FFFF.
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
 }
 
 std::optional<NSString> NSString::stringWithUTF8String(const char* utf8) {

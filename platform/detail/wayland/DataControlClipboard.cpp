@@ -189,16 +189,19 @@ std::optional<std::string> receiveText(Connection& connection, DataDevice<P>& de
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
   Descriptor readEnd(ends[0]);
-  // Only this end waits without blocking: the owner may write as it likes.
+  // Only this end waits without blocking: the owner may write as it likes. A larger
+  // pipe lets the owner write large texts in fewer turns.
   fcntl(readEnd.fd, F_SETFL, O_NONBLOCK);
+  fcntl(readEnd.fd, F_SETPIPE_SZ, 1 << 20);
   {
     // The request carries a copy of the write end; ours closes so that the owner's
     // closing ends the transfer.
     Descriptor writeEnd(ends[1]);
     P::receive(device.selection(), type, writeEnd.fd);
   }
+  // Read straight into the text, which grows by doubling.
   std::string text;
-  char buffer[64 * 1024];
+  std::size_t used = 0;
   for (;;) {
     // The request goes out with the first wait; the events that come meanwhile are
     // dispatched (nothing the transfer needs).
@@ -206,13 +209,17 @@ std::optional<std::string> receiveText(Connection& connection, DataDevice<P>& de
     if (!connection.pollOnce({&p, 1}, std::chrono::milliseconds(millisecondsUntil(deadline)))) return std::nullopt;
     if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
       for (;;) {
-        ssize_t n = read(readEnd.fd, buffer, sizeof buffer);
+        if (text.size() - used < 64 * 1024) text.resize(std::max<std::size_t>(2 * text.size(), 256 * 1024));
+        ssize_t n = read(readEnd.fd, text.data() + used, text.size() - used);
         if (n > 0) {
-          if (text.size() + static_cast<std::size_t>(n) > kClipboardSizeLimit) return std::nullopt;
-          text.append(buffer, static_cast<std::size_t>(n));
+          used += static_cast<std::size_t>(n);
+          if (used > kClipboardSizeLimit) return std::nullopt;
           continue;
         }
-        if (n == 0) return text;
+        if (n == 0) {
+          text.resize(used);
+          return text;
+        }
         if (errno == EINTR) continue;
         if (errno == EAGAIN) break;
         return std::nullopt;

@@ -1,7 +1,9 @@
-// zrkeel copy: a text to the pasteboard (the display's CLIPBOARD).
+// zrkeel copy: a text to the pasteboard (the session's clipboard).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
-#include <iostream>
-#include <iterator>
 #include <stdexcept>
 
 #include "Command.h"
@@ -14,13 +16,33 @@
 namespace zrkeel::cli {
 namespace {
 
+// Standard input whole, read in large blocks (a stream reads it a character at a time).
+std::string readStandardInput() {
+  std::string text;
+  // A file's size is known: the text is made once at that size.
+  struct stat status;
+  if (fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+    text.reserve(static_cast<std::size_t>(status.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return text;
+    } else if (errno != EINTR) {
+      throw std::runtime_error("cannot read standard input");
+    }
+  }
+}
+
 int runCopy(const Arguments& args) {
   Options o(args, {}, {});
   const Arguments& texts = o.positional();
   if (texts.size() > 1) throw UsageError("give one TEXT (quote a text with spaces), or none to read standard input");
   std::string text;
   if (texts.empty()) {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    text = readStandardInput();
   } else {
     text = texts[0];
   }
