@@ -4,8 +4,6 @@
 // paste alone, in the process beside a bare data-control reader of the same process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <poll.h>
@@ -20,57 +18,23 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/Compositor.h"
+#include "bench/CommandOutput.h"
+#include "bench/SwaySession.h"
 #include "tests/support/Subreaper.h"
 #include "zrkeel/PasteboardFunctions.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 #include "zrkeel/platform/dispatch/Dispatch.h"
 
-extern char** environ;
-
 namespace {
 
-// Runs the program with the file on its standard input and its standard output into a
-// pipe, and gives what it printed once it has exited.
-std::string run(std::vector<std::string> argv, const std::string& input = "/dev/null") {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string out;
-  if (rc == 0) {
-    char buffer[1 << 16];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
-    waitpid(pid, nullptr, 0);
-  }
-  close(fds[0]);
-  return out;
-}
+using zrkeel::bench::commandOutput;
 
-// One sway for the whole program, and a text of each size in a file.
-struct Session {
-  zrkeel::testing::Compositor sway{zrkeel::testing::CompositorOptions{}};
-  std::unique_ptr<zrkeel::testing::ScopedSession> environment;
-  Session() {
-    if (sway.running()) environment = std::make_unique<zrkeel::testing::ScopedSession>(sway.environment());
-  }
-  ~Session() { environment.reset(); }
-};
-Session& session() {
-  static Session s;
+zrkeel::bench::SwaySession& session() {
+  static zrkeel::bench::SwaySession s;
   return s;
 }
 
+// A text of the size, in a file for the commands' standard input.
 struct Text {
   std::string text;
   std::string path;
@@ -116,8 +80,8 @@ void BM_ZrkeelCopyThenPasteCommands(benchmark::State& state) {
   if (!ready(state)) return;
   Text t(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    run({ZRKEEL_TOOL_PATH, "copy"}, t.path);
-    if (run({ZRKEEL_TOOL_PATH, "paste"}) != t.text) state.SkipWithError("wrong text");
+    commandOutput({ZRKEEL_TOOL_PATH, "copy"}, t.path);
+    if (commandOutput({ZRKEEL_TOOL_PATH, "paste"}) != t.text) state.SkipWithError("wrong text");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
   reapOwners();
@@ -128,8 +92,8 @@ void BM_WlCopyThenWlPasteCommands(benchmark::State& state) {
   if (!ready(state)) return;
   Text t(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    run({"wl-copy"}, t.path);
-    if (run({"wl-paste", "--no-newline"}) != t.text) state.SkipWithError("wrong text");
+    commandOutput({"wl-copy"}, t.path);
+    if (commandOutput({"wl-paste", "--no-newline"}) != t.text) state.SkipWithError("wrong text");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
   reapOwners();
@@ -140,9 +104,9 @@ BENCHMARK(BM_WlCopyThenWlPasteCommands)->ArgsProduct({kSizes})->Unit(benchmark::
 void BM_ZrkeelPasteCommand(benchmark::State& state) {
   if (!ready(state)) return;
   Text t(static_cast<std::size_t>(state.range(0)));
-  run({"wl-copy"}, t.path);
+  commandOutput({"wl-copy"}, t.path);
   for (auto _ : state)
-    if (run({ZRKEEL_TOOL_PATH, "paste"}) != t.text) state.SkipWithError("wrong text");
+    if (commandOutput({ZRKEEL_TOOL_PATH, "paste"}) != t.text) state.SkipWithError("wrong text");
   reapOwners();
 }
 BENCHMARK(BM_ZrkeelPasteCommand)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond);
@@ -150,9 +114,9 @@ BENCHMARK(BM_ZrkeelPasteCommand)->ArgsProduct({kSizes})->Unit(benchmark::kMillis
 void BM_WlPasteCommand(benchmark::State& state) {
   if (!ready(state)) return;
   Text t(static_cast<std::size_t>(state.range(0)));
-  run({"wl-copy"}, t.path);
+  commandOutput({"wl-copy"}, t.path);
   for (auto _ : state)
-    if (run({"wl-paste", "--no-newline"}) != t.text) state.SkipWithError("wrong text");
+    if (commandOutput({"wl-paste", "--no-newline"}) != t.text) state.SkipWithError("wrong text");
   reapOwners();
 }
 BENCHMARK(BM_WlPasteCommand)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecond);
@@ -160,7 +124,7 @@ BENCHMARK(BM_WlPasteCommand)->ArgsProduct({kSizes})->Unit(benchmark::kMillisecon
 void BM_PasteInProcess(benchmark::State& state) {
   if (!ready(state)) return;
   Text t(static_cast<std::size_t>(state.range(0)));
-  run({"wl-copy"}, t.path);
+  commandOutput({"wl-copy"}, t.path);
   for (auto _ : state) {
     char* pasted = CopyStringFromPasteboard();
     if (!pasted || pasted != t.text) state.SkipWithError("wrong text");
@@ -233,7 +197,7 @@ struct BareReader {
 void BM_BarePasteInProcess(benchmark::State& state) {
   if (!ready(state)) return;
   Text t(static_cast<std::size_t>(state.range(0)));
-  run({"wl-copy"}, t.path);
+  commandOutput({"wl-copy"}, t.path);
   for (auto _ : state)
     if (BareReader().read() != t.text) state.SkipWithError("wrong text");
   reapOwners();

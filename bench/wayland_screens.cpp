@@ -2,9 +2,6 @@
 // NSScreen::screens() in the process beside a bare wl_output + xdg-output client of the
 // same process, and `zrkeel scale` as a whole command beside `swaymsg -t get_outputs`.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -13,46 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/Compositor.h"
+#include "bench/CommandOutput.h"
+#include "bench/SwaySession.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "zrkeel/platform/appkit/NSScreen.h"
 
-extern char** environ;
-
 namespace {
 
-std::size_t run(std::vector<std::string> argv) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return 0;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::size_t total = 0;
-  if (rc == 0) {
-    char buffer[1 << 16];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) total += static_cast<std::size_t>(n);
-    waitpid(pid, nullptr, 0);
-  }
-  close(fds[0]);
-  return total;
-}
+using zrkeel::bench::commandOutput;
+
 
 struct Outputs {
-  zrkeel::testing::Compositor sway{zrkeel::testing::CompositorOptions{}};
-  std::unique_ptr<zrkeel::testing::ScopedSession> environment;
+  zrkeel::bench::SwaySession session;
+  zrkeel::testing::Compositor& sway = session.sway;
   bool ready = false;
   Outputs() {
     if (!sway.running()) return;
-    environment = std::make_unique<zrkeel::testing::ScopedSession>(sway.environment());
     ready = sway.swaymsg({"create_output"}) && sway.swaymsg({"create_output"}) &&
             sway.swaymsg({"output", "HEADLESS-2", "resolution", "1920x1080", "position", "1280", "0", "scale", "1.5"}) &&
             sway.swaymsg({"output", "HEADLESS-3", "resolution", "1920x1080", "position", "2560", "0", "scale", "2"}) &&
@@ -158,14 +131,14 @@ BENCHMARK(BM_BareOutputClient)->Unit(benchmark::kMicrosecond);
 void BM_ZrkeelScaleCommand(benchmark::State& state) {
   if (!ready(state)) return;
   for (auto _ : state)
-    if (run({ZRKEEL_TOOL_PATH, "scale"}) == 0) state.SkipWithError("no output");
+    if (commandOutput({ZRKEEL_TOOL_PATH, "scale"}).empty()) state.SkipWithError("no output");
 }
 BENCHMARK(BM_ZrkeelScaleCommand)->Unit(benchmark::kMillisecond);
 
 void BM_SwaymsgGetOutputsCommand(benchmark::State& state) {
   if (!ready(state)) return;
   for (auto _ : state)
-    if (run({"swaymsg", "-t", "get_outputs"}) == 0) state.SkipWithError("no output");
+    if (commandOutput({"swaymsg", "-t", "get_outputs"}).empty()) state.SkipWithError("no output");
 }
 BENCHMARK(BM_SwaymsgGetOutputsCommand)->Unit(benchmark::kMillisecond);
 

@@ -3,11 +3,8 @@
 // with the same JSON library, the same fields kept in plain structs), and `zrkeel windows`
 // as a whole command beside `swaymsg -t get_tree` (the peer).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,49 +15,24 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/Compositor.h"
+#include "bench/CommandOutput.h"
+#include "bench/SwaySession.h"
 #include "tests/support/Subreaper.h"
 #include "zrkeel/ZRCGWindow.h"
 
-extern char** environ;
-
 namespace {
+
+using zrkeel::bench::commandOutput;
 
 constexpr int kWindows = 20;
 
-// Runs the program and gives how many bytes it printed, once it has exited.
-std::size_t run(std::vector<std::string> argv) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return 0;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::size_t total = 0;
-  if (rc == 0) {
-    char buffer[1 << 16];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) total += static_cast<std::size_t>(n);
-    waitpid(pid, nullptr, 0);
-  }
-  close(fds[0]);
-  return total;
-}
 
 struct Desktop {
-  zrkeel::testing::Compositor sway{zrkeel::testing::CompositorOptions{}};
-  std::unique_ptr<zrkeel::testing::ScopedSession> environment;
+  zrkeel::bench::SwaySession session;
+  zrkeel::testing::Compositor& sway = session.sway;
   bool ready = false;
   Desktop() {
     if (!sway.running()) return;
-    environment = std::make_unique<zrkeel::testing::ScopedSession>(sway.environment());
     for (int i = 0; i < kWindows; ++i)
       sway.startClient({"foot", "--title=window " + std::to_string(i), "sleep", "3600"});
     ready = zrkeel::testing::waitUntil([] { return ZRCGWindow::windowInformation().size() == kWindows; },
@@ -142,14 +114,14 @@ BENCHMARK(BM_BareSwayIPC)->Unit(benchmark::kMillisecond);
 void BM_ZrkeelWindowsCommand(benchmark::State& state) {
   if (!ready(state)) return;
   for (auto _ : state)
-    if (run({ZRKEEL_TOOL_PATH, "windows"}) == 0) state.SkipWithError("no output");
+    if (commandOutput({ZRKEEL_TOOL_PATH, "windows"}).empty()) state.SkipWithError("no output");
 }
 BENCHMARK(BM_ZrkeelWindowsCommand)->Unit(benchmark::kMillisecond);
 
 void BM_SwaymsgGetTreeCommand(benchmark::State& state) {
   if (!ready(state)) return;
   for (auto _ : state)
-    if (run({"swaymsg", "-t", "get_tree"}) == 0) state.SkipWithError("no output");
+    if (commandOutput({"swaymsg", "-t", "get_tree"}).empty()) state.SkipWithError("no output");
 }
 BENCHMARK(BM_SwaymsgGetTreeCommand)->Unit(benchmark::kMillisecond);
 

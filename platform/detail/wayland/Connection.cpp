@@ -32,11 +32,6 @@ std::optional<int> socketDescriptor() {
   return static_cast<int>(fd);
 }
 
-int millisecondsUntil(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
-}
-
 // A connected stream socket to the path, or -1. A listening socket whose queue is full
 // refuses at once (EAGAIN) until it makes room: that is retried until the deadline.
 int connectSocket(const std::string& path, Clock::time_point deadline) {
@@ -88,6 +83,11 @@ SharedConnection& shared() {
 }
 
 }  // namespace
+
+int millisecondsUntil(Clock::time_point deadline) noexcept {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+}
 
 std::string compositorName() {
   if (const char* socket = variable("WAYLAND_SOCKET")) return std::string("WAYLAND_SOCKET=") + socket;

@@ -24,6 +24,9 @@ inline constexpr std::chrono::milliseconds kAnswerTimeout{2000};
 // The deadline kAnswerTimeout from now.
 inline Clock::time_point answerDeadline() { return Clock::now() + kAnswerTimeout; }
 
+// What is left until the deadline, as poll() takes it (0 once it has passed).
+int millisecondsUntil(Clock::time_point deadline) noexcept;
+
 // Where the environment says the compositor is: WAYLAND_SOCKET (a descriptor the
 // compositor handed this process) before WAYLAND_DISPLAY (a socket name under
 // XDG_RUNTIME_DIR, or an absolute path). Empty when neither is set.

@@ -77,11 +77,6 @@ struct ExtDataControl {
 };
 #endif
 
-int millisecondsUntil(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
-}
-
 struct Descriptor {
   int fd = -1;
   explicit Descriptor(int f) : fd(f) {}

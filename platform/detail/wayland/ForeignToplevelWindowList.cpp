@@ -24,14 +24,11 @@ struct Toplevel {
 
 Toplevel* toplevelOf(void* data) { return static_cast<Toplevel*>(data); }
 
-template <typename... Args>
-void ignore(void*, Args...) {}
-
 const zwlr_foreign_toplevel_handle_v1_listener handleListener{
     [](void* data, zwlr_foreign_toplevel_handle_v1*, const char* title) { toplevelOf(data)->title = title ? title : ""; },
-    ignore<zwlr_foreign_toplevel_handle_v1*, const char*>,
-    ignore<zwlr_foreign_toplevel_handle_v1*, wl_output*>,
-    ignore<zwlr_foreign_toplevel_handle_v1*, wl_output*>,
+    ignoreEvent<zwlr_foreign_toplevel_handle_v1*, const char*>,
+    ignoreEvent<zwlr_foreign_toplevel_handle_v1*, wl_output*>,
+    ignoreEvent<zwlr_foreign_toplevel_handle_v1*, wl_output*>,
     [](void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states) {
       Toplevel* t = toplevelOf(data);
       const auto* first = static_cast<const std::uint32_t*>(states->data);
@@ -39,9 +36,9 @@ const zwlr_foreign_toplevel_handle_v1_listener handleListener{
       t->minimized = std::find(first, last, ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MINIMIZED) != last;
       t->activated = std::find(first, last, ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED) != last;
     },
-    ignore<zwlr_foreign_toplevel_handle_v1*>,
+    ignoreEvent<zwlr_foreign_toplevel_handle_v1*>,
     [](void* data, zwlr_foreign_toplevel_handle_v1*) { toplevelOf(data)->closed = true; },
-    ignore<zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*>,
+    ignoreEvent<zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*>,
 };
 
 using Toplevels = std::vector<std::unique_ptr<Toplevel>>;
@@ -53,7 +50,7 @@ const zwlr_foreign_toplevel_manager_v1_listener managerListener{
       zwlr_foreign_toplevel_handle_v1_add_listener(handle, &handleListener, t.get());
       static_cast<Toplevels*>(data)->push_back(std::move(t));
     },
-    ignore<zwlr_foreign_toplevel_manager_v1*>,
+    ignoreEvent<zwlr_foreign_toplevel_manager_v1*>,
 };
 
 }  // namespace

@@ -57,18 +57,15 @@ struct Management {
   }
 };
 
-template <typename... Args>
-void ignore(void*, Args...) {}
-
 const org_kde_plasma_window_management_listener managementListener{
-    ignore<org_kde_plasma_window_management*, std::uint32_t>,
+    ignoreEvent<org_kde_plasma_window_management*, std::uint32_t>,
     [](void* data, org_kde_plasma_window_management*, std::uint32_t id) { static_cast<Management*>(data)->announce(id); },
     [](void* data, org_kde_plasma_window_management*, wl_array* ids) {
       auto* m = static_cast<Management*>(data);
       const auto* first = static_cast<const std::uint32_t*>(ids->data);
       m->stacking.emplace(first, first + ids->size / sizeof(std::uint32_t));
     },
-    ignore<org_kde_plasma_window_management*, const char*>,
+    ignoreEvent<org_kde_plasma_window_management*, const char*>,
     [](void* data, org_kde_plasma_window_management*, std::uint32_t id, const char*) {
       static_cast<Management*>(data)->announce(id);
     },
@@ -78,24 +75,24 @@ PlasmaWindow* windowOf(void* data) { return static_cast<PlasmaWindow*>(data); }
 
 const org_kde_plasma_window_listener windowListener{
     [](void* data, org_kde_plasma_window*, const char* title) { windowOf(data)->title = title ? title : ""; },
-    ignore<org_kde_plasma_window*, const char*>,
+    ignoreEvent<org_kde_plasma_window*, const char*>,
     [](void* data, org_kde_plasma_window*, std::uint32_t flags) { windowOf(data)->state = flags; },
-    ignore<org_kde_plasma_window*, std::int32_t>,
-    ignore<org_kde_plasma_window*, const char*>,
+    ignoreEvent<org_kde_plasma_window*, std::int32_t>,
+    ignoreEvent<org_kde_plasma_window*, const char*>,
     [](void* data, org_kde_plasma_window*) { windowOf(data)->unmapped = true; },
-    ignore<org_kde_plasma_window*>,
-    ignore<org_kde_plasma_window*, org_kde_plasma_window*>,
+    ignoreEvent<org_kde_plasma_window*>,
+    ignoreEvent<org_kde_plasma_window*, org_kde_plasma_window*>,
     [](void* data, org_kde_plasma_window*, std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height) {
       windowOf(data)->geometry = CGRectMake(x, y, width, height);
     },
-    ignore<org_kde_plasma_window*>,
+    ignoreEvent<org_kde_plasma_window*>,
     [](void* data, org_kde_plasma_window*, std::uint32_t pid) { windowOf(data)->pid = pid; },
-    ignore<org_kde_plasma_window*, const char*>,
-    ignore<org_kde_plasma_window*, const char*>,
-    ignore<org_kde_plasma_window*, const char*, const char*>,
-    ignore<org_kde_plasma_window*, const char*>,
-    ignore<org_kde_plasma_window*, const char*>,
-    ignore<org_kde_plasma_window*, const char*>,
+    ignoreEvent<org_kde_plasma_window*, const char*>,
+    ignoreEvent<org_kde_plasma_window*, const char*>,
+    ignoreEvent<org_kde_plasma_window*, const char*, const char*>,
+    ignoreEvent<org_kde_plasma_window*, const char*>,
+    ignoreEvent<org_kde_plasma_window*, const char*>,
+    ignoreEvent<org_kde_plasma_window*, const char*>,
 };
 
 }  // namespace

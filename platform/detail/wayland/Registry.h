@@ -61,4 +61,8 @@ struct ProxyDeleter {
 template <typename Proxy, void (*destroy)(Proxy*)>
 using OwnedProxy = std::unique_ptr<Proxy, ProxyDeleter<Proxy, destroy>>;
 
+// A listener entry for an event that is of no interest.
+template <typename... Args>
+void ignoreEvent(void*, Args...) {}
+
 }  // namespace zrkeel::platform::wayland

@@ -24,11 +24,6 @@ constexpr std::uint32_t kGetTree = 4;
 // A tree larger than this is not sway's.
 constexpr std::uint32_t kReplyLimit = 64u << 20;
 
-int millisecondsUntil(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
-}
-
 // Moves the whole buffer through the non-blocking socket before the deadline.
 bool transfer(int fd, char* data, std::size_t size, bool sending, Clock::time_point deadline) {
   for (std::size_t done = 0; done < size;) {

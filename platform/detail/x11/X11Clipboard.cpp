@@ -1,18 +1,15 @@
 #include "platform/detail/x11/X11Clipboard.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <list>
 #include <vector>
+
+#include "platform/detail/DetachedOwner.h"
 
 namespace zrkeel::platform::x11 {
 namespace {
@@ -345,7 +342,7 @@ class Owner {
 };
 
 // The owner process's life: takes the selection, reports on the pipe, serves.
-[[noreturn]] void runOwner(const std::string& utf8, int readyFd) {
+void runOwner(const std::string& utf8, const OwnerReport& report) {
   Connection connection = connectToDisplay();
   bool owning = false;
   std::optional<Owner> owner;
@@ -356,36 +353,8 @@ class Owner {
       owning = owner->takeSelection();
     }
   }
-  char report = owning ? '1' : '0';
-  ssize_t written = write(readyFd, &report, 1);
-  (void)written;
-  close(readyFd);
+  report(owning ? '1' : '0');
   if (owning) owner->serve();
-  _exit(0);
-}
-
-// In the forked child: nothing of the application's may keep running or stay open.
-void detachFromApplication(int keepFd) {
-  sigset_t all;
-  sigemptyset(&all);
-  sigprocmask(SIG_SETMASK, &all, nullptr);
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
-  }
-  int devNull = open("/dev/null", O_RDWR);
-  if (devNull >= 0) {
-    dup2(devNull, STDIN_FILENO);
-    dup2(devNull, STDOUT_FILENO);
-    dup2(devNull, STDERR_FILENO);
-  }
-  // The pipe to the parent becomes descriptor 3; every other one of the application's
-  // (sockets, pipes a caller waits on for end of file) is closed.
-  if (keepFd != 3) {
-    dup2(keepFd, 3);
-    close(keepFd);
-  }
-  fcntl(3, F_SETFD, FD_CLOEXEC);
-  close_range(4, ~0U, 0);
 }
 
 }  // namespace
@@ -437,42 +406,9 @@ std::optional<std::string> readClipboardText(xcb_connection_t* c) {
 }
 
 bool publishClipboardText(const std::string& utf8) {
-  int ready[2];
-  if (pipe2(ready, O_CLOEXEC) != 0) return false;
-  pid_t child = fork();
-  if (child < 0) {
-    close(ready[0]);
-    close(ready[1]);
-    return false;
-  }
-  if (child == 0) {
-    // A grandchild in a session of its own serves the selection, so that the
-    // application neither has to reap it nor takes it along when it exits.
-    close(ready[0]);
-    setsid();
-    pid_t server = fork();
-    if (server != 0) _exit(server < 0 ? 1 : 0);
-    detachFromApplication(ready[1]);
-    runOwner(utf8, 3);
-  }
-  close(ready[1]);
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  char report = '0';
-  pollfd p{ready[0], POLLIN, 0};
-  auto deadline = Clock::now() + 2 * kSelectionAnswerTimeout;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
-    int n = poll(&p, 1, static_cast<int>(left));
-    if (n > 0) {
-      if (read(ready[0], &report, 1) != 1) report = '0';
-      break;
-    }
-    if (n < 0 && errno != EINTR) break;
-  }
-  close(ready[0]);
-  return report == '1';
+  auto outcome = startDetachedOwner([&utf8](const OwnerReport& report) { runOwner(utf8, report); },
+                                    2 * kSelectionAnswerTimeout);
+  return outcome == '1';
 }
 
 namespace {
