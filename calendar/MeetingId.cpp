@@ -71,15 +71,23 @@ std::size_t identifierEndDecoding(std::string_view text, std::size_t m) noexcept
 #if defined(__x86_64__) || defined(__i386__)
 // The same for the common case of ASCII around the m: the 16 bytes after it hold no
 // non-ASCII byte, so the groups are runs of ASCII digits, read off a bit mask at once.
+// Near the end of a text the 16 bytes are its last ones and the masks are shifted to
+// begin after the m, so that the bytes past the end read as neither digit nor hyphen.
 std::size_t identifierEnd(std::string_view text, std::size_t m) noexcept {
-  if (text.size() - m < 17) return identifierEndDecoding(text, m);
-  const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + m + 1));
-  if (_mm_movemask_epi8(after) != 0) return identifierEndDecoding(text, m);
+  const char* from = text.data() + m + 1;
+  unsigned shift = 0;
+  if (text.size() - m < 17) {
+    if (text.size() < 16) return identifierEndDecoding(text, m);
+    from = text.data() + text.size() - 16;
+    shift = static_cast<unsigned>(m + 1 - (text.size() - 16));
+  }
+  const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  if (static_cast<unsigned>(_mm_movemask_epi8(after)) >> shift != 0) return identifierEndDecoding(text, m);
   const __m128i isDigit = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(-128 + 10)),
                                          _mm_sub_epi8(after, _mm_set1_epi8(static_cast<char>('0' + 128))));
-  const auto digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit));
-  const auto hyphens = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(after, _mm_set1_epi8('-'))));
-  // The length of the run of digits from bit `at` on (at most 15 here).
+  const auto digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit)) >> shift;
+  const auto hyphens = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(after, _mm_set1_epi8('-')))) >> shift;
+  // The length of the run of digits from bit `at` on (at most 16 - at).
   auto run = [digits](unsigned at) { return static_cast<unsigned>(__builtin_ctz(~(digits >> at))); };
   const unsigned first = run(0);
   if (first == 0 || first > 2 || !(hyphens >> first & 1u)) return 0;
