@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/CommandOutput.h"
 #include "tests/support/XvfbServer.h"
 #include "zrkeel/Pasteboard.h"
 
@@ -50,31 +51,7 @@ void runQuietly(std::vector<std::string> argv, const std::string& input) {
   posix_spawn_file_actions_destroy(&actions);
 }
 
-// Runs the program with its standard output into a pipe, reads all of it and waits.
-std::string runAndRead(std::vector<std::string> argv, const std::string& input = "/dev/null") {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string out;
-  if (rc == 0) {
-    char buffer[65536];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
-    waitpid(pid, nullptr, 0);
-  }
-  close(fds[0]);
-  return out;
-}
+using zrkeel::bench::commandOutput;
 
 // A new file under /tmp holding the text, or empty when it could not be made; the caller
 // removes it.
@@ -110,7 +87,7 @@ class ClipboardFixture {
     if (posix_spawnp(&owner_, "xclip", &actions, nullptr, args.data(), environ) != 0) owner_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     for (int i = 0; i < 500 && owner_ > 0; ++i) {
-      if (runAndRead({"xclip", "-o", "-selection", "clipboard"}) == text_) {
+      if (commandOutput({"xclip", "-o", "-selection", "clipboard"}) == text_) {
         ready_ = true;
         break;
       }
@@ -153,7 +130,7 @@ void BM_ZrkeelPasteProcess(benchmark::State& state) {
   ClipboardFixture fixture(static_cast<std::size_t>(state.range(0)));
   if (!fixture.ready()) return state.SkipWithError("no Xvfb or xclip");
   for (auto _ : state) {
-    if (runAndRead({ZRKEEL_TOOL_PATH, "paste"}) != fixture.text()) state.SkipWithError("wrong text");
+    if (commandOutput({ZRKEEL_TOOL_PATH, "paste"}) != fixture.text()) state.SkipWithError("wrong text");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
@@ -163,7 +140,7 @@ void BM_XclipOutputProcess(benchmark::State& state) {
   ClipboardFixture fixture(static_cast<std::size_t>(state.range(0)));
   if (!fixture.ready()) return state.SkipWithError("no Xvfb or xclip");
   for (auto _ : state) {
-    if (runAndRead({"xclip", "-o", "-selection", "clipboard"}) != fixture.text()) state.SkipWithError("wrong text");
+    if (commandOutput({"xclip", "-o", "-selection", "clipboard"}) != fixture.text()) state.SkipWithError("wrong text");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
@@ -210,7 +187,7 @@ void copyThenPaste(benchmark::State& state, const std::vector<std::string>& copy
   TextFile file(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     runQuietly(copy, file.path());
-    if (runAndRead(paste) != file.text()) {
+    if (commandOutput(paste) != file.text()) {
       state.SkipWithError("the paste did not give the copied text");
       break;
     }

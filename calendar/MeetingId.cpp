@@ -71,15 +71,23 @@ std::size_t identifierEndDecoding(std::string_view text, std::size_t m) noexcept
 #if defined(__x86_64__) || defined(__i386__)
 // The same for the common case of ASCII around the m: the 16 bytes after it hold no
 // non-ASCII byte, so the groups are runs of ASCII digits, read off a bit mask at once.
+// Near the end of a text the 16 bytes are its last ones and the masks are shifted to
+// begin after the m, so that the bytes past the end read as neither digit nor hyphen.
 std::size_t identifierEnd(std::string_view text, std::size_t m) noexcept {
-  if (text.size() - m < 17) return identifierEndDecoding(text, m);
-  const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + m + 1));
-  if (_mm_movemask_epi8(after) != 0) return identifierEndDecoding(text, m);
+  const char* from = text.data() + m + 1;
+  unsigned shift = 0;
+  if (text.size() - m < 17) {
+    if (text.size() < 16) return identifierEndDecoding(text, m);
+    from = text.data() + text.size() - 16;
+    shift = static_cast<unsigned>(m + 1 - (text.size() - 16));
+  }
+  const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  if (static_cast<unsigned>(_mm_movemask_epi8(after)) >> shift != 0) return identifierEndDecoding(text, m);
   const __m128i isDigit = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(-128 + 10)),
                                          _mm_sub_epi8(after, _mm_set1_epi8(static_cast<char>('0' + 128))));
-  const auto digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit));
-  const auto hyphens = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(after, _mm_set1_epi8('-'))));
-  // The length of the run of digits from bit `at` on (at most 15 here).
+  const auto digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit)) >> shift;
+  const auto hyphens = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(after, _mm_set1_epi8('-')))) >> shift;
+  // The length of the run of digits from bit `at` on (at most 16 - at).
   auto run = [digits](unsigned at) { return static_cast<unsigned>(__builtin_ctz(~(digits >> at))); };
   const unsigned first = run(0);
   if (first == 0 || first > 2 || !(hyphens >> first & 1u)) return 0;
@@ -93,121 +101,216 @@ std::size_t identifierEnd(std::string_view text, std::size_t m) noexcept {
 std::size_t identifierEnd(std::string_view text, std::size_t m) noexcept { return identifierEndDecoding(text, m); }
 #endif
 
-// Whether the byte after an m may begin a digit: an ASCII digit or a non-ASCII byte.
-bool mayBeginDigit(unsigned char byte) noexcept {
-  return static_cast<unsigned>(byte - '0') < 10u || byte >= 0x80;
+// The smallest byte that leads a non-ASCII decimal digit (that of U+0660 today). Lead
+// bytes grow with the code points they begin, so an m before a smaller non-ASCII byte
+// (an accented Latin letter, a Greek or Cyrillic one) begins no identifier.
+__attribute__((noinline)) unsigned char findSmallestDigitLead() noexcept {
+  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    if (!decimalDigits().longCharacterIsMember(c)) continue;
+    if (c < 0x800) return static_cast<unsigned char>(0xC0 | c >> 6);
+    if (c < 0x10000) return static_cast<unsigned char>(0xE0 | c >> 12);
+    return static_cast<unsigned char>(0xF0 | c >> 18);
+  }
+  return 0xFF;  // no digit beyond ASCII: only 0xFF passes, which never begins one
 }
 
-// The first position from `from` on that holds an m followed by a byte that may begin
-// a digit, or the text's size; byte by byte, between m's found by memchr.
-std::size_t nextCandidateBytewise(const unsigned char* bytes, std::size_t n, std::size_t i) noexcept {
+inline unsigned char smallestDigitLead() noexcept {
+  static const unsigned char lead = findSmallestDigitLead();
+  return lead;
+}
+
+// Where an identifier was found; start == end when there is none.
+struct Span {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+// Tries the candidates of a mask (bit k stands for the m at base + k), lowest first;
+// true when one begins an identifier, which *found then holds.
+inline bool tryCandidates(std::string_view text, std::size_t base, std::uint64_t mask, Span* found) noexcept {
+  for (; mask != 0; mask &= mask - 1) {
+    const std::size_t m = base + static_cast<std::size_t>(__builtin_ctzll(mask));
+    if (const std::size_t end = identifierEnd(text, m)) {
+      *found = {m, end};
+      return true;
+    }
+  }
+  return false;
+}
+
+// The search from position i on, byte by byte between m's found by memchr. A candidate
+// is an m followed by an ASCII digit or a byte that may lead a non-ASCII one.
+Span findBytewise(std::string_view text, std::size_t i) noexcept {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const unsigned char smallestLead = smallestDigitLead();
+  Span found;
   while (i + 1 < n) {
-    const void* found = std::memchr(bytes + i, 'm', n - 1 - i);
-    if (!found) return n;
-    i = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
-    if (mayBeginDigit(bytes[i + 1])) return i;
+    const void* m = std::memchr(bytes + i, 'm', n - 1 - i);
+    if (!m) break;
+    i = static_cast<std::size_t>(static_cast<const unsigned char*>(m) - bytes);
+    const unsigned char next = bytes[i + 1];
+    if ((static_cast<unsigned>(next - '0') < 10u || next >= smallestLead) && tryCandidates(text, i, 1, &found)) break;
     ++i;
   }
-  return n;
+  return found;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Notes are mostly ASCII with many an m, so the search tests each position's byte and
-// the next one at once, a vector of positions at a time. The candidates of a vector:
-// an m whose next byte is an ASCII digit (after subtracting '0' + 128 the ten smallest
-// signed bytes) or has its top bit set (non-ASCII); only top bits count.
-__attribute__((target("avx2"))) inline __m256i candidatesAVX2(const unsigned char* at) noexcept {
+// Notes are mostly ASCII with many an m, and accented words and tokens such as m2 put an
+// m before a non-ASCII byte or a digit every few hundred bytes; leaving the loop costs
+// more than testing, so the test lets few positions through. The candidates of a
+// vector are the same as byte by byte. Only top bits count, and the tests of the next
+// byte are additions that saturate: '0'...'9' become -128...-119, which stay below 0
+// when 118 is added; subtracting `leadOffset` (the smallest lead less 0x80) leaves the
+// top bit of the bytes from the smallest lead on.
+__attribute__((target("avx2"))) inline __m256i candidatesAVX2(const unsigned char* at, __m256i leadOffset) noexcept {
   const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
   // Loaded once: the compiler would otherwise read it from memory for each of its two
-  // uses, and the loads are what limit the loop.
+  // uses, and the loads share the processor's ports with the tests.
   asm("" : "+x"(next));
   const __m256i isM = _mm256_cmpeq_epi8(here, _mm256_set1_epi8('m'));
-  const __m256i isDigit = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + 10)),
-                                            _mm256_sub_epi8(next, _mm256_set1_epi8(static_cast<char>('0' + 128))));
-  return _mm256_and_si256(isM, _mm256_or_si256(isDigit, next));
+  const __m256i isDigit = _mm256_adds_epi8(_mm256_add_epi8(next, _mm256_set1_epi8(static_cast<char>(0x80 - '0'))),
+                                           _mm256_set1_epi8(118));
+  return _mm256_and_si256(isM, _mm256_or_si256(isDigit, _mm256_subs_epu8(next, leadOffset)));
 }
 
-__attribute__((target("avx2"))) std::size_t nextCandidateAVX2(const unsigned char* bytes, std::size_t n,
-                                                              std::size_t i) noexcept {
-  // Four vectors per step: one test for 128 positions.
-  while (i + 129 <= n) {
-    const __m256i a = candidatesAVX2(bytes + i), b = candidatesAVX2(bytes + i + 32);
-    const __m256i c = candidatesAVX2(bytes + i + 64), d = candidatesAVX2(bytes + i + 96);
-    if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d))) != 0) {
-      const std::uint64_t low = static_cast<std::uint32_t>(_mm256_movemask_epi8(a)) |
-                                static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32;
-      if (low != 0) return i + static_cast<std::size_t>(__builtin_ctzll(low));
-      const std::uint64_t high = static_cast<std::uint32_t>(_mm256_movemask_epi8(c)) |
-                                 static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(d))) << 32;
-      return i + 64 + static_cast<std::size_t>(__builtin_ctzll(high));
+// The first step of four vectors (128 positions) from i on that holds a candidate, or
+// the first i from which fewer than 129 bytes are left: the loop of the search, with no
+// call in it, so that its constants stay in registers.
+__attribute__((target("avx2"))) inline std::size_t nextStepAVX2(const unsigned char* bytes, std::size_t n,
+                                                                std::size_t i, __m256i leadOffset) noexcept {
+  for (; i + 129 <= n; i += 128) {
+    const __m256i a = candidatesAVX2(bytes + i, leadOffset), b = candidatesAVX2(bytes + i + 32, leadOffset);
+    const __m256i c = candidatesAVX2(bytes + i + 64, leadOffset), d = candidatesAVX2(bytes + i + 96, leadOffset);
+    if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d))) != 0) break;
+  }
+  return i;
+}
+
+// The candidates of 64 positions, bit k for the position at + k.
+__attribute__((target("avx2"))) inline std::uint64_t candidateMaskAVX2(const unsigned char* at,
+                                                                      __m256i leadOffset) noexcept {
+  const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(candidatesAVX2(at, leadOffset)));
+  const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(candidatesAVX2(at + 32, leadOffset)));
+  return low | static_cast<std::uint64_t>(high) << 32;
+}
+
+__attribute__((target("avx2"))) Span findAVX2(std::string_view text) noexcept {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const __m256i leadOffset = _mm256_set1_epi8(static_cast<char>(smallestDigitLead() - 0x80));
+  Span found;
+  std::size_t i = 0;
+  // The candidates of a step are tried where they were found, and the search goes on
+  // with the next step.
+  while ((i = nextStepAVX2(bytes, n, i, leadOffset)) + 129 <= n) {
+    if (tryCandidates(text, i, candidateMaskAVX2(bytes + i, leadOffset), &found) ||
+        tryCandidates(text, i + 64, candidateMaskAVX2(bytes + i + 64, leadOffset), &found)) {
+      return found;
     }
     i += 128;
   }
-  while (i + 33 <= n) {
-    if (auto mask = static_cast<unsigned>(_mm256_movemask_epi8(candidatesAVX2(bytes + i)))) {
-      return i + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-    i += 32;
+  for (; i + 33 <= n; i += 32) {
+    const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(candidatesAVX2(bytes + i, leadOffset)));
+    if (tryCandidates(text, i, mask, &found)) return found;
   }
   // The last pairs of a longer text: one vector that ends with the last pair, its
   // positions before i (seen already) masked off. Here n - 33 < i < n - 1.
   if (n >= 33 && i + 1 < n) {
     const std::size_t last = n - 33;
-    const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(candidatesAVX2(bytes + last))) & (~0u << (i - last));
-    return mask ? last + static_cast<std::size_t>(__builtin_ctz(mask)) : n;
+    const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(candidatesAVX2(bytes + last, leadOffset)));
+    tryCandidates(text, last, mask & (~std::uint32_t{0} << (i - last)), &found);
+    return found;
   }
-  return nextCandidateBytewise(bytes, n, i);
+  return findBytewise(text, i);
 }
 
-inline __m128i candidatesSSE2(const unsigned char* at) noexcept {
+inline __m128i candidatesSSE2(const unsigned char* at, __m128i leadOffset) noexcept {
   const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
   asm("" : "+x"(next));  // loaded once, as above
   const __m128i isM = _mm_cmpeq_epi8(here, _mm_set1_epi8('m'));
-  const __m128i isDigit = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(-128 + 10)),
-                                         _mm_sub_epi8(next, _mm_set1_epi8(static_cast<char>('0' + 128))));
-  return _mm_and_si128(isM, _mm_or_si128(isDigit, next));
+  const __m128i isDigit =
+      _mm_adds_epi8(_mm_add_epi8(next, _mm_set1_epi8(static_cast<char>(0x80 - '0'))), _mm_set1_epi8(118));
+  return _mm_and_si128(isM, _mm_or_si128(isDigit, _mm_subs_epu8(next, leadOffset)));
 }
 
-std::size_t nextCandidateSSE2(const unsigned char* bytes, std::size_t n, std::size_t i) noexcept {
-  while (i + 65 <= n) {
-    const __m128i a = candidatesSSE2(bytes + i), b = candidatesSSE2(bytes + i + 16);
-    const __m128i c = candidatesSSE2(bytes + i + 32), d = candidatesSSE2(bytes + i + 48);
+inline std::size_t nextStepSSE2(const unsigned char* bytes, std::size_t n, std::size_t i, __m128i leadOffset) noexcept {
+  for (; i + 65 <= n; i += 64) {
+    const __m128i a = candidatesSSE2(bytes + i, leadOffset), b = candidatesSSE2(bytes + i + 16, leadOffset);
+    const __m128i c = candidatesSSE2(bytes + i + 32, leadOffset), d = candidatesSSE2(bytes + i + 48, leadOffset);
     if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) break;
+  }
+  return i;
+}
+
+Span findSSE2(std::string_view text) noexcept {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const __m128i leadOffset = _mm_set1_epi8(static_cast<char>(smallestDigitLead() - 0x80));
+  Span found;
+  std::size_t i = 0;
+  while ((i = nextStepSSE2(bytes, n, i, leadOffset)) + 65 <= n) {
+    std::uint64_t mask = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+      mask |= static_cast<std::uint64_t>(_mm_movemask_epi8(candidatesSSE2(bytes + i + 16 * k, leadOffset))) << 16 * k;
+    }
+    if (tryCandidates(text, i, mask, &found)) return found;
     i += 64;
   }
-  while (i + 17 <= n) {
-    if (auto mask = static_cast<unsigned>(_mm_movemask_epi8(candidatesSSE2(bytes + i)))) {
-      return i + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-    i += 16;
+  for (; i + 17 <= n; i += 16) {
+    const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(candidatesSSE2(bytes + i, leadOffset)));
+    if (tryCandidates(text, i, mask, &found)) return found;
   }
-  return nextCandidateBytewise(bytes, n, i);
+  return findBytewise(text, i);
 }
 #endif
 
-// The first position from `from` on that holds an m followed by a byte that may begin
-// a digit, or the text's size.
-std::size_t nextCandidate(std::string_view text, std::size_t from) noexcept {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+bool available(MeetingIdScan scan) noexcept {
+  switch (scan) {
+    case MeetingIdScan::bytes: return true;
 #if defined(__x86_64__) || defined(__i386__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return nextCandidateAVX2(bytes, text.size(), from);
-  return nextCandidateSSE2(bytes, text.size(), from);
+    case MeetingIdScan::sse2: return __builtin_cpu_supports("sse2");
+    case MeetingIdScan::avx2: return __builtin_cpu_supports("avx2");
 #else
-  return nextCandidateBytewise(bytes, text.size(), from);
+    case MeetingIdScan::sse2:
+    case MeetingIdScan::avx2: return false;
 #endif
+  }
+  return false;
+}
+
+inline Span find(std::string_view text, MeetingIdScan scan) noexcept {
+  switch (scan) {
+#if defined(__x86_64__) || defined(__i386__)
+    case MeetingIdScan::avx2: return findAVX2(text);
+    case MeetingIdScan::sse2: return findSSE2(text);
+#endif
+    default: return findBytewise(text, 0);
+  }
+}
+
+MeetingIdScan widestScan() noexcept {
+  static const MeetingIdScan widest = available(MeetingIdScan::avx2)   ? MeetingIdScan::avx2
+                                      : available(MeetingIdScan::sse2) ? MeetingIdScan::sse2
+                                                                       : MeetingIdScan::bytes;
+  return widest;
+}
+
+inline std::optional<std::string> identifierOf(const std::string& text, MeetingIdScan scan) {
+  const Span found = find(text, scan);
+  if (found.start == found.end) return std::nullopt;
+  return std::optional<std::string>(std::in_place, text.data() + found.start, found.end - found.start);
 }
 
 }  // namespace
 
-std::optional<std::string> extractMeetingId(const std::string& text) {
-  const std::string_view view(text);
-  for (std::size_t m = nextCandidate(view, 0); m < view.size(); m = nextCandidate(view, m + 1)) {
-    if (std::size_t end = identifierEnd(view, m)) {
-      return std::optional<std::string>(std::in_place, view.data() + m, end - m);
-    }
-  }
-  return std::nullopt;
+bool meetingIdScanAvailable(MeetingIdScan scan) noexcept { return available(scan); }
+
+std::optional<std::string> extractMeetingId(const std::string& text) { return identifierOf(text, widestScan()); }
+
+std::optional<std::string> extractMeetingId(const std::string& text, MeetingIdScan scan) {
+  return identifierOf(text, available(scan) ? scan : MeetingIdScan::bytes);
 }

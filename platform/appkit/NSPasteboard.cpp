@@ -1,9 +1,10 @@
 #include "zrkeel/platform/appkit/NSPasteboard.h"
 
 #include <algorithm>
+#include <chrono>
 
+#include "platform/detail/DesktopSession.h"
 #include "platform/detail/DisplayServiceReport.h"
-#include "platform/detail/x11/X11Clipboard.h"
 
 NSPasteboardStore::~NSPasteboardStore() = default;
 
@@ -11,39 +12,57 @@ namespace {
 
 // The clipboard of the session's display system when it is reachable now, else null
 // (with the reason reported as the pasteboard's status).
-std::unique_ptr<NSPasteboardStore> sessionClipboard() { return zrkeel::platform::x11::connectClipboardStore(); }
+std::unique_ptr<NSPasteboardStore> sessionClipboard() { return zrkeel::platform::sessionClipboardStore(); }
 
 // An exchange with the store begins: its own failures are reported as it meets them.
 void beginExchange() { zrkeel::platform::reportDisplayServiceSucceeded(DisplayService::pasteboard); }
 
 // The session's clipboard when it is reachable at the time of the call, else a text of
 // the process's own.
+//
+// Asking whether there is text reads it: the question and the read that follows it in
+// one step (availableTypeFromArray, then stringForType) then cost one exchange with the
+// clipboard's owner instead of two, and see the same text. What was read serves only
+// the next call, and only within a second.
 class SystemStore final : public NSPasteboardStore {
  public:
-  void clear() override { localText_.reset(); }
+  void clear() override {
+    read_.reset();
+    localText_.reset();
+  }
 
   bool setText(const std::string& utf8) override {
-    // The owner process connects on its own: no connection of this process's is needed.
-    switch (zrkeel::platform::x11::publishOnDisplay(utf8)) {
-      case zrkeel::platform::x11::Publication::taken: return true;
-      case zrkeel::platform::x11::Publication::notTaken: return false;
-      case zrkeel::platform::x11::Publication::unreachable: break;
-    }
+    read_.reset();
+    if (auto clipboard = sessionClipboard()) return clipboard->setText(utf8);
     localText_ = utf8;
     return true;
   }
 
   bool holdsText() override {
-    if (auto clipboard = sessionClipboard()) return clipboard->holdsText();
-    return localText_.has_value();
+    read_.reset();
+    auto clipboard = sessionClipboard();
+    if (!clipboard) return localText_.has_value();
+    read_ = Read{clipboard->text(), std::chrono::steady_clock::now()};
+    return read_->text.has_value();
   }
 
   std::optional<std::string> text() override {
+    if (read_ && std::chrono::steady_clock::now() - read_->when < std::chrono::seconds(1)) {
+      std::optional<std::string> text = std::move(read_->text);
+      read_.reset();
+      return text;
+    }
+    read_.reset();
     if (auto clipboard = sessionClipboard()) return clipboard->text();
     return localText_;
   }
 
  private:
+  struct Read {
+    std::optional<std::string> text;
+    std::chrono::steady_clock::time_point when;
+  };
+  std::optional<Read> read_;
   std::optional<std::string> localText_;
 };
 
@@ -77,8 +96,13 @@ bool NSPasteboard::setString(const std::string& string, const NSPasteboardType& 
     return false;
   }
   beginExchange();
-  if (NSString::isWellFormedUTF8(string)) return store_->setText(string);
-  return store_->setText(NSString(string).UTF8String());
+  const bool kept = NSString::isWellFormedUTF8(string) ? store_->setText(string)
+                                                       : store_->setText(NSString(string).UTF8String());
+  // A store that could not keep the text without saying why: no owner took it.
+  if (!kept && !lastDisplayServiceStatus(DisplayService::pasteboard).failed())
+    zrkeel::platform::reportDisplayService(DisplayService::pasteboard, DisplayServiceOutcome::notTaken,
+                                           "the clipboard could not be taken");
+  return kept;
 }
 
 std::optional<NSPasteboardType> NSPasteboard::availableTypeFromArray(const std::vector<NSPasteboardType>& types) {

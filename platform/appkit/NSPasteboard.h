@@ -35,15 +35,22 @@ class ZR_EXPORT NSPasteboardStore {
 
 // The system's pasteboard for plain text.
 //
-// With an X11 display ($DISPLAY reachable when an operation runs; under Wayland the
-// compositor's XWayland) the general pasteboard is the display's CLIPBOARD selection,
-// which other applications and xclip share: a text that is set stays there after this
-// process has exited, until another client takes the selection (a small owner process
-// serves it). Reading gives up after a bounded wait, so a dead or stuck owner makes
-// the pasteboard read as holding no text, and so does a text larger than 256 MiB.
-// Without a display the pasteboard lives in this process. How the last exchange with
-// the display ended (and why it failed) is lastDisplayServiceStatus(
-// DisplayService::pasteboard), <zrkeel/platform/DisplayServiceStatus.h>.
+// Each operation uses the clipboard of the session's display system, chosen when it
+// runs (WAYLAND_DISPLAY or WAYLAND_SOCKET, then DISPLAY; ZRKEEL_DESKTOP_BACKEND=wayland
+// or x11 forces one). In a Wayland session whose compositor offers a data-control
+// protocol (sway, KWin) the general pasteboard is the compositor's selection, shared
+// with wl-copy and wl-paste and read without a window or focus; a read has one
+// deadline of three seconds in all and reads a text above 256 MiB as absent. Else, with
+// an X11 display ($DISPLAY reachable; under Wayland the compositor's XWayland, whose
+// CLIPBOARD crosses to Wayland clients only while an X window has keyboard focus) it
+// is the display's CLIPBOARD selection, which other applications and xclip share. On
+// both, a text that is set stays there after this process has exited, until another
+// client takes the selection (a small owner process serves it), and a dead or stuck
+// owner makes the pasteboard read as holding no text after a bounded wait (on X11 two
+// seconds for each answer and four in all, and a text above 256 MiB reads as absent
+// too). Without either the pasteboard lives in this process. How the last exchange
+// ended, and why it failed, is lastDisplayServiceStatus(DisplayService::pasteboard)
+// (<zrkeel/platform/DisplayServiceStatus.h>).
 //
 // The operations are safe on any thread. Code that makes several calls as one step
 // holds synchronizationLock() for them, as every user of the pasteboard in the process

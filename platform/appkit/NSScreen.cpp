@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/detail/x11/X11Screens.h"
+#include "platform/detail/DesktopSession.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ InstalledSource& installed() {
 }
 
 // The screens of the session's display system.
-std::vector<std::shared_ptr<NSScreen>> sessionScreens() { return zrkeel::platform::x11::listScreens(); }
+std::vector<std::shared_ptr<NSScreen>> sessionScreens() { return zrkeel::platform::sessionScreens(); }
 
 }  // namespace
 

@@ -17,7 +17,13 @@ class ZR_EXPORT NSScreen : public NSObject {
   CGRect frame() const noexcept { return frame_; }
   CGFloat backingScaleFactor() const noexcept { return backingScaleFactor_; }
 
-  // The attached screens, the one holding the origin first. With an X11 display these
+  // The attached screens, the one holding the origin first. In a Wayland session (see
+  // NSPasteboard for the choice) these are the compositor's outputs: frames in the
+  // compositor's logical points from xdg-output, the scale the current mode's width
+  // over the logical width (1.5 at a fractional scale, where wl_output's integer scale
+  // says 2), or wl_output's integer scale without xdg-output. The primary output is the
+  // one whose logical rectangle holds the origin (0, 0), else the first announced; it
+  // comes first, and frames count from its lower left, y upwards. With an X11 display these
   // are its RandR monitors (of every X screen, primary monitor first), each with the
   // desktop's scale: the integer GDK_SCALE when it is set, else Xft.dpi / 96 from the
   // resource database of the first root window (RESOURCE_MANAGER; 1.0 without it).

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/detail/DesktopSession.h"
 #include "platform/detail/DisplayServiceReport.h"
 #include "platform/detail/x11/X11WindowList.h"
 #include "zrkeel/platform/foundation/NSNumber.h"
@@ -38,9 +39,6 @@ bool isDesktopElement(const NSAny& entry) {
   auto layer = dictionary ? dictionary->objectForKey(kCGWindowLayer).asNumber() : nullptr;
   return layer && layer->compare(*NSNumber::numberWithInt(kCGDesktopIconWindowLevel)) != NSOrderedDescending;
 }
-
-// The window list of the session's display system.
-std::shared_ptr<CGWindowListBackend> sessionBackend() { return CGWindowListBackend::x11Backend(); }
 
 // The entries of the full list, front to back, that the option selects.
 std::vector<NSAny> select(const std::vector<NSAny>& all, CGWindowListOption option, CGWindowID window) {
@@ -91,6 +89,10 @@ std::shared_ptr<CGWindowListBackend> CGWindowListBackend::currentBackend() {
     if (installedBackend) return installedBackend;
   }
   return sessionBackend();
+}
+
+std::shared_ptr<CGWindowListBackend> CGWindowListBackend::sessionBackend() {
+  return zrkeel::platform::sessionWindowListBackend();
 }
 
 void CGWindowListBackend::setCurrentBackend(std::shared_ptr<CGWindowListBackend> backend) {

@@ -83,6 +83,28 @@ inline constexpr CGWindowLevel kCGScreenSaverWindowLevel = 1000;
 //   and for NORMAL, DIALOG, UTILITY, TOOLBAR, SPLASH or no known type, from
 //   _NET_WM_STATE: MODAL kCGModalPanelWindowLevel (8), else ABOVE kCGFloatingWindowLevel
 //   (3), else BELOW -1, else kCGNormalWindowLevel (0).
+//
+// In a Wayland session the compositor's own protocols fill them, with what each tells
+// (a key it cannot tell is missing):
+// - sway, through its IPC socket ($SWAYSOCK, the get_tree reply): kCGWindowNumber the
+//   con id, kCGWindowOwnerPID the client's pid (of XWayland windows too),
+//   kCGWindowName the name (missing when null), kCGWindowBounds the rect with the title
+//   bar above it, in layout coordinates from the top left, and kCGWindowIsOnscreen
+//   `visible` (scratchpad windows are not); no layer. The list runs by the focus
+//   arrays, the most recently focused window first.
+// - KWin, through org_kde_plasma_window_management: kCGWindowNumber its internal id,
+//   kCGWindowOwnerPID the pid (missing when KWin says 0, as for XWayland windows
+//   without _NET_WM_PID), the title, the geometry, on screen when neither minimised nor
+//   unmapped, and the layer from keep-above (3) and keep-below (-1), else 0; front to
+//   back by its stacking order.
+// - other wlroots compositors, through zwlr_foreign_toplevel_manager_v1: the title and
+//   on screen unless minimised only; the activated window first, then in the order the
+//   compositor announced them.
+// - kCGWindowAlpha is 1.0 for all of them: no protocol carries opacity, and the
+//   compositors draw windows opaque unless a user rule says otherwise (as X11 windows
+//   without an opacity property).
+// A compositor that offers none of these (GNOME's, weston) leaves the list to X11
+// through XWayland, which holds the X clients' windows only.
 inline const std::string kCGWindowNumber{"kCGWindowNumber"};
 inline const std::string kCGWindowOwnerPID{"kCGWindowOwnerPID"};
 inline const std::string kCGWindowName{"kCGWindowName"};
@@ -106,8 +128,8 @@ inline const std::string kCGWindowLayer{"kCGWindowLayer"};
 // number, and is the reference window when its kCGWindowNumber equals it.
 ZR_EXPORT std::shared_ptr<NSArray> CGWindowListCopyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow);
 
-// Where the window list comes from. The X11 backend is the default; tests install their
-// own lists.
+// Where the window list comes from. The session's backend is the default; tests install
+// their own lists.
 class ZR_EXPORT CGWindowListBackend {
  public:
   virtual ~CGWindowListBackend();
@@ -118,10 +140,15 @@ class ZR_EXPORT CGWindowListBackend {
   // (DisplayService::windowList, <zrkeel/platform/DisplayServiceStatus.h>).
   virtual std::shared_ptr<NSArray> copyWindowList() = 0;
 
-  // The installed backend, else the X11 backend. Thread-safe.
+  // The installed backend, else the session's backend. Thread-safe.
   static std::shared_ptr<CGWindowListBackend> currentBackend();
-  // Installs a backend; nullptr goes back to the X11 backend.
+  // Installs a backend; nullptr goes back to the session's backend.
   static void setCurrentBackend(std::shared_ptr<CGWindowListBackend> backend);
+  // The session's backend: for each list, the first display system that gives one, as
+  // chosen from the environment (Wayland when WAYLAND_DISPLAY or WAYLAND_SOCKET is set,
+  // X11 after it or alone when DISPLAY is; ZRKEEL_DESKTOP_BACKEND=wayland|x11 forces
+  // one); without any the list is empty.
+  static std::shared_ptr<CGWindowListBackend> sessionBackend();
   // The X11 backend: the display of $DISPLAY, through a new connection for each list;
   // without a reachable display the list is empty. Connecting and each wait for the
   // server's answers are bounded (two seconds each).

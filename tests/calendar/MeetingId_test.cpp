@@ -21,6 +21,24 @@ struct Case {
   std::optional<std::string> expected;
 };
 
+// Every way this processor can read the text; each must give the same answers.
+std::vector<MeetingIdScan> availableScans() {
+  std::vector<MeetingIdScan> scans;
+  for (MeetingIdScan scan : {MeetingIdScan::bytes, MeetingIdScan::sse2, MeetingIdScan::avx2}) {
+    if (meetingIdScanAvailable(scan)) scans.push_back(scan);
+  }
+  return scans;
+}
+
+const char* nameOf(MeetingIdScan scan) {
+  switch (scan) {
+    case MeetingIdScan::bytes: return "bytes";
+    case MeetingIdScan::sse2: return "sse2";
+    case MeetingIdScan::avx2: return "avx2";
+  }
+  return "?";
+}
+
 TEST(ExtractMeetingId, FindsTheLeftmostGreedyIdentifier) {
   const Case cases[] = {
       {"", std::nullopt},
@@ -45,6 +63,9 @@ TEST(ExtractMeetingId, FindsTheLeftmostGreedyIdentifier) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(extractMeetingId(c.text), c.expected) << "text: " << c.text;
+    for (MeetingIdScan scan : availableScans()) {
+      EXPECT_EQ(extractMeetingId(c.text, scan), c.expected) << nameOf(scan) << ", text: " << c.text;
+    }
   }
 }
 
@@ -136,6 +157,7 @@ TEST(ExtractMeetingId, AgreesWithTheRegularExpressionOnRandomTexts) {
     }
     return g;
   };
+  const std::vector<MeetingIdScan> scans = availableScans();
   int found = 0;
   for (int round = 0; round < 60000; ++round) {
     std::string text;
@@ -147,11 +169,15 @@ TEST(ExtractMeetingId, AgreesWithTheRegularExpressionOnRandomTexts) {
       }
     }
     const auto expected = identifierByRegularExpression(*expression, text);
-    ASSERT_EQ(extractMeetingId(text), expected) << "text: " << text;
-    found += expected.has_value();
     // Followed by ASCII text, an identifier of ASCII digits is read off whole blocks.
     const std::string followed = text + " and more notes";
-    ASSERT_EQ(extractMeetingId(followed), identifierByRegularExpression(*expression, followed)) << "text: " << followed;
+    const auto expectedFollowed = identifierByRegularExpression(*expression, followed);
+    ASSERT_EQ(extractMeetingId(text), expected) << "text: " << text;
+    for (MeetingIdScan scan : scans) {
+      ASSERT_EQ(extractMeetingId(text, scan), expected) << nameOf(scan) << ", text: " << text;
+      ASSERT_EQ(extractMeetingId(followed, scan), expectedFollowed) << nameOf(scan) << ", text: " << followed;
+    }
+    found += expected.has_value();
   }
   // The table holds matches and misses in good numbers.
   EXPECT_GT(found, 10000);
@@ -160,7 +186,8 @@ TEST(ExtractMeetingId, AgreesWithTheRegularExpressionOnRandomTexts) {
   for (const auto& d : digits) {
     for (const std::string& text : {"m" + d + "-1-2", "m1" + d + "-2-3", "m1-" + d + d + d + "-4",
                                     "m1-2-" + d + d + d + d, "m" + d + d + d + "-1-2", "xm1-2" + d + "22-3"}) {
-      ASSERT_EQ(extractMeetingId(text), identifierByRegularExpression(*expression, text)) << "text: " << text;
+      const auto expected = identifierByRegularExpression(*expression, text);
+      for (MeetingIdScan scan : scans) ASSERT_EQ(extractMeetingId(text, scan), expected) << nameOf(scan) << ", text: " << text;
     }
   }
 }
@@ -168,13 +195,15 @@ TEST(ExtractMeetingId, AgreesWithTheRegularExpressionOnRandomTexts) {
 TEST(ExtractMeetingId, FindsIdentifiersAtEveryOffsetOfLongAsciiNotes) {
   // The fast search looks at many bytes at once; identifiers and near misses must be
   // found wherever they fall in its blocks, up to the very end of the text.
-  for (std::size_t offset = 0; offset < 140; ++offset) {
-    std::string padding(offset, 'a');
-    for (std::size_t i = 0; i < padding.size(); i += 7) padding[i] = 'm';
-    EXPECT_EQ(extractMeetingId(padding + "m1-2-3"), "m1-2-3") << offset;
-    EXPECT_EQ(extractMeetingId(padding + "m1-2-"), std::nullopt) << offset;
-    EXPECT_EQ(extractMeetingId(padding + "m\xD9\xA1-2-3 m9"), "m\xD9\xA1-2-3") << offset;
-    EXPECT_EQ(extractMeetingId(padding + "m12-345-6789" + padding), "m12-345-678") << offset;
+  for (MeetingIdScan scan : availableScans()) {
+    for (std::size_t offset = 0; offset < 140; ++offset) {
+      std::string padding(offset, 'a');
+      for (std::size_t i = 0; i < padding.size(); i += 7) padding[i] = 'm';
+      EXPECT_EQ(extractMeetingId(padding + "m1-2-3", scan), "m1-2-3") << nameOf(scan) << offset;
+      EXPECT_EQ(extractMeetingId(padding + "m1-2-", scan), std::nullopt) << nameOf(scan) << offset;
+      EXPECT_EQ(extractMeetingId(padding + "m\xD9\xA1-2-3 m9", scan), "m\xD9\xA1-2-3") << nameOf(scan) << offset;
+      EXPECT_EQ(extractMeetingId(padding + "m12-345-6789" + padding, scan), "m12-345-678") << nameOf(scan) << offset;
+    }
   }
   // Near misses and matches with notes after them.
   const std::pair<const char*, std::optional<std::string>> cases[] = {
@@ -184,9 +213,58 @@ TEST(ExtractMeetingId, FindsIdentifiersAtEveryOffsetOfLongAsciiNotes) {
       {"m1-2-3-4", "m1-2-3"},           {"m1-22-333", "m1-22-333"},      {"mm12-3-45", "m12-3-45"},
       {"m1-2\xD9\xA3-4", "m1-2\xD9\xA3-4"},  // a non-ASCII digit: read by decoding
   };
-  for (const auto& [text, expected] : cases) {
-    for (const std::string& after : {std::string(), std::string(" dial in from your desk, please")}) {
-      EXPECT_EQ(extractMeetingId(std::string("notes ") + text + after), expected) << text << after;
+  for (MeetingIdScan scan : availableScans()) {
+    for (const auto& [text, expected] : cases) {
+      for (const std::string& after : {std::string(), std::string(" dial in from your desk, please")}) {
+        EXPECT_EQ(extractMeetingId(std::string("notes ") + text + after, scan), expected) << nameOf(scan) << text << after;
+      }
+    }
+  }
+}
+
+// Invitations put an m before an accented letter, a digit or a letter of another script
+// every few hundred bytes: none of them may hide the identifier after them, wherever
+// they fall in the search's blocks, and an m before a non-ASCII digit (whose first byte
+// is near the accented letters') is one.
+TEST(ExtractMeetingId, FindsIdentifiersAfterNearMissesOfInvitationNotes) {
+  std::shared_ptr<NSError> error;
+  auto expression = NSRegularExpression::initWithPattern(R"(m\d{1,2}-\d{1,3}-\d{1,3})", 0, &error);
+  ASSERT_TRUE(expression);
+  const std::vector<std::string> nearMisses = {
+      "m\xC3\xAAme ",                  // même: an accented Latin letter
+      "m\xC3\xB6ts ",                  // möts
+      "mo\xC5\xBC m\xC5\x82 ",        // Polish letters beyond Latin-1
+      "m\xCE\xB1 m\xD0\xB0 ",         // Greek and Cyrillic letters
+      "m\xD8\xA0 ",                    // U+0620, an Arabic letter just below the digits' first byte
+      "m\xD9\x80 ",                    // U+0640, the same first byte as the Arabic-Indic digits
+      "m\xE4\xBC\x9A ",                // a CJK ideograph
+      "room m2 ", "m1, ", "Zm9vYmFy ", "m12-3456 ", "m2-3 ", "v3 ",
+      "m\xD9\xA1 ",                    // an Arabic-Indic digit, then no hyphen
+  };
+  const std::vector<std::string> identifiers = {
+      "m12-345-678",
+      "m\xD9\xA3-\xD9\xA4\xD9\xA5-\xD9\xA6",               // Arabic-Indic digits
+      "m\xDB\xB1-2-3",                                       // an Extended Arabic-Indic digit
+      "m\xE0\xA5\xA7-\xE0\xA5\xA8-\xE0\xA5\xA9",           // Devanagari digits
+      "m\xF0\x9D\x9F\x8F-1-\xF0\x9D\x9F\x90",               // mathematical digits, outside the BMP
+      "m4\xEF\xBC\x95-6-7",                                  // a fullwidth digit second
+  };
+  std::size_t piece = 0;
+  for (std::size_t length = 0; length < 300; length += 1 + length / 40) {
+    std::string notes;
+    while (notes.size() < length) notes += nearMisses[piece++ % nearMisses.size()];
+    for (const std::string& identifier : identifiers) {
+      for (const std::string& after : {std::string(), std::string(" m3 m\xC3\xA9 notes after the code")}) {
+        const std::string text = notes + identifier + after;
+        const auto expected = identifierByRegularExpression(*expression, text);
+        ASSERT_EQ(expected, identifier) << "text: " << text;
+        for (MeetingIdScan scan : availableScans()) {
+          ASSERT_EQ(extractMeetingId(text, scan), expected) << nameOf(scan) << ", text: " << text;
+        }
+      }
+    }
+    for (MeetingIdScan scan : availableScans()) {
+      ASSERT_EQ(extractMeetingId(notes, scan), std::nullopt) << nameOf(scan) << ", text: " << notes;
     }
   }
 }

@@ -101,7 +101,7 @@ TEST(CGWindowListBackend, AnInstalledListIsUsedUntilRemoved) {
         CGWindowListBackend::backendWithWindowList(NSArray::arrayWithObjects({"text", entry(1, true)})));
     EXPECT_EQ(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, 0)->count(), 2u);
   }
-  EXPECT_EQ(CGWindowListBackend::currentBackend(), CGWindowListBackend::x11Backend());
+  EXPECT_EQ(CGWindowListBackend::currentBackend(), CGWindowListBackend::sessionBackend());
 }
 
 TEST(CGWindowListX11, WithoutADisplayTheListIsEmptyAndTheStatusSaysWhy) {
@@ -111,7 +111,7 @@ TEST(CGWindowListX11, WithoutADisplayTheListIsEmptyAndTheStatusSaysWhy) {
   EXPECT_EQ(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, 0)->count(), 0u);
   auto status = lastDisplayServiceStatus(DisplayService::windowList);
   EXPECT_EQ(status.outcome, DisplayServiceOutcome::noDisplay);
-  EXPECT_NE(status.message.find("$DISPLAY is not set"), std::string::npos) << status.message;
+  EXPECT_EQ(status.message.rfind("no display (", 0), 0u) << status.message;
   for (const std::string& display : {":" + std::to_string(4000 + getpid() % 1000), std::string("no display name")}) {
     ScopedDisplay unreachable(display);
     ::testing::internal::CaptureStderr();

@@ -6,7 +6,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -22,6 +24,20 @@ void addStream(posix_spawn_file_actions_t* actions, int to, const ChildStream& s
 }
 
 std::string nameOf(const std::string& setting) { return setting.substr(0, setting.find('=')); }
+
+struct Started {
+  std::mutex mutex;
+  std::vector<pid_t> pids;
+};
+Started& started() {
+  static Started s;
+  return s;
+}
+
+void forget(pid_t pid) {
+  std::lock_guard lock(started().mutex);
+  std::erase(started().pids, pid);
+}
 
 }  // namespace
 
@@ -56,7 +72,10 @@ pid_t startChild(const std::vector<std::string>& argv, const ChildSetup& setup) 
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, arguments[0].c_str(), &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+  if (rc != 0) return -1;
+  std::lock_guard lock(started().mutex);
+  started().pids.push_back(pid);
+  return pid;
 }
 
 std::optional<int> waitForChild(pid_t pid, std::chrono::milliseconds timeout) {
@@ -64,11 +83,15 @@ std::optional<int> waitForChild(pid_t pid, std::chrono::milliseconds timeout) {
   for (;;) {
     int status = 0;
     const pid_t ended = waitpid(pid, &status, WNOHANG);
-    if (ended == pid) return status;
+    if (ended == pid) {
+      forget(pid);
+      return status;
+    }
     if (ended < 0 && errno != EINTR) return std::nullopt;
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
+      forget(pid);
       return std::nullopt;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -93,6 +116,7 @@ std::optional<std::string> readLineFrom(int fd, std::chrono::milliseconds timeou
 
 void stopChild(pid_t& pid) {
   if (pid <= 0) return;
+  forget(pid);
   kill(pid, SIGTERM);
   for (int i = 0; i < 100; ++i) {
     if (waitpid(pid, nullptr, WNOHANG) == pid) {
@@ -104,6 +128,11 @@ void stopChild(pid_t& pid) {
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   pid = -1;
+}
+
+std::vector<pid_t> startedChildren() {
+  std::lock_guard lock(started().mutex);
+  return started().pids;
 }
 
 }  // namespace zrkeel::testing

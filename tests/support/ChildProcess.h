@@ -43,4 +43,7 @@ std::optional<std::string> readLineFrom(int fd, std::chrono::milliseconds timeou
 // sets pid to -1. Nothing happens for a pid of 0 or less.
 void stopChild(pid_t& pid);
 
+// The children started through startChild that have not been waited for yet.
+std::vector<pid_t> startedChildren();
+
 }  // namespace zrkeel::testing

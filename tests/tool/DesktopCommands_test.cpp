@@ -77,20 +77,22 @@ TEST(DesktopCommands, CopyAndPasteSayWhyTheDisplayFailed) {
   const std::string dead = ":" + std::to_string(4000 + getpid() % 1000);
   const struct {
     std::string display;
-    std::string said;
+    std::string said;  // after the command's name; empty: the in-process clipboard's line
   } cases[] = {
-      {"", "no display ($DISPLAY is not set)"},
+      {"", ""},
       {dead, "cannot connect to the X display " + dead + " ("},
       {silent.display(), "cannot connect to the X display " + silent.display() + " (no answer within 2 s)"},
   };
   for (const auto& c : cases) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"copy", "text"}, {"paste"}}) {
       auto start = std::chrono::steady_clock::now();
-      auto run = runTool(args, {"DISPLAY=" + c.display});
+      auto run = runTool(args, {"DISPLAY=" + c.display, "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "ZRKEEL_DESKTOP_BACKEND"});
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6)) << args[0];
       EXPECT_EQ(run.status, 1) << args[0] << " " << c.display;
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(run.err.rfind("zrkeel " + args[0] + ": " + c.said, 0), 0u) << run.err;
+      const std::string said =
+          !c.said.empty() ? c.said : args[0] == "copy" ? "no clipboard to copy to: " : "no clipboard to paste from: ";
+      EXPECT_EQ(run.err.rfind("zrkeel " + args[0] + ": " + said, 0), 0u) << run.err;
       EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
   }
@@ -128,6 +130,11 @@ TEST(DesktopCommands, BadArgumentsGiveOneLineAndFail) {
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
     EXPECT_EQ(output.rfind("zrkeel " + args[0] + ": ", 0), 0u) << output;
   }
+  auto noDisplay = runTool({"copy", "text"}, {"DISPLAY=", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "ZRKEEL_DESKTOP_BACKEND"});
+  EXPECT_EQ(noDisplay.status, 1);
+  EXPECT_EQ(noDisplay.err,
+            "zrkeel copy: no clipboard to copy to: the text stays inside each process, since none of "
+            "WAYLAND_DISPLAY, WAYLAND_SOCKET and DISPLAY is set\n");
 }
 
 }  // namespace

@@ -27,13 +27,13 @@ TEST(WindowsCommand, WithoutADisplayItSaysSoInOneLineAndFails) {
     std::string display;
     std::string said;
   } cases[] = {
-      {"", "zrkeel windows: no display ($DISPLAY is not set)\n"},
+      {"", "zrkeel windows: no display (none of WAYLAND_DISPLAY, WAYLAND_SOCKET and DISPLAY is set)\n"},
       {":4999", "zrkeel windows: cannot connect to the X display :4999 ("},
       {hangsUp.display(), "zrkeel windows: the connection to the X display " + hangsUp.display() + " was lost\n"},
   };
   for (const auto& c : cases) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"windows"}, {"windows", "--json"}}) {
-      auto run = runTool(args, {"DISPLAY=" + c.display});
+      auto run = runTool(args, {"DISPLAY=" + c.display, "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "ZRKEEL_DESKTOP_BACKEND"});
       EXPECT_EQ(run.status, 1) << c.display;
       EXPECT_EQ(run.out, "");
       EXPECT_TRUE(isOneLine(run.err)) << run.err;

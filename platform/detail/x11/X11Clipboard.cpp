@@ -1,20 +1,16 @@
 #include "platform/detail/x11/X11Clipboard.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <list>
 #include <vector>
 
+#include "platform/detail/DetachedOwner.h"
 #include "platform/detail/DisplayServiceReport.h"
 
 namespace zrkeel::platform::x11 {
@@ -301,54 +297,25 @@ class Owner {
   std::list<Transfer> transfers_;
 };
 
-// What the owner process tells the application on the pipe: one byte, then the
-// message of a failure.
+// What the owner process tells the application, in its one byte.
 constexpr char kOwning = '1', kNotTaken = '0', kNoDisplay = 'n', kUnreachable = 'u';
 
 // The owner process's life: takes the selection, reports on the pipe, serves.
-[[noreturn]] void runOwner(const std::string& utf8, int readyFd) {
+void runOwner(const std::string& utf8, const OwnerReport& report) {
   ConnectFailure failure;
   auto connection = connectToDisplay(&failure);
-  std::string report(1, failure.outcome == DisplayServiceOutcome::noDisplay ? kNoDisplay : kUnreachable);
-  report += failure.message;
+  char outcome = failure.outcome == DisplayServiceOutcome::noDisplay ? kNoDisplay : kUnreachable;
   std::optional<Owner> owner;
   if (connection) {
     SelectionAtoms atoms = internSelectionAtoms(*connection);
-    report = std::string(1, kNotTaken);
+    outcome = kNotTaken;
     if (complete(atoms)) {
       owner.emplace(*connection, atoms, utf8);
-      if (owner->takeSelection()) report = std::string(1, kOwning);
+      if (owner->takeSelection()) outcome = kOwning;
     }
   }
-  ssize_t written = write(readyFd, report.data(), report.size());
-  (void)written;
-  close(readyFd);
-  if (report[0] == kOwning) owner->serve();
-  _exit(0);
-}
-
-// In the forked child: nothing of the application's may keep running or stay open.
-void detachFromApplication(int keepFd) {
-  sigset_t all;
-  sigemptyset(&all);
-  sigprocmask(SIG_SETMASK, &all, nullptr);
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
-  }
-  int devNull = open("/dev/null", O_RDWR);
-  if (devNull >= 0) {
-    dup2(devNull, STDIN_FILENO);
-    dup2(devNull, STDOUT_FILENO);
-    dup2(devNull, STDERR_FILENO);
-  }
-  // The pipe to the parent becomes descriptor 3; every other one of the application's
-  // (sockets, pipes a caller waits on for end of file) is closed.
-  if (keepFd != 3) {
-    dup2(keepFd, 3);
-    close(keepFd);
-  }
-  fcntl(3, F_SETFD, FD_CLOEXEC);
-  close_range(4, ~0U, 0);
+  report(outcome);
+  if (outcome == kOwning) owner->serve();
 }
 
 }  // namespace
@@ -368,51 +335,17 @@ SelectionText readClipboardText(Connection& connection) {
 }
 
 ConnectFailure publishClipboardText(const std::string& utf8) {
-  const ConnectFailure notTaken{DisplayServiceOutcome::notTaken, "the X display's clipboard could not be taken"};
-  int ready[2];
-  if (pipe2(ready, O_CLOEXEC) != 0) return notTaken;
-  pid_t child = fork();
-  if (child < 0) {
-    close(ready[0]);
-    close(ready[1]);
-    return notTaken;
-  }
-  if (child == 0) {
-    // A grandchild in a session of its own serves the selection, so that the
-    // application neither has to reap it nor takes it along when it exits.
-    close(ready[0]);
-    setsid();
-    pid_t server = fork();
-    if (server != 0) _exit(server < 0 ? 1 : 0);
-    detachFromApplication(ready[1]);
-    runOwner(utf8, 3);
-  }
-  close(ready[1]);
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
   // The owner connects, takes the selection and reports, each within its bound.
-  std::string report;
-  pollfd p{ready[0], POLLIN, 0};
-  const auto deadline = Clock::now() + kConnectTimeout + 3 * kAnswerTimeout;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
-    int n = poll(&p, 1, static_cast<int>(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    char buffer[512];
-    ssize_t got = read(ready[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0 || report.size() > 4096) break;
-    report.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(ready[0]);
-  if (report.empty()) return {DisplayServiceOutcome::notTaken, "the clipboard's owner process did not report in time"};
-  switch (report[0]) {
+  auto outcome = startDetachedOwner([&utf8](const OwnerReport& report) { runOwner(utf8, report); },
+                                    kConnectTimeout + 3 * kAnswerTimeout);
+  const char* display = std::getenv("DISPLAY");
+  const std::string name = display ? display : "";
+  if (!outcome) return {DisplayServiceOutcome::notTaken, "the clipboard's owner process did not report in time"};
+  switch (*outcome) {
     case kOwning: return {};
-    case kNoDisplay: return {DisplayServiceOutcome::noDisplay, report.substr(1)};
-    case kUnreachable: return {DisplayServiceOutcome::unreachable, report.substr(1)};
-    default: return notTaken;
+    case kNoDisplay: return {DisplayServiceOutcome::noDisplay, "no display ($DISPLAY is not set)"};
+    case kUnreachable: return {DisplayServiceOutcome::unreachable, "cannot connect to the X display " + name};
+    default: return {DisplayServiceOutcome::notTaken, "the X display's clipboard could not be taken"};
   }
 }
 
@@ -461,7 +394,10 @@ class ClipboardStore final : public NSPasteboardStore {
     SelectionText read = readClipboardText(*connection_);
     switch (read.outcome) {
       case SelectionRead::delivered: return std::move(read.utf8);
-      case SelectionRead::refused: break;
+      case SelectionRead::refused:
+        // Also what a display that stopped answering before the owner was asked gives.
+        if (connection_->broken()) reportPasteboard(DisplayServiceOutcome::connectionLost, connection_->brokenMessage());
+        break;
       case SelectionRead::silent: reportSilence(*connection_); break;
       case SelectionRead::tooLarge:
         reportPasteboard(DisplayServiceOutcome::tooLarge, "the clipboard's text is larger than " +

@@ -1,4 +1,4 @@
-// zrkeel copy: a text to the pasteboard (the display's CLIPBOARD).
+// zrkeel copy: a text to the pasteboard (the session's clipboard).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,21 +59,25 @@ int runCopy(const Arguments& args) {
     throw std::runtime_error("the copy did not run");
   // The library's copy reports nothing; the pasteboard's status says whether the
   // display took the text (without one it would only live in this process).
-  if (auto status = lastDisplayServiceStatus(DisplayService::pasteboard); status.failed())
+  if (auto status = lastDisplayServiceStatus(DisplayService::pasteboard); status.failed()) {
+    if (status.outcome == DisplayServiceOutcome::noDisplay)
+      throw std::runtime_error("no clipboard to copy to: " + status.message);
     throw std::runtime_error(status.message + "; nothing was copied");
+  }
   return 0;
 }
 
 const CommandRegistration registration({
     "copy",
-    "copy a text to the pasteboard (the display's clipboard)",
+    "copy a text to the pasteboard (the session's clipboard)",
     "  zrkeel copy TEXT\n"
     "  zrkeel copy -- TEXT          (a TEXT that starts with -)\n"
     "  zrkeel copy < FILE\n\n"
     "  Without TEXT the text is read from standard input. The text stays on the\n"
-    "  clipboard after zrkeel has exited, until another program copies. Fails with\n"
-    "  one line when there is no display, it cannot be reached, or no owner took\n"
-    "  the clipboard.\n",
+    "  clipboard after zrkeel has exited, until another program copies. The clipboard\n"
+    "  is the Wayland compositor's (through data control), else the X display's\n"
+    "  CLIPBOARD; zrkeel session says which. Fails with one line when there is\n"
+    "  neither, the display cannot be reached, or no owner took the clipboard.\n",
     runCopy,
 });
 

@@ -27,7 +27,9 @@ const CommandRegistration registration({
     "  zrkeel scale\n\n"
     "  One line per screen (frame X,Y,W,H in points, origin at the lower left of\n"
     "  the primary screen, and its scale), then the highest scale factor (at least\n"
-    "  1). The scale is GDK_SCALE when set, else Xft.dpi / 96 from the X resources.\n",
+    "  1). Under Wayland the screens are the compositor's outputs and the scale is the\n"
+    "  mode's width over the logical width (1.5 at a fractional scale); under X11 it is\n"
+    "  GDK_SCALE when set, else Xft.dpi / 96 from the X resources.\n",
     runScale,
 });
 
