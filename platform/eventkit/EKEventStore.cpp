@@ -321,6 +321,7 @@ NewEvent newEventFrom(const EKEvent& event) {
   written.start = toUnix(*event.startDate());
   written.end = toUnix(*event.endDate());
   written.allDay = event.isAllDay();
+  if (!written.allDay && event.timeZone()) written.timeZone = event.timeZone()->name();
   return written;
 }
 

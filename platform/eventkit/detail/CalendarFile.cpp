@@ -56,6 +56,34 @@ std::shared_ptr<EKParticipant> organizerOf(icalcomponent* event, Participants& k
   return it->second;
 }
 
+// The zones a file's times are in, by TZID ("" for UTC): a file names the same few
+// zones over and over, and a zone is immutable, so its events share one.
+using TimeZones = std::map<std::string, std::shared_ptr<NSTimeZone>>;
+
+// The zone of a time read from the property: its TZID's (or the location libical gives
+// the zone it resolved, for prefixed TZIDs) when the zone database names it, UTC for
+// UTC times, none for dates and floating times. Requires libicalMutex.
+std::shared_ptr<NSTimeZone> timeZoneOf(const icaltimetype& t, icalproperty* property, TimeZones& known) {
+  if (t.is_date) return nullptr;
+  std::string tzid;
+  if (!icaltime_is_utc(t)) {
+    icalparameter* p = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+    const char* value = p ? icalparameter_get_tzid(p) : nullptr;
+    if (!value || !*value) return nullptr;  // floating
+    tzid = value;
+  }
+  auto [it, added] = known.try_emplace(tzid);
+  if (!added) return it->second;
+  if (tzid.empty()) {
+    it->second = NSTimeZone::timeZoneWithName("UTC");
+  } else if (!(it->second = NSTimeZone::timeZoneWithName(tzid)) && t.zone) {
+    if (const char* location = icaltimezone_get_location(const_cast<icaltimezone*>(t.zone))) {
+      it->second = NSTimeZone::timeZoneWithName(std::string(location));
+    }
+  }
+  return it->second;
+}
+
 std::optional<std::string> calendarName(icalcomponent* calendar) {
   for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); p;
        p = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
@@ -211,8 +239,8 @@ void readExclusions(icalcomponent* component, const ZoneTable& zones, StoredEven
 
 // Reads one VEVENT; absent when it has no usable DTSTART.
 std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& zones, std::size_t position,
-                                     std::optional<Override>* overrideOf,
-                                     EventText* written, Participants& participants) {
+                                     std::optional<Override>* overrideOf, EventText* written,
+                                     Participants& participants, TimeZones& timeZones) {
   icalproperty* startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
   if (!startProperty) return std::nullopt;
   icaltimetype start = zoned(icalproperty_get_dtstart(startProperty), startProperty, zones);
@@ -220,7 +248,9 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
 
   StoredEvent e;
   StoredEvent::Series series;
-  e.details = eventDetails(component, written, participants);
+  auto details = eventDetails(component, written, participants);
+  details->timeZone = timeZoneOf(start, startProperty, timeZones);
+  e.details = std::move(details);
   e.position = position;
   e.allDay = start.is_date;
   e.start = toUnix(start);
@@ -328,7 +358,7 @@ class EventGatherer {
       return;
     }
     std::optional<Override> overrideOf;
-    if (auto e = readEvent(c, *file_.zones, position_++, &overrideOf, written, participants_)) {
+    if (auto e = readEvent(c, *file_.zones, position_++, &overrideOf, written, participants_, timeZones_)) {
       if (overrideOf) {
         overridden_[overrideOf->uid].push_back(overrideOf->start);
         if (overrideOf->thisAndFuture) {
@@ -374,6 +404,7 @@ class EventGatherer {
   std::map<std::string, std::vector<StoredEvent::Series::FutureChange>> futures_;  // UID -> THISANDFUTURE overrides
   Participants own_;
   Participants& participants_;
+  TimeZones timeZones_;
   std::size_t position_ = 0;
   std::size_t ordinal_ = 0;  // of the VEVENT among those of the text
 };

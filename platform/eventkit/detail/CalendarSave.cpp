@@ -24,17 +24,27 @@
 namespace zrkeel::platform::eventkit {
 namespace {
 
-// A DTSTART or DTEND property of a UTC time or a date, made from its text: libical's
-// typed constructors write years after 3000 as zeros.
-icalproperty* timeProperty(const char* name, const icaltimetype& t) {
+// A DTSTART or DTEND property of a UTC time, a wall-clock time of the zone named by the
+// TZID, or a date, made from its text: libical's typed constructors write years after
+// 3000 as zeros.
+icalproperty* timeProperty(const char* name, const icaltimetype& t, const std::string* tzid) {
   char text[64];
   if (t.is_date) {
     std::snprintf(text, sizeof text, "%s;VALUE=DATE:%04d%02d%02d", name, t.year, t.month, t.day);
   } else {
-    std::snprintf(text, sizeof text, "%s:%04d%02d%02dT%02d%02d%02dZ", name, t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
+    std::snprintf(text, sizeof text, ":%04d%02d%02dT%02d%02d%02d%s", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second, tzid ? "" : "Z");
+    return icalproperty_new_from_string((std::string(name) + (tzid ? ";TZID=" + *tzid : "") + text).c_str());
   }
   return icalproperty_new_from_string(text);
+}
+
+// The zone a timed event's times are written in, when they are not written in UTC.
+const icaltimezone* writtenZone(const NewEvent& event, const icaltimezone* own) {
+  if (event.allDay || !event.timeZone) return nullptr;
+  if (own) return own;
+  const icaltimezone* builtin = icaltimezone_get_builtin_timezone(event.timeZone->c_str());
+  return builtin == icaltimezone_get_utc_timezone() ? nullptr : builtin;
 }
 
 // Removes the temporary files ".NAME.XXXXXX" that writers of the calendar NAME left
@@ -79,7 +89,7 @@ icalcomponent* newCalendarComponent(const std::optional<std::string>& title) {
   return root;
 }
 
-icalcomponent* newEventComponent(const NewEvent& event) {
+icalcomponent* newEventComponent(const NewEvent& event, const icaltimezone* zone) {
   icaltimezone* utc = icaltimezone_get_utc_timezone();
   icalcomponent* vevent = icalcomponent_new_vevent();
   icalcomponent_add_property(vevent, icalproperty_new_uid(event.identifier.c_str()));
@@ -88,24 +98,78 @@ icalcomponent* newEventComponent(const NewEvent& event) {
     t.zone = utc;
     return t;
   };
-  auto timeOf = [&](std::int64_t unix) {
-    if (!event.allDay) return utcTime(unix);
-    return withCivil(icaltime_null_date(), localTimeOfInstant(unix, nullptr));
+  const icaltimezone* wallClock = writtenZone(event, zone);
+  auto timeProperties = [&](const char* name, std::int64_t unix) {
+    if (wallClock) {
+      CivilTime local = localTimeOfInstant(unix, wallClock);
+      // The wall-clock time must name this very instant when it is read back.
+      if (instantOfLocalTime(local, wallClock) == unix) {
+        return timeProperty(name, withCivil(icaltime_null_time(), local), &*event.timeZone);
+      }
+    }
+    return timeProperty(name, utcTime(unix), nullptr);
   };
   icalcomponent_add_property(vevent, icalproperty_new_dtstamp(utcTime(std::time(nullptr))));
-  icalcomponent_add_property(vevent, timeProperty("DTSTART", timeOf(event.start)));
-  icalcomponent_add_property(vevent, timeProperty("DTEND", timeOf(event.end)));
+  if (event.allDay) {
+    icaltimetype first = withCivil(icaltime_null_date(), localTimeOfInstant(event.start, nullptr));
+    CivilTime endsAt = localTimeOfInstant(event.end, nullptr);
+    icaltimetype after = withCivil(icaltime_null_date(), endsAt);
+    if (endsAt.hour != 0 || endsAt.minute != 0 || endsAt.second != 0) icaltime_adjust(&after, 1, 0, 0, 0);
+    if (icaltime_compare_date_only(after, first) <= 0) {
+      after = first;
+      icaltime_adjust(&after, 1, 0, 0, 0);
+    }
+    icalcomponent_add_property(vevent, timeProperty("DTSTART", first, nullptr));
+    icalcomponent_add_property(vevent, timeProperty("DTEND", after, nullptr));
+  } else {
+    icalcomponent_add_property(vevent, timeProperties("DTSTART", event.start));
+    icalcomponent_add_property(vevent, timeProperties("DTEND", event.end));
+  }
   if (event.title) icalcomponent_add_property(vevent, icalproperty_new_summary(event.title->c_str()));
   if (event.location) icalcomponent_add_property(vevent, icalproperty_new_location(event.location->c_str()));
   if (event.notes) icalcomponent_add_property(vevent, icalproperty_new_description(event.notes->c_str()));
   return vevent;
 }
 
+icalcomponent* newTimeZoneComponent(const NewEvent& event) {
+  auto* builtin = const_cast<icaltimezone*>(writtenZone(event, nullptr));
+  icalcomponent* definition = builtin ? icaltimezone_get_component(builtin) : nullptr;
+  if (!definition) return nullptr;
+  icalcomponent* copy = icalcomponent_new_clone(definition);
+  // From a year before the event on: the zone's whole history is kilobytes of rules
+  // that no reader of this event needs.
+  constexpr std::int64_t kYear = 366 * 86400;
+  icaltimetype from = withCivil(icaltime_null_time(), civilFromUnix(std::max(event.start - kYear, kEarliestCalendarSecond)));
+  from.zone = icaltimezone_get_utc_timezone();
+  icaltimezone_truncate_vtimezone(copy, from, icaltime_null_time(), 0);
+  // Under the plain name, as the event's TZID has it; libical's own TZIDs carry a prefix.
+  if (icalproperty* tzid = icalcomponent_get_first_property(copy, ICAL_TZID_PROPERTY)) {
+    icalproperty_set_tzid(tzid, event.timeZone->c_str());
+  } else {
+    icalcomponent_add_property(copy, icalproperty_new_tzid(event.timeZone->c_str()));
+  }
+  return copy;
+}
+
 namespace {
+
+// The calendar's own VTIMEZONE of the TZID, copied; null when it has none. Requires
+// libicalMutex.
+ComponentPtr ownTimeZone(icalcomponent* calendar, const std::string& tzid) {
+  for (icalcomponent* z = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); z;
+       z = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+    icalproperty* p = icalcomponent_get_first_property(z, ICAL_TZID_PROPERTY);
+    const char* value = p ? icalproperty_get_tzid(p) : nullptr;
+    if (value && tzid == value) return ComponentPtr(icalcomponent_new_clone(z));
+  }
+  return nullptr;
+}
 
 // The text of a calendar file that is to be saved into; absent for an error, which is
 // set. Only a file that holds one calendar, every part of it readable, is saved into.
-std::optional<std::string> readCalendarToSaveInto(const std::string& path, std::string* error) {
+// *zone gets the file's own definition of the event's zone, when it has one.
+std::optional<std::string> readCalendarToSaveInto(const std::string& path, const NewEvent& event, std::string* error,
+                                                  ComponentPtr* zone) {
   gchar* contents = nullptr;
   gsize length = 0;
   GError* failure = nullptr;
@@ -131,6 +195,7 @@ std::optional<std::string> readCalendarToSaveInto(const std::string& path, std::
   if (whole) {
     std::lock_guard lock(libicalMutex());
     whole = readWhole(data, root.get());
+    if (whole && event.timeZone && !event.allDay) *zone = ownTimeZone(root.get(), *event.timeZone);
   }
   if (!whole) {
     *error = "The calendar file " + path + " holds text that could not be read as iCalendar; it was left unchanged";
@@ -139,20 +204,39 @@ std::optional<std::string> readCalendarToSaveInto(const std::string& path, std::
   return data;
 }
 
-// The event as iCalendar text: alone, or inside a new calendar of the title when one is
-// given. Absent when libical cannot write it.
-std::optional<std::string> eventAsICalendar(const NewEvent& event, const std::optional<std::string>& newCalendarTitle) {
+// The event as iCalendar text, with the VTIMEZONE its times need unless the calendar
+// has its own (ownZone): alone, or inside a new calendar of the title when one is given.
+// Absent when libical cannot write it.
+std::optional<std::string> eventAsICalendar(const NewEvent& event, const std::optional<std::string>& newCalendarTitle,
+                                            ComponentPtr ownZone) {
   std::lock_guard lock(libicalMutex());
-  ComponentPtr written(newEventComponent(event));
+  icaltimezone* zone = nullptr;
+  if (ownZone) {
+    zone = icaltimezone_new();
+    if (zone && icaltimezone_set_component(zone, ownZone.get())) {
+      ownZone.release();  // the zone holds it now
+    } else if (zone) {
+      icaltimezone_free(zone, 1);
+      zone = nullptr;
+    }
+  }
+  ComponentPtr written(newEventComponent(event, zone));
+  ComponentPtr definition(zone ? nullptr : newTimeZoneComponent(event));
+  if (zone) icaltimezone_free(zone, 1);
   if (newCalendarTitle) {
     icalcomponent* calendar = newCalendarComponent(newCalendarTitle);
+    if (definition) icalcomponent_add_component(calendar, definition.release());
     icalcomponent_add_component(calendar, written.release());
     written.reset(calendar);
   }
-  char* text = icalcomponent_as_ical_string_r(written.get());
-  if (!text) return std::nullopt;
-  std::string ical = text;
-  icalmemory_free_buffer(text);
+  std::string ical;
+  for (icalcomponent* part : {definition.get(), written.get()}) {
+    if (!part) continue;
+    char* text = icalcomponent_as_ical_string_r(part);
+    if (!text) return std::nullopt;
+    ical += text;
+    icalmemory_free_buffer(text);
+  }
   return ical;
 }
 
@@ -212,19 +296,20 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
   // A calendar that is a symbolic link is written where the link points, and stays a link.
   std::string path = calendarFileTarget(calendarPath);
   std::optional<std::string> existing;  // the file's text, kept as it is around the new event
+  ComponentPtr ownZone;                  // the file's definition of the event's zone
   mode_t mode = 0600;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
     std::string error;
-    existing = readCalendarToSaveInto(path, &error);
+    existing = readCalendarToSaveInto(path, event, &error, &ownZone);
     if (!existing) return error;
   } else if (errno != ENOENT) {
     return "The calendar file " + path + " could not be read: " + std::strerror(errno);
   }
 
-  std::optional<std::string> ical =
-      eventAsICalendar(event, existing ? std::nullopt : std::optional<std::string>(newCalendarTitle));
+  std::optional<std::string> ical = eventAsICalendar(
+      event, existing ? std::nullopt : std::optional<std::string>(newCalendarTitle), std::move(ownZone));
   if (!ical) return std::string("The calendar could not be written as iCalendar text");
   return replaceCalendarFile(path, existing ? withEventInserted(*existing, std::move(*ical)) : *ical, mode);
 }

@@ -139,6 +139,7 @@ ItemCreated addEventToVdirCalendar(const std::string& folder, const NewEvent& ev
   {
     std::lock_guard lock(libicalMutex());
     icalcomponent* root = newCalendarComponent(std::nullopt);
+    if (icalcomponent* zone = newTimeZoneComponent(event)) icalcomponent_add_component(root, zone);
     icalcomponent_add_component(root, newEventComponent(event));
     char* s = icalcomponent_as_ical_string_r(root);
     icalcomponent_free(root);
