@@ -141,7 +141,12 @@ class ZR_EXPORT EKEventStore : public NSObject {
       const std::shared_ptr<EKEventPredicate>& predicate) const;
 
   // Adds a new event to its calendar. commit false keeps it until commit(). Writes a
-  // fresh UID and DTSTAMP; times are written in UTC. Fails (false with *error) without
+  // fresh UID and DTSTAMP. An all-day event's days are DATE values (from the local date
+  // of its start to the first local midnight at or after its end, at least one day); a
+  // timed event with a timeZone has wall-clock times of that zone under its TZID, with
+  // the zone's VTIMEZONE (the file's own when it defines that TZID); other times, and
+  // an instant no wall-clock time of the zone names (the second pass through an autumn
+  // overlap), are written in UTC. Fails (false with *error) without
   // a calendar, start or end, when the end is before the start, for dates outside the
   // years 0001 to 9999, for texts holding a NUL character or a carriage return (which a
   // calendar file cannot keep exactly), when the calendar's file cannot be parsed or
