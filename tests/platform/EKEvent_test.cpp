@@ -165,7 +165,8 @@ TEST_F(EventTimes, AFilesOwnDefinitionOfTheZoneIsTheOneUsed) {
                      "BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
                      "TZOFFSETFROM:-0300\r\nTZOFFSETTO:-0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n");
   auto store = std::make_shared<EKEventStore>();
-  save(store, store->defaultCalendarForNewEvents(), "Own zone", {"2027-03-08T14:00Z", "2027-03-08T15:00Z", "America/New_York"});
+  save(store, store->defaultCalendarForNewEvents(), "Own zone",
+       {"2027-03-08T14:00Z", "2027-03-08T15:00Z", "America/New_York"});
   std::string text = readAll(env_.calendars + "/Away.ics");
   EXPECT_EQ(timeLines(text), (std::vector<std::string>{"DTSTART;TZID=America/New_York:20270308T110000",
                                                         "DTEND;TZID=America/New_York:20270308T120000"}));
@@ -179,7 +180,8 @@ TEST_F(EventTimes, AFilesOwnDefinitionOfTheZoneIsTheOneUsed) {
 // prefix libical's writers put before it; floating times and dates have none.
 TEST_F(EventTimes, ReadsTheZoneOfEachKindOfTime) {
   env_.writeCalendar("Others.ics", "Others",
-                     "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;TZID=Europe/Berlin:20270301T090000\r\nSUMMARY:Berlin\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;TZID=Europe/Berlin:20270301T090000\r\nSUMMARY:Berlin\r\n"
+                     "END:VEVENT\r\n"
                      "BEGIN:VEVENT\r\nUID:b\r\nDTSTART;TZID=/freeassociation.sourceforge.net/Europe/Paris:"
                      "20270301T090000\r\nSUMMARY:Prefixed\r\nEND:VEVENT\r\n"
                      "BEGIN:VEVENT\r\nUID:c\r\nDTSTART:20270301T090000Z\r\nSUMMARY:Utc\r\nEND:VEVENT\r\n"

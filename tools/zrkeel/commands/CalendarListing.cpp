@@ -53,32 +53,4 @@ int runCalendarList(const Options& o) {
   return 0;
 }
 
-int addEventToNamedCalendar(const std::string& calendarTitle, const std::string& title, NSDate start, NSDate end,
-                            const std::optional<std::string>& notes) {
-  auto store = std::make_shared<EKEventStore>();
-  std::shared_ptr<EKCalendar> calendar;
-  for (const auto& c : store->calendarsForEntityType(EKEntityTypeEvent)) {
-    if (c->title() != calendarTitle) continue;
-    calendar = c;
-    if (c->allowsContentModifications()) break;  // among calendars of one title, one that takes events
-  }
-  if (!calendar) throw std::runtime_error("no calendar titled '" + calendarTitle + "' (zrkeel calendar list shows them)");
-  if (!calendar->allowsContentModifications()) {
-    throw std::runtime_error("calendar '" + calendarTitle + "' (" + calendar->calendarIdentifier() + ") takes no new events");
-  }
-  auto event = EKEvent::eventWithEventStore(store);
-  event->setTitle(title);
-  event->setStartDate(start);
-  event->setEndDate(end);
-  event->setNotes(notes);
-  event->setCalendar(calendar);
-  std::shared_ptr<NSError> error;
-  if (!store->saveEvent(event, EKSpanThisEvent, true, &error)) {
-    throw std::runtime_error("the event could not be saved: " + (error ? error->localizedDescription() : std::string("unknown error")));
-  }
-  std::printf("added: %s, %s to %s, to calendar %s (%s)\n", title.c_str(), NSDateISO8601String(start).c_str(),
-              NSDateISO8601String(end).c_str(), calendar->title().c_str(), calendar->calendarIdentifier().c_str());
-  return 0;
-}
-
 }  // namespace zrkeel::cli

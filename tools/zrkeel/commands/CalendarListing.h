@@ -1,6 +1,6 @@
 #pragma once
 
-// zrkeel calendar list, and calendar add into a calendar named by its title.
+// zrkeel calendar list.
 
 #include <optional>
 #include <string>
@@ -21,9 +21,5 @@ const char* calendarSourceName(const EKCalendar& calendar);
 // Where the store's calendars come from, for a line of the tool's: "the folder PATH and
 // Evolution Data Server", or the one of them it reads.
 std::string whereCalendarsComeFrom(const EKEventStore& store);
-
-// Saves the event into the calendar of that title (access must be authorized).
-int addEventToNamedCalendar(const std::string& calendarTitle, const std::string& title, NSDate start, NSDate end,
-                            const std::optional<std::string>& notes);
 
 }  // namespace zrkeel::cli
