@@ -139,7 +139,8 @@ icalcomponent* newTimeZoneComponent(const NewEvent& event) {
   // From a year before the event on: the zone's whole history is kilobytes of rules
   // that no reader of this event needs.
   constexpr std::int64_t kYear = 366 * 86400;
-  icaltimetype from = withCivil(icaltime_null_time(), civilFromUnix(std::max(event.start - kYear, kEarliestCalendarSecond)));
+  std::int64_t since = std::max(event.start - kYear, kEarliestCalendarSecond);
+  icaltimetype from = withCivil(icaltime_null_time(), civilFromUnix(since));
   from.zone = icaltimezone_get_utc_timezone();
   icaltimezone_truncate_vtimezone(copy, from, icaltime_null_time(), 0);
   // Under the plain name, as the event's TZID has it; libical's own TZIDs carry a prefix.
