@@ -101,6 +101,10 @@ int runCalendarCreate(const Options& o) {
   ensureAccess();
   service();  // says why when access is refused
   auto store = std::make_shared<EKEventStore>();
+  if (!store->readsStoreDirectory()) {
+    throw std::runtime_error("the store does not read its folder " + store->storeDirectory() +
+                             " (ZRKEEL_CALENDAR_SOURCES leaves it out), where create makes calendars");
+  }
   for (const auto& calendar : store->calendarsForEntityType(EKEntityTypeEvent)) {
     if (calendar->title() == title) {
       throw std::runtime_error("there is a calendar titled '" + title + "' already: " + calendar->calendarIdentifier());
