@@ -21,6 +21,7 @@
 #include "platform/eventkit/detail/EventStoreImpl.h"
 #include "platform/eventkit/detail/FolderLock.h"
 #include "platform/eventkit/detail/VdirCalendar.h"
+#include "platform/eventkit/detail/VdirsyncerPairs.h"
 #include "zrkeel/platform/foundation/NSNotificationCenter.h"
 
 using namespace zrkeel::platform::eventkit;
@@ -183,6 +184,16 @@ std::shared_ptr<EKCalendar> EKEventStore::defaultCalendarForNewEvents() const {
   const auto& calendars = sources.all.calendars;
   for (const auto& calendar : calendars) {
     if (calendar->allowsContentModifications() && wanted && calendar->title() == *wanted) return calendar;
+  }
+  // A calendar that vdirsyncer carries to the user's server comes before those kept here
+  // alone, so that new events reach the account: the first such by name.
+  if (std::vector<SyncedFolder> kept = foldersVdirsyncerKeeps(); !kept.empty()) {
+    for (const auto& calendar : calendars) {
+      if (calendar->allowsContentModifications() && calendar->layout() == EKCalendarLayoutVdir) {
+        auto pair = vdirsyncerPairOf(calendar->calendarIdentifier(), kept);
+        if (pair && pair->withServer) return calendar;
+      }
+    }
   }
   // The desktop's own choice, when it has one.
   if (sources.edsDefault) return sources.edsDefault;

@@ -41,13 +41,13 @@ class CalendarListing : public ::testing::Test {
 TEST_F(CalendarListing, ListsBothLayoutsWithWhereNewEventsGo) {
   auto r = run("list");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "Both\tfile\t" + calendars_ + "/Both.ics\tread-only\n"
-                   "Home\tfile\t" + calendars_ + "/Home.ics\tsaves\tdefault\n"
-                   "Work\tvdir\t" + calendars_ + "/work\tsaves\n");
+  EXPECT_EQ(r.out, "Both\tfile\t" + calendars_ + "/Both.ics\tread-only\tlocal\n"
+                   "Home\tfile\t" + calendars_ + "/Home.ics\tsaves\tlocal\tdefault\n"
+                   "Work\tvdir\t" + calendars_ + "/work\tsaves\tlocal\n");
   std::filesystem::create_directories(dir_.file("config/zrkeel"));
   std::ofstream(dir_.file("config/zrkeel/calendar.conf")) << "[Calendars]\nDefaultCalendar=Work\n";
   r = run("list");
-  EXPECT_NE(r.out.find("Work\tvdir\t" + calendars_ + "/work\tsaves\tdefault\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Work\tvdir\t" + calendars_ + "/work\tsaves\tlocal\tdefault\n"), std::string::npos) << r.out;
 }
 
 TEST_F(CalendarListing, AddsToTheCalendarItNames) {

@@ -35,6 +35,14 @@ std::string whereCalendarsComeFrom(const EKEventStore& store) {
   return where.empty() ? "no source (see ZRKEEL_CALENDAR_SOURCES)" : where;
 }
 
+std::string syncName(const EKCalendar& calendar) {
+  auto source = calendar.source();
+  if (!source) return "kept by EDS";
+  if (source->sourceType() == EKSourceTypeCalDAV) return "synced by " + source->title();
+  if (source->title().rfind("vdirsyncer", 0) == 0) return "synced by " + source->title() + " with another folder";
+  return "local";
+}
+
 int runCalendarList(const Options& o) {
   if (o.positional().size() > 1) throw UsageError("unexpected argument '" + o.positional()[1] + "'");
   auto store = std::make_shared<EKEventStore>();
@@ -42,9 +50,9 @@ int runCalendarList(const Options& o) {
   auto fallback = store->defaultCalendarForNewEvents();
   for (const auto& c : calendars) {
     bool isDefault = fallback && fallback->calendarIdentifier() == c->calendarIdentifier();
-    std::printf("%s\t%s\t%s\t%s%s\n", field(c->title()).c_str(), calendarSourceName(*c),
+    std::printf("%s\t%s\t%s\t%s\t%s%s\n", field(c->title()).c_str(), calendarSourceName(*c),
                 field(c->calendarIdentifier()).c_str(), c->allowsContentModifications() ? "saves" : "read-only",
-                isDefault ? "\tdefault" : "");
+                field(syncName(*c)).c_str(), isDefault ? "\tdefault" : "");
   }
   if (calendars.empty()) {
     std::printf("calendars: none in %s%s\n", whereCalendarsComeFrom(*store).c_str(),

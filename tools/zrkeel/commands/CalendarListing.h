@@ -11,10 +11,15 @@
 
 namespace zrkeel::cli {
 
-// One line per calendar: title, source (file or vdir in the store's folder, or EDS),
-// where it is (a path, or an EDS source UID), whether new events can be saved there,
-// and which one is the default.
+// One line per calendar, fields separated by tabs: title, source (file or vdir in the
+// store's folder, or EDS), where it is (a path, or an EDS source UID), whether new
+// events can be saved there, what keeps it in step with a server, and which one is the
+// default.
 int runCalendarList(const Options& o);
+
+// "synced by vdirsyncer pair NAME" for a folder a vdirsyncer pair keeps in step with a
+// server, "local" for the folder's other calendars, "kept by EDS" for EDS's.
+std::string syncName(const EKCalendar& calendar);
 
 // "file", "vdir" or "EDS".
 const char* calendarSourceName(const EKCalendar& calendar);
