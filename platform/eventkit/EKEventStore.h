@@ -57,9 +57,10 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // (~/.local/share/zrkeel/calendars when XDG_DATA_HOME is unset), read when the store is
 // made. The default calendar for new events is the one whose title the setting
 // [Calendars] DefaultCalendar= in $XDG_CONFIG_HOME/zrkeel/calendar.conf names (of
-// either source, among those that take new events), else EDS's own default calendar
-// when EDS has one that takes events, else the folder's first by name that takes new
-// events; an empty folder gets Calendar.ics on the first save. A vdir calendar is searched from its items parsed once, each read again only
+// either source, among those that take new events), else the folder's first by name
+// that vdirsyncer keeps in step with a server (EKCalendar::source), else EDS's own
+// default calendar when EDS has one that takes events, else the folder's first by name
+// that takes new events; an empty folder gets Calendar.ics on the first save. A vdir calendar is searched from its items parsed once, each read again only
 // when it changed (the store learns which from inotify, asked at each search); a new
 // event there is a new item named after its UID, created whole (linked into place,
 // never over another file), so that needs no lock.

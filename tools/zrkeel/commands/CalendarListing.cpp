@@ -17,6 +17,16 @@ std::string field(std::string text) {
   return text;
 }
 
+// "synced by vdirsyncer pair NAME" for a folder a vdirsyncer pair keeps in step with a
+// server, "local" for the folder's other calendars, "kept by EDS" for EDS's.
+std::string syncName(const EKCalendar& calendar) {
+  auto source = calendar.source();
+  if (!source) return "kept by EDS";
+  if (source->sourceType() == EKSourceTypeCalDAV) return "synced by " + source->title();
+  if (source->title().rfind("vdirsyncer", 0) == 0) return "synced by " + source->title() + " with another folder";
+  return "local";
+}
+
 }  // namespace
 
 const char* calendarSourceName(const EKCalendar& calendar) {
@@ -33,14 +43,6 @@ std::string whereCalendarsComeFrom(const EKEventStore& store) {
   if (store.readsStoreDirectory()) where = "the folder " + store.storeDirectory();
   if (store.readsEvolutionDataServer()) where += std::string(where.empty() ? "" : " and ") + "Evolution Data Server";
   return where.empty() ? "no source (see ZRKEEL_CALENDAR_SOURCES)" : where;
-}
-
-std::string syncName(const EKCalendar& calendar) {
-  auto source = calendar.source();
-  if (!source) return "kept by EDS";
-  if (source->sourceType() == EKSourceTypeCalDAV) return "synced by " + source->title();
-  if (source->title().rfind("vdirsyncer", 0) == 0) return "synced by " + source->title() + " with another folder";
-  return "local";
 }
 
 int runCalendarList(const Options& o) {

@@ -17,10 +17,6 @@ namespace zrkeel::cli {
 // default.
 int runCalendarList(const Options& o);
 
-// "synced by vdirsyncer pair NAME" for a folder a vdirsyncer pair keeps in step with a
-// server, "local" for the folder's other calendars, "kept by EDS" for EDS's.
-std::string syncName(const EKCalendar& calendar);
-
 // "file", "vdir" or "EDS".
 const char* calendarSourceName(const EKCalendar& calendar);
 // Where the store's calendars come from, for a line of the tool's: "the folder PATH and
