@@ -83,14 +83,23 @@ NSTimeZone::~NSTimeZone() = default;
 
 std::shared_ptr<NSTimeZone> NSTimeZone::timeZoneWithName(const std::string& name) {
   // Zones are few and immutable: each is made once and kept for the process's life.
+  // Names the database lacks (calendar files bring their own) are remembered too, up to
+  // a bound, so that reading many files does not look for them again and again.
   static auto* mutex = new std::mutex();
   static auto* known = new std::map<std::string, std::shared_ptr<NSTimeZone>>();
+  constexpr std::size_t kRememberedUnknownNames = 1024;
+  static std::size_t unknown = 0;
   if (!looksLikeDatabaseName(name)) return nullptr;
   std::lock_guard lock(*mutex);
   if (auto it = known->find(name); it != known->end()) return it->second;
-  if (!databaseHasZone(name)) return nullptr;
-  GTimeZone* zone = g_time_zone_new_identifier(name.c_str());
-  if (!zone) return nullptr;
+  GTimeZone* zone = databaseHasZone(name) ? g_time_zone_new_identifier(name.c_str()) : nullptr;
+  if (!zone) {
+    if (unknown < kRememberedUnknownNames) {
+      ++unknown;
+      known->emplace(name, nullptr);
+    }
+    return nullptr;
+  }
   auto made = std::make_shared<NSTimeZone>(name, std::make_shared<const Impl>(zone));
   known->emplace(name, made);
   return made;
