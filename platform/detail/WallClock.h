@@ -25,19 +25,19 @@ struct WallClockInstant {
 };
 
 // The instant the wall-clock time names; `wall` is that time counted in seconds since
-// 1970 as if it were UTC, and offsetAt(unix) gives the zone's offset east of UTC, in
+// 1970 as if it were UTC, and offsetOf(unix) gives the zone's offset east of UTC, in
 // seconds, at an instant.
-template <class OffsetAt>
-WallClockInstant instantOfWallClock(std::int64_t wall, const OffsetAt& offsetAt) {
+template <class OffsetOf>
+WallClockInstant instantOfWallClock(std::int64_t wall, const OffsetOf& offsetOf) {
   constexpr std::int64_t kDay = 86400;
   // Zones change their offset at most once within a day or so: the offsets a day before
   // and a day after are the two candidates.
-  const std::int64_t before = offsetAt(wall - kDay);
-  const std::int64_t after = offsetAt(wall + kDay);
+  const std::int64_t before = offsetOf(wall - kDay);
+  const std::int64_t after = offsetOf(wall + kDay);
   if (before == after) return {wall - before};
   const std::int64_t early = wall - before, late = wall - after;
-  const bool earlyHolds = offsetAt(early) == before;
-  const bool lateHolds = offsetAt(late) == after;
+  const bool earlyHolds = offsetOf(early) == before;
+  const bool lateHolds = offsetOf(late) == after;
   const std::int64_t change = before > after ? before - after : after - before;
   if (earlyHolds && lateHolds) return {std::min(early, late), WallClockFit::repeated, change};
   if (earlyHolds) return {early};
