@@ -151,6 +151,15 @@ std::shared_ptr<ImageBacking> lastingBacking(ImageBacking* backing) {
 
 }  // namespace
 
+std::shared_ptr<ImageBacking> themedIconBacking(const ThemedIcon& icon, int pixels) {
+  std::shared_ptr<ImageBacking> backing = ImageBacking::makeForSize(CGSize{double(pixels), double(pixels)});
+  if (!backing || pixels <= 0) return nullptr;
+  cairo_t* cr = cairo_create(backing->surface());
+  const bool drawn = drawThemedIcon(cr, icon, pixels);
+  cairo_destroy(cr);
+  return drawn ? backing : nullptr;
+}
+
 std::shared_ptr<ImageBacking> renderedIconBacking(const OpaqueIconRef& icon, int pixels) {
   const CGSize size{static_cast<CGFloat>(pixels), static_cast<CGFloat>(pixels)};
   int wide = 0, high = 0;

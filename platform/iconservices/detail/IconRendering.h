@@ -17,4 +17,9 @@ namespace zrkeel::platform::iconservices {
 // Null when the size is not drawable.
 std::shared_ptr<coregraphics::ImageBacking> renderedIconBacking(const OpaqueIconRef& icon, int pixels);
 
+// What the themes hold for an icon, drawn afresh into a new backing of pixels x pixels
+// as above, without the built-in drawing and without keeping it; null when none of the
+// files can be drawn (or the size cannot).
+std::shared_ptr<coregraphics::ImageBacking> themedIconBacking(const ThemedIcon& icon, int pixels);
+
 }  // namespace zrkeel::platform::iconservices

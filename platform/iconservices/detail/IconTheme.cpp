@@ -68,6 +68,18 @@ std::vector<std::string> listKey(GKeyFile* file, const char* group, const char* 
   return items;
 }
 
+// Whether a folder named in an index lies inside the theme's folder, as the
+// specification of themes has them: relative, and never through "..".
+bool isThemeSubfolder(const std::string& subdir) {
+  if (subdir.empty() || subdir.front() == '/') return false;
+  for (std::size_t start = 0; start <= subdir.size();) {
+    const std::size_t end = std::min(subdir.find('/', start), subdir.size());
+    if (subdir.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // Reads <root>/index.theme; false when it is missing or has no [Icon Theme] group.
 bool readIndex(const std::string& root, Theme* theme) {
   GKeyFile* file = g_key_file_new();
@@ -79,7 +91,7 @@ bool readIndex(const std::string& root, Theme* theme) {
     theme->inherits = listKey(file, "Icon Theme", "Inherits");
     for (const std::string& subdir : listKey(file, "Icon Theme", "Directories")) {
       const char* group = subdir.c_str();
-      if (!g_key_file_has_group(file, group)) continue;
+      if (!isThemeSubfolder(subdir) || !g_key_file_has_group(file, group)) continue;
       const int size = integerKey(file, group, "Size", 0);
       // Folders for other scales hold the same icons with more pixels per point.
       if (size <= 0 || integerKey(file, group, "Scale", 1) != 1) continue;
