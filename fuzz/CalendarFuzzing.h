@@ -13,12 +13,12 @@
 #include "zrkeel/platform/eventkit/EKEventStore.h"
 #include "zrkeel/platform/foundation/NSDate.h"
 
-// A calendar folder of the fuzz target's own under the temporary folder, holding one
-// file with the input; the configuration and data folders point there too, and the
-// store reads that folder alone, so nothing reaches the user's home or session.
+// A calendar folder of the fuzz target's own in memory, holding one file with the
+// input; the configuration and data folders point there too, and the store reads that
+// folder alone, so nothing reaches the user's home or session.
 class FuzzCalendarFolder {
  public:
-  FuzzCalendarFolder() {
+  FuzzCalendarFolder() : folder_(FuzzTemporaryFolder::Backing::memory) {
     setenv("ZRKEEL_CALENDAR_DIR", folder_.path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
     setenv("XDG_DATA_HOME", folder_.path().c_str(), 1);
@@ -32,6 +32,7 @@ class FuzzCalendarFolder {
   }
 
   std::string file() const { return folder_.path() + "/Fuzz.ics"; }
+  const std::string& path() const noexcept { return folder_.path(); }
 
  private:
   FuzzTemporaryFolder folder_;

@@ -6,8 +6,13 @@
 #include <string_view>
 
 // The steps every save of a calendar file or item takes to put a new file in place
-// whole: write all of it, flush it to disk, then flush the folder that names it.
+// whole: write all of it, flush it to disk, then flush the folder that names it. On a
+// file system that keeps its files in memory only (tmpfs, ramfs) there is no disk: the
+// flushes are left out there, and only there.
 namespace zrkeel::platform::eventkit {
+
+// Whether the descriptor's file system keeps its files in memory only.
+bool keptInMemoryOnly(int fd);
 
 // Writes all of contents to fd, gives the file the mode and flushes it to disk; false
 // with errno set when a step fails (ENOSPC when the disk takes no more).
