@@ -332,6 +332,14 @@ std::optional<SaveFailure> saveIntoVdirCalendar(EKEventStore::Impl& impl, const 
   if (path[impl.directory.size() + 1] == '.') {
     return SaveFailure{EKErrorNoCalendar, "The calendar does not belong to this store."};
   }
+  // What writers killed midway left is named after their events, so the whole folder
+  // is looked through: once per store, as listing a folder of 100,000 items takes long.
+  bool firstSaveHere = false;
+  {
+    std::lock_guard lock(impl.mutex);
+    firstSaveHere = impl.sweptItemFolders.insert(path).second;
+  }
+  if (firstSaveHere) removeStaleItemFiles(path);
   ItemCreated created = addEventToVdirCalendar(path, written);
   if (created.error) return SaveFailure{EKErrorCalendarNotWritten, *created.error};
   return std::nullopt;

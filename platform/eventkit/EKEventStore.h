@@ -86,7 +86,8 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // locked while it is written, and renames it over the old one, so a crash or a
 // concurrent writer (in this process or another) leaves either the old calendar or the
 // new one, whole. Temporary files that dead writers left behind are removed by the next
-// save.
+// save (into a vdir folder, by the store's first save there, which looks through the
+// whole folder since they are named after their events).
 //
 // EDS calendars are read when the store is made, on the platform's watching thread, into
 // the same index and expansion as the folder's (EDS's own range queries miss an

@@ -631,6 +631,35 @@ TEST(EKEventStore, ASaveRemovesTheTemporaryFilesOfDeadWriters) {
   ::close(held);
 }
 
+// Adds killed midway in a vdir calendar leave temporaries named after their own events:
+// the store's first save into the folder removes every one nobody holds, and nothing
+// else that is hidden there.
+TEST(EKEventStore, AVdirSaveRemovesTheTemporaryItemsOfDeadWriters) {
+  CalendarEnvironment env;
+  const std::string work = env.calendars + "/work";
+  std::filesystem::create_directories(work);
+  std::ofstream(work + "/displayname") << "Work\n";
+  const std::string dead[] = {work + "/.a1@zrkeel.ics.a1B2c3", work + "/.b2@zrkeel.ics.Qw3rTy", work + "/.c3.ICS.000000"};
+  const std::string kept[] = {work + "/.d4@zrkeel.ics.z9Y8x7",  // a live writer's: locked
+                              work + "/.e5@zrkeel.ics.tmp",     // not a name mkostemp makes
+                              work + "/.vdirsyncer-state", work + "/.notes.txt.a1B2c3"};
+  for (const std::string& path : dead) std::ofstream(path) << "BEGIN:VCALENDAR\r\n";
+  for (const std::string& path : kept) std::ofstream(path) << "BEGIN:VCALENDAR\r\n";
+  int held = ::open(kept[0].c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto store = std::make_shared<EKEventStore>();
+  auto event = EKEvent::eventWithEventStore(store);
+  event->setStartDate(utc("2026-03-02T09:00Z"));
+  event->setEndDate(utc("2026-03-02T10:00Z"));
+  event->setCalendar(store->defaultCalendarForNewEvents());
+  ASSERT_EQ(event->calendar()->calendarIdentifier(), work);
+  ASSERT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, nullptr));
+  for (const std::string& path : dead) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  for (const std::string& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  ::close(held);
+}
+
 // Titles and notes come back exactly as they were added, empty ones included, and an
 // empty text does not keep later events out of its calendar.
 TEST(EKEventStore, KeepsAddedTextsExactlyAndRefusesWhatAFileCannotHold) {

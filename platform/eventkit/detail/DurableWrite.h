@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,15 @@ bool writeWholeAndSync(int fd, std::string_view contents, mode_t mode);
 
 // Flushes the folder's entries to disk, after a file was renamed or linked into it.
 void syncFolder(const std::string& folder);
+
+// Makes the temporary file ".NAME.XXXXXX" in the folder, the file that will become
+// NAME, and locks it for as long as the descriptor stays open: a temporary that nobody
+// holds locked was left by a writer that died. The descriptor (and *path the file's),
+// or -1 with errno set.
+int makeLockedTemporaryFile(const std::string& folder, const std::string& name, std::string* path);
+
+// Removes the temporary files ".NAME.XXXXXX" of the folder that nobody holds locked,
+// for each NAME that wanted accepts: writers that died left them.
+void removeStaleTemporaryFiles(const std::string& folder, const std::function<bool(std::string_view name)>& wanted);
 
 }  // namespace zrkeel::platform::eventkit

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ struct EKEventStore::Impl {
   FolderState known;  // the state last reported
   zrkeel::platform::eventkit::ItemFolders itemFolders;
   std::vector<std::shared_ptr<EKEvent>> uncommitted;
+  std::set<std::string> sweptItemFolders;  // vdir folders cleared of dead writers' temporaries
   std::shared_ptr<zrkeel::platform::eventkit::FolderWatch> watch;
 
   // The watches of the vdir folders by folder name; changed only on the watching thread.
