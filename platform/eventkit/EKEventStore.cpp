@@ -196,12 +196,13 @@ std::shared_ptr<EKCalendar> EKEventStore::defaultCalendarForNewEvents() const {
   };
   if (auto calendar = takesEvents(true)) return calendar;
   if (!impl_->readsFolder) return takesEvents(false);
-  // Nothing to write to: the file the first save makes.
+  // Nothing to write to: the file the first save makes, where one can be made.
   std::string path = impl_->directory + "/" + kDefaultCalendarFile;
   {
     std::lock_guard lock(impl_->mutex);
     if (impl_->files.count(kDefaultCalendarFile)) return nullptr;  // there, but unreadable
   }
+  if (!folderCouldTakeNewCalendar(impl_->directory)) return takesEvents(false);
   return std::make_shared<EKCalendar>(wanted.value_or(kDefaultCalendarTitle), path);
 }
 

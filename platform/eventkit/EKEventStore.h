@@ -59,7 +59,11 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // [Calendars] DefaultCalendar= in $XDG_CONFIG_HOME/zrkeel/calendar.conf names (of
 // either source, among those that take new events), else EDS's own default calendar
 // when EDS has one that takes events, else the folder's first by name that takes new
-// events; an empty folder gets Calendar.ics on the first save. A vdir calendar is searched from its items parsed once, each read again only
+// events; an empty folder gets Calendar.ics on the first save, where a file can be
+// made. A folder's calendar takes new events when an add could write it: a file that
+// can be written around a new event in a folder that takes new files (where a symbolic
+// link points; not on a read-only mount), a vdir folder that takes new files. A vdir
+// calendar is searched from its items parsed once, each read again only
 // when it changed (the store learns which from inotify, asked at each search); a new
 // event there is a new item named after its UID, created whole (linked into place,
 // never over another file), so that needs no lock.

@@ -297,7 +297,7 @@ std::string titleFromFileName(const std::string& path) {
   return name;
 }
 
-std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
+std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path, bool folderWritable) {
   gchar* contents = nullptr;
   gsize length = 0;
   struct stat st {};
@@ -305,7 +305,7 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
   if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return nullptr;
   std::string data(contents, length);
   g_free(contents);
-  return parseCalendarText(path, data);
+  return parseCalendarText(path, data, nullptr, folderWritable);
 }
 
 namespace {
@@ -462,7 +462,7 @@ void giveEventsTo(CalendarFile& file) {
 }  // namespace
 
 std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const std::string& data,
-                                                const std::shared_ptr<EKCalendar>& owner) {
+                                                const std::shared_ptr<EKCalendar>& owner, bool folderWritable) {
   if (data.find('\0') != std::string::npos) return nullptr;  // not a text file
 
   CalendarText scanned = scanCalendarText(data);
@@ -491,7 +491,7 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
   }
   file->calendar = owner ? owner
                          : std::make_shared<EKCalendar>(name.value_or(titleFromFileName(path)), path,
-                                                        EKCalendarLayoutFile, file->writable);
+                                                        EKCalendarLayoutFile, file->writable && folderWritable);
   giveEventsTo(*file);
   return file;
 }

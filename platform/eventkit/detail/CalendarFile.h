@@ -103,12 +103,14 @@ struct CalendarFile {
 };
 
 // Reads and parses a file; absent when it cannot be read or parsed as a calendar.
-// Takes libicalMutex itself.
-std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path);
+// Takes libicalMutex itself. Its calendar takes new events when the file can be
+// written around one and its folder takes new files (folderWritable).
+std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path, bool folderWritable = true);
 // The same for a file's text already read. Its events belong to the owner given (an
 // item file's vdir calendar), else to a calendar of the file's own.
 std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const std::string& data,
-                                                const std::shared_ptr<EKCalendar>& owner = nullptr);
+                                                const std::shared_ptr<EKCalendar>& owner = nullptr,
+                                                bool folderWritable = true);
 
 // Participants already read, by name and address: the events read with one list share
 // them (a participant is immutable), as the events of one file do.

@@ -46,6 +46,25 @@ std::string calendarFileTarget(const std::string& path) {
   return target;
 }
 
+bool calendarFileTakesNewEvents(const std::string& path) {
+  const std::string target = calendarFileTarget(path);
+  const std::string folder = target.substr(0, target.find_last_of('/'));
+  return ::access(folder.empty() ? "/" : folder.c_str(), W_OK) == 0;
+}
+
+bool folderCouldTakeNewCalendar(const std::string& folder) {
+  std::string existing = folder;
+  while (::access(existing.c_str(), F_OK) != 0 && errno == ENOENT) {
+    const std::size_t slash = existing.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) {
+      existing = slash == 0 ? "/" : ".";
+      break;
+    }
+    existing.resize(slash);
+  }
+  return ::access(existing.c_str(), W_OK) == 0;
+}
+
 icalcomponent* newCalendarComponent(const std::optional<std::string>& title) {
   icalcomponent* root = icalcomponent_new_vcalendar();
   icalcomponent_add_property(root, icalproperty_new_version("2.0"));

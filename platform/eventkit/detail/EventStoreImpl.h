@@ -21,6 +21,7 @@ struct EKEventStore::Impl {
   struct CachedFile {
     zrkeel::platform::eventkit::FileSignature signature;
     std::shared_ptr<const zrkeel::platform::eventkit::CalendarFile> parsed;  // null: could not be parsed
+    bool folderWritable = true;  // as it was when the file was read: its calendar says so
   };
   // A vdir calendar: its calendar object (remade when its title or writability changes,
   // and its items read again then) and its parsed items by file name.

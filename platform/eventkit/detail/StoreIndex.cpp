@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/eventkit/detail/CalendarSave.h"
 #include "platform/eventkit/detail/EventStoreImpl.h"
 #include "platform/eventkit/detail/VdirCalendar.h"
 
@@ -38,9 +39,12 @@ struct Stale {
 };
 
 // How each entry looks on disk now, seen without the lock: the signature of a calendar
-// file (absent when it cannot be had), the calendar a vdir folder makes.
+// file (absent when it cannot be had) and whether its folder takes the file an add
+// writes, the calendar a vdir folder makes. Writability is what an add would meet: a
+// read-only mount refuses the root user too.
 struct EntryLook {
   std::optional<FileSignature> signature;
+  bool folderWritable = false;
   std::shared_ptr<EKCalendar> vdirCalendar;
 };
 
@@ -48,11 +52,12 @@ std::vector<EntryLook> lookAtEntries(const std::vector<StoreEntry>& entries) {
   std::vector<EntryLook> looks;
   for (const StoreEntry& entry : entries) {
     if (entry.layout == EKCalendarLayoutFile) {
-      looks.push_back({signatureOf(entry.path), nullptr});
+      looks.push_back({signatureOf(entry.path), calendarFileTakesNewEvents(entry.path), nullptr});
     } else {
       std::string title = vdirDisplayName(entry.path);
       bool writable = ::access(entry.path.c_str(), W_OK) == 0;
-      looks.push_back({std::nullopt, std::make_shared<EKCalendar>(title, entry.path, EKCalendarLayoutVdir, writable)});
+      looks.push_back(
+          {std::nullopt, writable, std::make_shared<EKCalendar>(title, entry.path, EKCalendarLayoutVdir, writable)});
     }
   }
   return looks;
@@ -96,8 +101,10 @@ Stale noteWhatChanged(Impl& impl, const std::vector<StoreEntry>& entries, const 
       const auto& signature = looks[e].signature;
       if (!signature) continue;
       auto it = impl.files.find(entry.name);
-      if (it == impl.files.end() || !(it->second.signature == *signature)) {
+      if (it == impl.files.end() || !(it->second.signature == *signature) ||
+          it->second.folderWritable != looks[e].folderWritable) {
         stale.files.push_back({entry.name, entry.path, *signature, {}});
+        stale.files.back().read.folderWritable = looks[e].folderWritable;
       }
       continue;
     }
@@ -122,7 +129,7 @@ Stale noteWhatChanged(Impl& impl, const std::vector<StoreEntry>& entries, const 
 
 void readStaleFile(StaleFile& stale) {
   stale.read.signature = stale.signature;
-  stale.read.parsed = readCalendarFile(stale.path);
+  stale.read.parsed = readCalendarFile(stale.path, stale.read.folderWritable);
   // A file that changed while it was read is read again next time.
   if (auto after = signatureOf(stale.path); !after || !(*after == stale.signature)) {
     stale.read.signature = FileSignature{};

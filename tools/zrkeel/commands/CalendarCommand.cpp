@@ -78,9 +78,14 @@ int runStatus(const Options& o) {
   if (!o.positional().empty() && o.positional().size() > 1) throw UsageError("unexpected argument '" + o.positional()[1] + "'");
   auto status = EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent);
   std::printf("access: %s (%d)\n", statusName(status), static_cast<int>(status));
-  std::printf("can add events: %s\n", ZREventKit::canAddEventsToCalendar() ? "yes" : "no");
-  std::printf("application: %s\n", EKAuthorizationPolicy::applicationIdentifier().c_str());
+  // What an add would meet: access that allows it, and a calendar that takes the event.
   auto store = std::make_shared<EKEventStore>();
+  const bool allowed = ZREventKit::canAddEventsToCalendar();
+  const bool takes = store->defaultCalendarForNewEvents() != nullptr;
+  std::printf("can add events: %s\n", allowed && takes ? "yes"
+                                       : allowed        ? "no (no calendar of the store takes new events)"
+                                                        : "no (access refused)");
+  std::printf("application: %s\n", EKAuthorizationPolicy::applicationIdentifier().c_str());
   std::printf("folder: %s%s\n", store->storeDirectory().c_str(),
               store->readsStoreDirectory() ? "" : " (not read: ZRKEEL_CALENDAR_SOURCES leaves it out)");
   std::printf("evolution data server: %s\n",
