@@ -177,6 +177,15 @@ std::vector<std::shared_ptr<EKCalendar>> EKEventStore::calendarsForEntityType(EK
   return impl_->readSources().all.calendars;
 }
 
+std::vector<EKSkippedCalendarFile> EKEventStore::skippedCalendarFiles() const {
+  if (!impl_->readsFolder) return {};
+  return impl_->refresh().skipped;
+}
+
+std::vector<EKSkippedCalendarFile> EKEventStore::skippedCalendarFilesInDirectory(const std::string& directory) {
+  return Impl::skippedFilesInDirectory(directory);
+}
+
 std::shared_ptr<EKCalendar> EKEventStore::defaultCalendarForNewEvents() const {
   std::optional<std::string> wanted = defaultCalendarSetting();
   Impl::Sources sources = impl_->readSources();

@@ -42,6 +42,14 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
   std::optional<std::vector<std::shared_ptr<EKCalendar>>> calendars_;
 };
 
+// A calendar file or vdir item that the store leaves out whole, and why: larger than a
+// calendar file (512 MiB) or an item (64 MiB) may be, unreadable, or not a calendar.
+struct EKSkippedCalendarFile {
+  std::string path;
+  std::string reason;
+  friend bool operator==(const EKSkippedCalendarFile&, const EKSkippedCalendarFile&) = default;
+};
+
 // The user's calendars, from two sources. The first is a folder of iCalendar (RFC 5545)
 // files, each file directly in it one calendar, and of subfolders in the vdir layout
 // (one file per item, as sync tools and khal keep them), each one calendar titled by its
@@ -72,7 +80,8 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // their size (long lines included) and without holding up other threads. A file that
 // cannot be parsed is left out (and never rewritten); the rest of the store still works.
 // A file parsed only in part (lines libical had to drop) is searched but never written
-// to; empty values (LOCATION:) are not damage. An event with a time that does not parse
+// to; empty values (LOCATION:) are not damage. What is left out whole (too large,
+// unreadable, not a calendar) skippedCalendarFiles tells. An event with a time that does not parse
 // (DTSTART:2027031X) or lies outside the years 0001 to 9999 is left out, and its file is
 // never written to. Titles, locations and notes are read exactly as written.
 // Searches expand recurring events (RRULE, RDATE, EXDATE, RECURRENCE-ID overrides, also
@@ -131,6 +140,15 @@ class ZR_EXPORT EKEventStore : public NSObject {
   bool readsEvolutionDataServer() const;
 
   std::vector<std::shared_ptr<EKCalendar>> calendarsForEntityType(EKEntityType type) const;
+
+  // The files and items left out of the folder's calendars, read as a search reads them
+  // (only what changed is read again), in the order of the calendars; none when the
+  // store does not read its folder.
+  std::vector<EKSkippedCalendarFile> skippedCalendarFiles() const;
+  // What the last read of the folder by any store of this process left out, the store
+  // of a calendar service (which its callers cannot reach) included; empty until one
+  // has read it.
+  static std::vector<EKSkippedCalendarFile> skippedCalendarFilesInDirectory(const std::string& directory);
   std::shared_ptr<EKCalendar> defaultCalendarForNewEvents() const;
 
   std::shared_ptr<EKEventPredicate> predicateForEventsWithStartDate(

@@ -82,6 +82,26 @@ TEST_F(CalendarListing, RefusesACalendarThatIsMissingOrTakesNoEvents) {
   EXPECT_NE(run("list --calendar Work").status, 0);
 }
 
+// A 100 MB item is left out of the search, said on standard error; the meetings of the
+// rest are found, and the command succeeds.
+TEST_F(CalendarListing, SaysWhatItLeftOutAndFindsTheRest) {
+  const std::string meeting = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:m\r\n"
+                              "DTSTART:20260302T090000Z\r\nDTEND:20260302T100000Z\r\nSUMMARY:Planning m12-345-678\r\n"
+                              "END:VEVENT\r\nEND:VCALENDAR\r\n";
+  std::ofstream(calendars_ + "/work/kept.ics") << meeting;
+  std::ofstream(calendars_ + "/work/big.ics") << meeting;
+  std::filesystem::resize_file(calendars_ + "/work/big.ics", std::uintmax_t{100} << 20);
+  const std::string warning =
+      "zrkeel calendar: left out " + calendars_ + "/work/big.ics: larger than the 64 MiB a calendar item may have (100 MiB)\n";
+  auto r = run("meetings --from 2026-03-02 --to 2026-03-03");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("m12-345-678  Planning m12-345-678"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, warning);
+  r = run("list");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, warning);
+}
+
 // The calendar folder bind-mounted read-only in a mount namespace of the tool's own:
 // every calendar is as read-only as an add would find it, the root user's too.
 class ReadOnlyCalendarMount : public CalendarListing {

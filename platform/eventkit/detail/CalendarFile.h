@@ -102,6 +102,15 @@ struct CalendarFile {
   bool writable = true;
 };
 
+// Calendar files larger than this are not read (100,000 events take about 20 MB), nor
+// are vdir items (one event with its overrides) larger than the second.
+inline constexpr std::uint64_t kLargestCalendarFile = std::uint64_t{512} << 20;
+inline constexpr std::uint64_t kLargestItemFile = std::uint64_t{64} << 20;
+
+// Why a file or item the store left out whole was: larger than its limit, unreadable
+// (the system's reason), or not a calendar.
+std::string whyFileWasLeftOut(const std::string& path, const FileSignature& signature, std::uint64_t limit);
+
 // Reads and parses a file; absent when it cannot be read or parsed as a calendar.
 // Takes libicalMutex itself. Its calendar takes new events when the file can be
 // written around one and its folder takes new files (folderWritable).

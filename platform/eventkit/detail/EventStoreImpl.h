@@ -31,6 +31,7 @@ struct EKEventStore::Impl {
     // The parsed items in name order, as of that generation of the folder's items; a
     // search of an unchanged folder takes them as they are.
     std::vector<std::shared_ptr<const zrkeel::platform::eventkit::CalendarFile>> parsed;
+    std::vector<EKSkippedCalendarFile> skipped;  // the items left out, in name order
     std::uint64_t generation = 0;
     bool current = false;
   };
@@ -39,6 +40,7 @@ struct EKEventStore::Impl {
   struct Snapshot {
     std::vector<std::shared_ptr<const zrkeel::platform::eventkit::CalendarFile>> files;
     std::vector<std::shared_ptr<EKCalendar>> calendars;
+    std::vector<EKSkippedCalendarFile> skipped;
   };
 
   std::string directory;
@@ -76,6 +78,8 @@ struct EKEventStore::Impl {
     std::shared_ptr<EKCalendar> edsDefault;
   };
   Sources readSources();
+  // What the last refresh of the folder by any store of the process left out.
+  static std::vector<EKSkippedCalendarFile> skippedFilesInDirectory(const std::string& directory);
   // Called by the watches: posts the change notification when the folder differs from
   // what was last reported, and watches the vdir folders there are now.
   void folderMayHaveChanged();

@@ -165,8 +165,14 @@ void keepWhatWasRead(Impl& impl, Stale& stale) {
       folder.items.insert_or_assign(name, std::move(item));
     }
     folder.parsed.clear();
+    folder.skipped.clear();
     for (const auto& [name, item] : folder.items) {
-      if (item.parsed) folder.parsed.push_back(item.parsed);
+      if (item.parsed) {
+        folder.parsed.push_back(item.parsed);
+      } else if (item.signature != FileSignature{}) {
+        const std::string path = read.path + "/" + name;
+        folder.skipped.push_back({path, whyFileWasLeftOut(path, item.signature, kLargestItemFile)});
+      }
     }
     folder.generation = read.generation;
     folder.current = read.complete;
@@ -182,6 +188,9 @@ Impl::Snapshot snapshotOf(const Impl& impl, const std::vector<StoreEntry>& entri
       if (it != impl.files.end() && it->second.parsed) {
         snapshot.files.push_back(it->second.parsed);
         snapshot.calendars.push_back(it->second.parsed->calendar);
+      } else if (it != impl.files.end()) {
+        snapshot.skipped.push_back(
+            {entry.path, whyFileWasLeftOut(entry.path, it->second.signature, kLargestCalendarFile)});
       }
       continue;
     }
@@ -189,11 +198,35 @@ Impl::Snapshot snapshotOf(const Impl& impl, const std::vector<StoreEntry>& entri
     if (it == impl.folders.end()) continue;
     snapshot.calendars.push_back(it->second.calendar);
     snapshot.files.insert(snapshot.files.end(), it->second.parsed.begin(), it->second.parsed.end());
+    snapshot.skipped.insert(snapshot.skipped.end(), it->second.skipped.begin(), it->second.skipped.end());
   }
   return snapshot;
 }
 
+// What the last read of each folder by any store of the process left out.
+std::mutex skippedFilesMutex;
+std::map<std::string, std::vector<EKSkippedCalendarFile>>& skippedFilesByDirectory() {
+  static auto* skipped = new std::map<std::string, std::vector<EKSkippedCalendarFile>>();  // used until exit
+  return *skipped;
+}
+
+void recordSkippedFiles(const std::string& directory, const std::vector<EKSkippedCalendarFile>& skipped) {
+  std::lock_guard lock(skippedFilesMutex);
+  auto& recorded = skippedFilesByDirectory();
+  if (skipped.empty()) {
+    recorded.erase(directory);
+  } else {
+    recorded[directory] = skipped;
+  }
+}
+
 }  // namespace
+
+std::vector<EKSkippedCalendarFile> EKEventStore::Impl::skippedFilesInDirectory(const std::string& directory) {
+  std::lock_guard lock(skippedFilesMutex);
+  auto it = skippedFilesByDirectory().find(directory);
+  return it == skippedFilesByDirectory().end() ? std::vector<EKSkippedCalendarFile>{} : it->second;
+}
 
 EKEventStore::Impl::FolderState EKEventStore::Impl::scanFolder() {
   return scanStore(listStoreEntries(directory), itemFolders);
@@ -214,9 +247,14 @@ EKEventStore::Impl::Snapshot EKEventStore::Impl::refresh() {
   }
   for (StaleFolder& folder : stale.folders) readStaleFolder(folder, filesRead);
 
-  std::lock_guard lock(mutex);
-  keepWhatWasRead(*this, stale);
-  return snapshotOf(*this, entries);
+  Snapshot snapshot;
+  {
+    std::lock_guard lock(mutex);
+    keepWhatWasRead(*this, stale);
+    snapshot = snapshotOf(*this, entries);
+  }
+  recordSkippedFiles(directory, snapshot.skipped);
+  return snapshot;
 }
 
 void EKEventStore::Impl::folderMayHaveChanged() {

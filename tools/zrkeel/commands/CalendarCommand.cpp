@@ -98,6 +98,7 @@ int runStatus(const Options& o) {
   }
   if (calendars.empty()) std::printf("calendars: none\n");
   if (auto d = store->defaultCalendarForNewEvents()) std::printf("default calendar: %s\n", d->title().c_str());
+  warnOfSkippedFiles(store->skippedCalendarFiles());
   return 0;
 }
 
@@ -160,6 +161,10 @@ int runMeetings(const Options& o) {
     }
     if (json) std::printf("%s]\n", events.empty() ? "" : "\n");
   });
+  // What the service's store left out: the meetings found there are all there are to be
+  // had, so the command still succeeds, and says what it could not search.
+  std::fflush(stdout);
+  warnOfSkippedFiles(EKEventStore::skippedCalendarFilesInDirectory(EKEventStore::defaultStoreDirectory()));
   return called ? 0 : 1;
 }
 
