@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -25,8 +26,10 @@ class FuzzCalendarFolder {
     setenv("ZRKEEL_CALENDAR_SOURCES", "folder", 1);
   }
 
-  // Replaces the calendar file with the bytes.
+  // Replaces the calendar file with the bytes, as a new file: a store that read the
+  // last one sees another file, whatever the clock's resolution.
   void write(const std::uint8_t* data, std::size_t size) const {
+    std::remove(file().c_str());
     std::ofstream out(file(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
