@@ -27,9 +27,12 @@ class FuzzCalendarFolder {
   }
 
   // Replaces the calendar file with the bytes, as a new file: a store that read the
-  // last one sees another file, whatever the clock's resolution.
+  // last one sees another file, whatever the clock's resolution. The calendar a save
+  // makes when the input is none to save into goes too, or it would grow by an event
+  // per input and every later input would read them all.
   void write(const std::uint8_t* data, std::size_t size) const {
     std::remove(file().c_str());
+    std::remove((folder_.path() + "/Calendar.ics").c_str());
     std::ofstream out(file(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
