@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,14 @@ class FuzzInput {
   FuzzInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
   std::uint8_t byte() { return offset_ < size_ ? data_[offset_++] : 0; }
+
+  // At most n of the next bytes.
+  std::string take(std::size_t n) {
+    n = std::min(n, size_ - std::min(offset_, size_));
+    std::string bytes(reinterpret_cast<const char*>(data_ + offset_), n);
+    offset_ += n;
+    return bytes;
+  }
 
   bool flag() { return byte() & 1; }
 
@@ -49,6 +58,13 @@ class FuzzInput {
     if (pick < 20) return kInteresting[pick % 10];
     if (pick < 250) return pick % 16;
     return static_cast<std::int64_t>(raw64());
+  }
+
+  // A text of up to limit bytes, its length in the two bytes before it.
+  std::string text(std::size_t limit = 255) {
+    std::size_t length = byte();
+    length |= static_cast<std::size_t>(byte()) << 8;
+    return take(std::min(length, limit));
   }
 
   // The rest of the bytes.

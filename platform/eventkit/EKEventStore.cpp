@@ -178,6 +178,15 @@ std::vector<std::shared_ptr<EKCalendar>> EKEventStore::calendarsForEntityType(EK
   return impl_->readSources().all.calendars;
 }
 
+std::vector<EKSkippedCalendarFile> EKEventStore::skippedCalendarFiles() const {
+  if (!impl_->readsFolder) return {};
+  return impl_->refresh().skipped;
+}
+
+std::vector<EKSkippedCalendarFile> EKEventStore::skippedCalendarFilesInDirectory(const std::string& directory) {
+  return Impl::skippedFilesInDirectory(directory);
+}
+
 std::shared_ptr<EKCalendar> EKEventStore::defaultCalendarForNewEvents() const {
   std::optional<std::string> wanted = defaultCalendarSetting();
   Impl::Sources sources = impl_->readSources();
@@ -207,12 +216,13 @@ std::shared_ptr<EKCalendar> EKEventStore::defaultCalendarForNewEvents() const {
   };
   if (auto calendar = takesEvents(true)) return calendar;
   if (!impl_->readsFolder) return takesEvents(false);
-  // Nothing to write to: the file the first save makes.
+  // Nothing to write to: the file the first save makes, where one can be made.
   std::string path = impl_->directory + "/" + kDefaultCalendarFile;
   {
     std::lock_guard lock(impl_->mutex);
     if (impl_->files.count(kDefaultCalendarFile)) return nullptr;  // there, but unreadable
   }
+  if (!folderCouldTakeNewCalendar(impl_->directory)) return takesEvents(false);
   return std::make_shared<EKCalendar>(wanted.value_or(kDefaultCalendarTitle), path);
 }
 
@@ -344,6 +354,14 @@ std::optional<SaveFailure> saveIntoVdirCalendar(EKEventStore::Impl& impl, const 
   if (path[impl.directory.size() + 1] == '.') {
     return SaveFailure{EKErrorNoCalendar, "The calendar does not belong to this store."};
   }
+  // What writers killed midway left is named after their events, so the whole folder
+  // is looked through: once per store, as listing a folder of 100,000 items takes long.
+  bool firstSaveHere = false;
+  {
+    std::lock_guard lock(impl.mutex);
+    firstSaveHere = impl.sweptItemFolders.insert(path).second;
+  }
+  if (firstSaveHere) removeStaleItemFiles(path);
   ItemCreated created = addEventToVdirCalendar(path, written);
   if (created.error) return SaveFailure{EKErrorCalendarNotWritten, *created.error};
   return std::nullopt;

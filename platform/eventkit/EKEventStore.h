@@ -42,6 +42,14 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
   std::optional<std::vector<std::shared_ptr<EKCalendar>>> calendars_;
 };
 
+// A calendar file or vdir item that the store leaves out whole, and why: larger than a
+// calendar file (512 MiB) or an item (64 MiB) may be, unreadable, or not a calendar.
+struct EKSkippedCalendarFile {
+  std::string path;
+  std::string reason;
+  friend bool operator==(const EKSkippedCalendarFile&, const EKSkippedCalendarFile&) = default;
+};
+
 // The user's calendars, from two sources. The first is a folder of iCalendar (RFC 5545)
 // files, each file directly in it one calendar, and of subfolders in the vdir layout
 // (one file per item, as sync tools and khal keep them), each one calendar titled by its
@@ -57,10 +65,14 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // (~/.local/share/zrkeel/calendars when XDG_DATA_HOME is unset), read when the store is
 // made. The default calendar for new events is the one whose title the setting
 // [Calendars] DefaultCalendar= in $XDG_CONFIG_HOME/zrkeel/calendar.conf names (of
-// either source, among those that take new events), else the folder's first by name
-// that vdirsyncer keeps in step with a server (EKCalendar::source), else EDS's own
-// default calendar when EDS has one that takes events, else the folder's first by name
-// that takes new events; an empty folder gets Calendar.ics on the first save. A vdir calendar is searched from its items parsed once, each read again only
+// either source, among those that take new events), else EDS's own default calendar
+// when EDS has one that takes events, else the folder's first by name that vdirsyncer
+// keeps in step with a server (EKCalendar::source), else the folder's first by name
+// that takes new events; an empty folder gets Calendar.ics on the first save, where a
+// file can be made. A folder's calendar takes new events when an add could write it: a
+// file that can be written around a new event in a folder that takes new files (where a
+// symbolic link points; not on a read-only mount), a vdir folder that takes new files.
+// A vdir calendar is searched from its items parsed once, each read again only
 // when it changed (the store learns which from inotify, asked at each search); a new
 // event there is a new item named after its UID, created whole (linked into place,
 // never over another file), so that needs no lock.
@@ -69,7 +81,8 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // their size (long lines included) and without holding up other threads. A file that
 // cannot be parsed is left out (and never rewritten); the rest of the store still works.
 // A file parsed only in part (lines libical had to drop) is searched but never written
-// to; empty values (LOCATION:) are not damage. An event with a time that does not parse
+// to; empty values (LOCATION:) are not damage. What is left out whole (too large,
+// unreadable, not a calendar) skippedCalendarFiles tells. An event with a time that does not parse
 // (DTSTART:2027031X) or lies outside the years 0001 to 9999 is left out, and its file is
 // never written to. Titles, locations and notes are read exactly as written.
 // Searches expand recurring events (RRULE, RDATE, EXDATE, RECURRENCE-ID overrides, also
@@ -87,7 +100,8 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // locked while it is written, and renames it over the old one, so a crash or a
 // concurrent writer (in this process or another) leaves either the old calendar or the
 // new one, whole. Temporary files that dead writers left behind are removed by the next
-// save.
+// save (into a vdir folder, by the store's first save there, which looks through the
+// whole folder since they are named after their events).
 //
 // EDS calendars are read when the store is made, on the platform's watching thread, into
 // the same index and expansion as the folder's (EDS's own range queries miss an
@@ -127,6 +141,15 @@ class ZR_EXPORT EKEventStore : public NSObject {
   bool readsEvolutionDataServer() const;
 
   std::vector<std::shared_ptr<EKCalendar>> calendarsForEntityType(EKEntityType type) const;
+
+  // The files and items left out of the folder's calendars, read as a search reads them
+  // (only what changed is read again), in the order of the calendars; none when the
+  // store does not read its folder.
+  std::vector<EKSkippedCalendarFile> skippedCalendarFiles() const;
+  // What the last read of the folder by any store of this process left out, the store
+  // of a calendar service (which its callers cannot reach) included; empty until one
+  // has read it.
+  static std::vector<EKSkippedCalendarFile> skippedCalendarFilesInDirectory(const std::string& directory);
   std::shared_ptr<EKCalendar> defaultCalendarForNewEvents() const;
 
   std::shared_ptr<EKEventPredicate> predicateForEventsWithStartDate(

@@ -7,16 +7,15 @@
 
 #include <glib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
 namespace zrkeel::platform::eventkit {
 namespace {
-
-// Files larger than this are not read (a calendar of 100,000 events is about 20 MB).
-constexpr gsize kMaximumFileSize = gsize{512} << 20;
 
 // Whether each field of the time is in its range (libical's own check stops at 3000).
 bool isValidTime(const icaltimetype& t) {
@@ -327,15 +326,25 @@ std::string titleFromFileName(const std::string& path) {
   return name;
 }
 
-std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
+std::string whyFileWasLeftOut(const std::string& path, const FileSignature& signature, std::uint64_t limit) {
+  if (signature.size > limit) {
+    return "larger than the " + std::to_string(limit >> 20) + " MiB a calendar " +
+           (limit == kLargestItemFile ? "item" : "file") + " may have (" + std::to_string(signature.size >> 20) +
+           " MiB)";
+  }
+  if (::access(path.c_str(), R_OK) != 0) return std::string("cannot be read: ") + std::strerror(errno);
+  return "not an iCalendar calendar the store can read";
+}
+
+std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path, bool folderWritable) {
   gchar* contents = nullptr;
   gsize length = 0;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || static_cast<gsize>(st.st_size) > kMaximumFileSize) return nullptr;
+  if (::stat(path.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) > kLargestCalendarFile) return nullptr;
   if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return nullptr;
   std::string data(contents, length);
   g_free(contents);
-  return parseCalendarText(path, data);
+  return parseCalendarText(path, data, nullptr, folderWritable);
 }
 
 namespace {
@@ -493,7 +502,7 @@ void giveEventsTo(CalendarFile& file) {
 }  // namespace
 
 std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const std::string& data,
-                                                const std::shared_ptr<EKCalendar>& owner) {
+                                                const std::shared_ptr<EKCalendar>& owner, bool folderWritable) {
   if (data.find('\0') != std::string::npos) return nullptr;  // not a text file
 
   CalendarText scanned = scanCalendarText(data);
@@ -522,7 +531,7 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
   }
   file->calendar = owner ? owner
                          : std::make_shared<EKCalendar>(name.value_or(titleFromFileName(path)), path,
-                                                        EKCalendarLayoutFile, file->writable);
+                                                        EKCalendarLayoutFile, file->writable && folderWritable);
   giveEventsTo(*file);
   return file;
 }

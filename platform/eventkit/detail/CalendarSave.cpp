@@ -1,9 +1,7 @@
 #include "platform/eventkit/detail/CalendarSave.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <glib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,25 +45,6 @@ const icaltimezone* writtenZone(const NewEvent& event, const icaltimezone* own) 
   return builtin == icaltimezone_get_utc_timezone() ? nullptr : builtin;
 }
 
-// Removes the temporary files ".NAME.XXXXXX" that writers of the calendar NAME left
-// behind when they died: their writers held them locked while they lived.
-void removeStaleTemporaryFiles(const std::string& dir, const std::string& name) {
-  const std::string prefix = "." + name + ".";
-  DIR* folder = ::opendir(dir.c_str());
-  if (!folder) return;
-  while (dirent* entry = ::readdir(folder)) {
-    std::string_view candidate = entry->d_name;
-    if (candidate.size() != prefix.size() + 6 || !candidate.starts_with(prefix)) continue;
-    std::string stale = dir + "/" + std::string(candidate);
-    int fd = ::open(stale.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) continue;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(stale.c_str());
-    ::close(fd);
-  }
-  ::closedir(folder);
-}
-
 }  // namespace
 
 std::string calendarFileTarget(const std::string& path) {
@@ -75,6 +54,25 @@ std::string calendarFileTarget(const std::string& path) {
     std::free(real);
   }
   return target;
+}
+
+bool calendarFileTakesNewEvents(const std::string& path) {
+  const std::string target = calendarFileTarget(path);
+  const std::string folder = target.substr(0, target.find_last_of('/'));
+  return ::access(folder.empty() ? "/" : folder.c_str(), W_OK) == 0;
+}
+
+bool folderCouldTakeNewCalendar(const std::string& folder) {
+  std::string existing = folder;
+  while (::access(existing.c_str(), F_OK) != 0 && errno == ENOENT) {
+    const std::size_t slash = existing.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) {
+      existing = slash == 0 ? "/" : ".";
+      break;
+    }
+    existing.resize(slash);
+  }
+  return ::access(existing.c_str(), W_OK) == 0;
 }
 
 icalcomponent* newCalendarComponent(const std::optional<std::string>& title) {
@@ -263,14 +261,11 @@ std::string withEventInserted(const std::string& data, std::string ical) {
 // or the new file. The error, or absent once the new file is in place.
 std::optional<std::string> replaceCalendarFile(const std::string& path, const std::string& text, mode_t mode) {
   std::string dir = path.substr(0, path.find_last_of('/'));
-  std::string temporary = dir + "/." + path.substr(path.find_last_of('/') + 1) + ".XXXXXX";
-  removeStaleTemporaryFiles(dir, path.substr(path.find_last_of('/') + 1));
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  removeStaleTemporaryFiles(dir, [&name](std::string_view of) { return of == name; });
+  std::string temporary;
+  int fd = makeLockedTemporaryFile(dir, name, &temporary);
   if (fd < 0) return "A temporary file could not be made in " + dir + ": " + std::strerror(errno);
-  // Locked for as long as this writer lives: a temporary file that nobody holds locked
-  // was left by a writer that died, and the next save removes it.
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
   if (!writeWholeAndSync(fd, text, mode)) {
     int saved = errno;
     ::close(fd);

@@ -43,6 +43,14 @@ icalcomponent* newTimeZoneComponent(const NewEvent& event);
 // may be in another folder), else the path itself.
 std::string calendarFileTarget(const std::string& path);
 
+// Whether saving into the calendar file could write it: the folder its target is in takes
+// new files (writable, and not on a read-only mount), as the temporary file needs.
+bool calendarFileTakesNewEvents(const std::string& path);
+
+// Whether a first save could make a calendar file in the folder: it takes new files, or
+// it does not exist yet and the nearest folder above it that does takes new folders.
+bool folderCouldTakeNewCalendar(const std::string& folder);
+
 // Adds the event to the file (creating it, titled newCalendarTitle, when it does not
 // exist) by writing a temporary file beside its target and renaming it over the old one.
 // The caller holds the lock of the target's folder, the one every writer of that file

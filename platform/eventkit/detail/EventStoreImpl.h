@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct EKEventStore::Impl {
   struct CachedFile {
     zrkeel::platform::eventkit::FileSignature signature;
     std::shared_ptr<const zrkeel::platform::eventkit::CalendarFile> parsed;  // null: could not be parsed
+    bool folderWritable = true;  // as it was when the file was read: its calendar says so
   };
   // A vdir calendar: its calendar object (remade when its title or writability changes,
   // and its items read again then) and its parsed items by file name.
@@ -29,6 +31,7 @@ struct EKEventStore::Impl {
     // The parsed items in name order, as of that generation of the folder's items; a
     // search of an unchanged folder takes them as they are.
     std::vector<std::shared_ptr<const zrkeel::platform::eventkit::CalendarFile>> parsed;
+    std::vector<EKSkippedCalendarFile> skipped;  // the items left out, in name order
     std::uint64_t generation = 0;
     bool current = false;
   };
@@ -37,6 +40,7 @@ struct EKEventStore::Impl {
   struct Snapshot {
     std::vector<std::shared_ptr<const zrkeel::platform::eventkit::CalendarFile>> files;
     std::vector<std::shared_ptr<EKCalendar>> calendars;
+    std::vector<EKSkippedCalendarFile> skipped;
   };
 
   std::string directory;
@@ -54,6 +58,7 @@ struct EKEventStore::Impl {
   FolderState known;  // the state last reported
   zrkeel::platform::eventkit::ItemFolders itemFolders;
   std::vector<std::shared_ptr<EKEvent>> uncommitted;
+  std::set<std::string> sweptItemFolders;  // vdir folders cleared of dead writers' temporaries
   std::shared_ptr<zrkeel::platform::eventkit::FolderWatch> watch;
 
   // The watches of the vdir folders by folder name; changed only on the watching thread.
@@ -73,6 +78,8 @@ struct EKEventStore::Impl {
     std::shared_ptr<EKCalendar> edsDefault;
   };
   Sources readSources();
+  // What the last refresh of the folder by any store of the process left out.
+  static std::vector<EKSkippedCalendarFile> skippedFilesInDirectory(const std::string& directory);
   // Called by the watches: posts the change notification when the folder differs from
   // what was last reported, and watches the vdir folders there are now.
   void folderMayHaveChanged();

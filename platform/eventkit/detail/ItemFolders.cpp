@@ -19,8 +19,6 @@
 namespace zrkeel::platform::eventkit {
 namespace {
 
-// Larger items are not read (an item is one event with its overrides).
-constexpr off_t kLargestItem = off_t{64} << 20;
 // From this many items on, threads of their own read and parse them, at most this many
 // ahead of the items handed on.
 constexpr std::size_t kReadAheadFrom = 256;
@@ -180,13 +178,18 @@ std::optional<std::string> readItemText(int folder, const std::string& name, std
   int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestItem) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return std::nullopt;
   }
   // The signature is the one from before the read: a write during the read changes the
-  // file's, and the item is read again once that change is reported.
+  // file's, and the item is read again once that change is reported. An item too large
+  // to read has one too: it is left out until it changes.
   *signature = signatureFrom(st);
+  if (static_cast<std::uint64_t>(st.st_size) > kLargestItemFile) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::string data(static_cast<std::size_t>(st.st_size), '\0');
   std::size_t have = 0;
   while (have < data.size()) {

@@ -110,24 +110,24 @@ std::optional<std::string> createItemFile(const std::string& folder, const std::
     return "The item file name " + fileName + " is not a plain file name";
   }
   std::string path = folder + "/" + fileName;
-  std::string temporary = folder + "/." + fileName + ".XXXXXX";
-  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  std::string temporary;
+  // Held locked until the item is in place, so that no other writer takes it for one a
+  // dead writer left behind.
+  const int fd = makeLockedTemporaryFile(folder, fileName, &temporary);
   if (fd < 0) return "A temporary file could not be made in " + folder + ": " + std::strerror(errno);
   auto failWith = [&](const std::string& what, int error) {
-    if (fd >= 0) ::close(fd);
     ::unlink(temporary.c_str());
+    ::close(fd);
     return what + ": " + std::strerror(error);
   };
   if (!writeWholeAndSync(fd, contents, 0600)) return failWith("The item " + path + " could not be written", errno);
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return failWith("The item " + path + " could not be written", errno);
   // link() fails rather than replace an item of the same name that appeared meanwhile.
   if (::link(temporary.c_str(), path.c_str()) != 0) {
     int error = errno;
     return failWith("The item " + path + " could not be created", error);
   }
   ::unlink(temporary.c_str());
+  ::close(fd);
   syncFolder(folder);
   return std::nullopt;
 }
@@ -152,6 +152,10 @@ ItemCreated addEventToVdirCalendar(const std::string& folder, const NewEvent& ev
   }
   result.error = createItemFile(folder, result.fileName, text);
   return result;
+}
+
+void removeStaleItemFiles(const std::string& folder) {
+  removeStaleTemporaryFiles(folder, [](std::string_view name) { return isCalendarFileName(std::string(name)); });
 }
 
 }  // namespace zrkeel::platform::eventkit

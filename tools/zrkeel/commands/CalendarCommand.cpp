@@ -38,9 +38,14 @@ int runStatus(const Options& o) {
   if (!o.positional().empty() && o.positional().size() > 1) throw UsageError("unexpected argument '" + o.positional()[1] + "'");
   auto status = EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent);
   std::printf("access: %s (%d)\n", accessStatusName(status), static_cast<int>(status));
-  std::printf("can add events: %s\n", ZREventKit::canAddEventsToCalendar() ? "yes" : "no");
-  std::printf("application: %s\n", EKAuthorizationPolicy::applicationIdentifier().c_str());
+  // What an add would meet: access that allows it, and a calendar that takes the event.
   auto store = std::make_shared<EKEventStore>();
+  const bool allowed = ZREventKit::canAddEventsToCalendar();
+  const bool takes = store->defaultCalendarForNewEvents() != nullptr;
+  std::printf("can add events: %s\n", allowed && takes ? "yes"
+                                       : allowed        ? "no (no calendar of the store takes new events)"
+                                                        : "no (access refused)");
+  std::printf("application: %s\n", EKAuthorizationPolicy::applicationIdentifier().c_str());
   std::printf("folder: %s%s\n", store->storeDirectory().c_str(),
               store->readsStoreDirectory() ? "" : " (not read: ZRKEEL_CALENDAR_SOURCES leaves it out)");
   std::printf("evolution data server: %s\n",
@@ -53,6 +58,7 @@ int runStatus(const Options& o) {
   }
   if (calendars.empty()) std::printf("calendars: none\n");
   if (auto d = store->defaultCalendarForNewEvents()) std::printf("default calendar: %s\n", d->title().c_str());
+  warnOfSkippedFiles(store->skippedCalendarFiles());
   return 0;
 }
 
@@ -84,6 +90,10 @@ int runMeetings(const Options& o) {
     }
     if (json) std::printf("%s]\n", events.empty() ? "" : "\n");
   });
+  // What the service's store left out: the meetings found there are all there are to be
+  // had, so the command still succeeds, and says what it could not search.
+  std::fflush(stdout);
+  warnOfSkippedFiles(EKEventStore::skippedCalendarFilesInDirectory(EKEventStore::defaultStoreDirectory()));
   return called ? 0 : 1;
 }
 

@@ -45,6 +45,12 @@ std::string whereCalendarsComeFrom(const EKEventStore& store) {
   return where.empty() ? "no source (see ZRKEEL_CALENDAR_SOURCES)" : where;
 }
 
+void warnOfSkippedFiles(const std::vector<EKSkippedCalendarFile>& skipped) {
+  for (const EKSkippedCalendarFile& file : skipped) {
+    std::fprintf(stderr, "zrkeel calendar: left out %s: %s\n", field(file.path).c_str(), file.reason.c_str());
+  }
+}
+
 int runCalendarList(const Options& o) {
   if (o.positional().size() > 1) throw UsageError("unexpected argument '" + o.positional()[1] + "'");
   auto store = std::make_shared<EKEventStore>();
@@ -60,6 +66,7 @@ int runCalendarList(const Options& o) {
     std::printf("calendars: none in %s%s\n", whereCalendarsComeFrom(*store).c_str(),
                 fallback ? (" (the first save makes " + fallback->calendarIdentifier() + ")").c_str() : "");
   }
+  warnOfSkippedFiles(store->skippedCalendarFiles());
   return 0;
 }
 

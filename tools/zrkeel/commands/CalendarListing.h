@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Options.h"
 #include "zrkeel/platform/eventkit/EKEventStore.h"
@@ -22,5 +23,8 @@ const char* calendarSourceName(const EKCalendar& calendar);
 // Where the store's calendars come from, for a line of the tool's: "the folder PATH and
 // Evolution Data Server", or the one of them it reads.
 std::string whereCalendarsComeFrom(const EKEventStore& store);
+// One line on standard error for each file or item the store left out: what it found
+// still stands, so the command goes on and ends as it would have.
+void warnOfSkippedFiles(const std::vector<EKSkippedCalendarFile>& skipped);
 
 }  // namespace zrkeel::cli
