@@ -126,9 +126,9 @@ class ReadOnlyCalendarMount : public CalendarListing {
 TEST_F(ReadOnlyCalendarMount, NoCalendarTakesEventsAndAddsFail) {
   auto r = runReadOnly({"list"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "Both\tfile\t" + calendars_ + "/Both.ics\tread-only\n"
-                   "Home\tfile\t" + calendars_ + "/Home.ics\tread-only\n"
-                   "Work\tvdir\t" + calendars_ + "/work\tread-only\n");
+  EXPECT_EQ(r.out, "Both\tfile\t" + calendars_ + "/Both.ics\tread-only\tlocal\n"
+                   "Home\tfile\t" + calendars_ + "/Home.ics\tread-only\tlocal\n"
+                   "Work\tvdir\t" + calendars_ + "/work\tread-only\tlocal\n");
   r = runReadOnly({"status"});
   EXPECT_NE(r.out.find("can add events: no (no calendar of the store takes new events)\n"), std::string::npos) << r.out;
   const std::string before = contentsOf(calendars_ + "/Home.ics");
