@@ -3,13 +3,14 @@
 #include <set>
 
 #include "foundation_interface/ZRFoundation.h"
+#include "platform/detail/Boundary.h"
 #include "zrkeel/platform/foundation/NSCharacterSet.h"
 #include "zrkeel/platform/foundation/NSString.h"
 
 namespace User {
 
-std::uint64_t loggedInUserCount() {
-  try {
+std::uint64_t loggedInUserCount() noexcept {
+  return zrkeel::platform::guarded([]() -> std::uint64_t {
     std::optional<std::vector<std::uint8_t>> output;
     if (!NSTask::runSyncCommandAtPath("/bin/sh", {"-c", "who -s | awk '{print $1}'"}, &output) || !output) {
       return 0;
@@ -23,9 +24,7 @@ std::uint64_t loggedInUserCount() {
     std::set<std::u16string> names;
     for (const NSString& piece : trimmed.componentsSeparatedByString("\n")) names.insert(piece.characters());
     return names.size();
-  } catch (...) {
-    return 0;
-  }
+  });
 }
 
 }  // namespace User

@@ -21,6 +21,7 @@
 #include "zrkeel/platform/foundation/NSString.h"
 #include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/ImageTesting.h"
+#include "tests/support/FailingAllocations.h"
 
 using zrkeel::testing::inkOf;
 using zrkeel::testing::isWhitish;
@@ -331,6 +332,51 @@ TEST(InitialsAvatarTest, HugeTextsGiveAnImageWithoutFailing) {
   const std::string text = std::string(std::size_t{96} << 20, 'a') + " " + std::string(std::size_t{96} << 20, 'z');
   EXPECT_EXIT(exitWithAvatarsInABudget(text), ::testing::ExitedWithCode(0), "");
 #endif
+}
+
+// Without memory an avatar cannot be drawn: the answer is then a transparent image of
+// the size (never absent) that is not registered, so the next request with memory
+// draws and registers the real one.
+TEST(InitialsAvatarTest, RefusedMemoryGivesTheAvatarOrABlankUnregisteredOne) {
+  using namespace zrkeel::testing;
+  auto gradient = NSGradient::initWithStartingColor(NSColor::colorWithCalibratedRed(1, 0, 0, 1),
+                                                    NSColor::colorWithCalibratedRed(0, 0, 1, 1));
+  auto blue = NSColor::colorWithCalibratedRed(0, 0, 1, 1);
+  const std::optional<std::string> text = "Refused Memory";
+  const std::optional<std::string> initials = "qz";
+  struct Maker {
+    std::function<std::shared_ptr<NSImage>()> make;
+    std::string cacheName;
+  };
+  const Maker makers[] = {
+      {[&] { return InitialsAvatar::imageWithInitialsFromText(text, {21, 21}); }, "RM-{21, 21}"},
+      {[&] { return InitialsAvatar::imageWithInitialsFromText(text, gradient, {22, 22}); }, "RM-{22, 22}"},
+      {[&] { return InitialsAvatar::imageWithInitials(initials, {23, 23}, blue); }, "qz-{23, 23}"},
+  };
+  for (const Maker& m : makers) {
+    SCOPED_TRACE(m.cacheName);
+    // Drawn fresh on every call: nothing registered under the name meanwhile.
+    auto drawn = [&] {
+      auto image = m.make();
+      AllocationsAllowed bookkeeping;
+      if (image && NSImage::imageNamed(m.cacheName) == image) NSImage::setName(image, std::nullopt);
+      return image;
+    };
+    ASSERT_EQ(NSImage::imageNamed(m.cacheName), nullptr);
+    EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(drawn, sameImage,
+                                                          [](const std::shared_ptr<NSImage>& image) {
+                                                            return image && !image->hasBacking();
+                                                          }),
+              0u);
+    auto registered = m.make();
+    EXPECT_EQ(NSImage::imageNamed(m.cacheName), registered);
+    EXPECT_TRUE(registered->hasBacking());
+  }
+  const std::string longInitials = "a text that needs memory of its own";
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(
+                [&] { return InitialsAvatar::gradientLocationForInitials(longInitials); }, std::equal_to<>(),
+                [](CGFloat location) { return location == 0.0; }),
+            0u);
 }
 
 }  // namespace
