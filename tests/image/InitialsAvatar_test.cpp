@@ -184,6 +184,39 @@ TEST(InitialsAvatarTest, GradientColourComesFromTheHashOfTheInitials) {
   EXPECT_GT(between.red, 0);
 }
 
+// What users see: the colour a name gets from a gradient. Pinned here, values worked
+// out apart from the library (FNV-1a over the UTF-16 code units, then the 64-bit
+// finaliser), so that any change of the hash, of the text it reads or of the
+// remainder's sign shows as a failure.
+TEST(InitialsAvatarTest, InitialsKeepTheirHashAndGradientLocation) {
+  struct Case {
+    const char* initials;
+    std::int64_t hash;
+    CGFloat location;
+  };
+  const Case cases[] = {
+      {"AS", 5035149207385235153, 0.53},
+      {"#", 2499973832016565920, 0.20},
+      {"", -1166397803181037274, -0.74},
+      {"A", -2732060393200856899, -0.99},
+      {"JD", 6348503940608048896, 0.96},
+      {"MK", -3501617896892076216, -0.16},
+      {"CR", 7206242965361193700, 0.0},
+      {"NU", -3842025612722730600, 0.0},
+      {"\u00C5\u00D6", 1351634321315718347, 0.47},                // ÅÖ
+      {"\u0391\u0392", 2573027643860917730, 0.30},                // Greek ΑΒ
+      {"\u0418\u041F", 198427849435399936, 0.36},                 // Cyrillic ИП
+      {"\u738B\u674E", -4028145187578288102, -0.02},              // 王李
+      {"\uBBFC\uAE40", -110639988532377295, -0.95},               // 민김
+      {"\U0001D400B", -6274745597046551708, -0.08},               // a letter beyond the BMP: two code units
+      {"E\u0301L", -1203196500443934617, -0.17},                  // a base and its combining mark
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zrkeel::image::initialsHash(c.initials), c.hash) << c.initials;
+    EXPECT_EQ(InitialsAvatar::gradientLocationForInitials(c.initials), c.location) << c.initials;
+  }
+}
+
 // The initials of names in several scripts: every first letter with every last letter
 // of a few real names per script, and each first letter alone (one-word names).
 std::vector<std::string> initialsOfRealNames() {
