@@ -11,8 +11,13 @@ namespace User {
 
 std::uint64_t loggedInUserCount() noexcept {
   return zrkeel::platform::guarded([]() -> std::uint64_t {
+    // One by one, not from an initializer list: GCC 12 destroys the texts already made
+    // of such a list wrongly when a later one fails for want of memory.
+    std::vector<std::string> arguments;
+    arguments.emplace_back("-c");
+    arguments.emplace_back("who -s | awk '{print $1}'");
     std::optional<std::vector<std::uint8_t>> output;
-    if (!NSTask::runSyncCommandAtPath("/bin/sh", {"-c", "who -s | awk '{print $1}'"}, &output) || !output) {
+    if (!NSTask::runSyncCommandAtPath("/bin/sh", arguments, &output) || !output) {
       return 0;
     }
     auto text = NSString::stringWithUTF8String(
