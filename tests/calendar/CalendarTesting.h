@@ -18,6 +18,7 @@
 #include "platform/eventkit/detail/AccessQueue.h"
 #include "zrkeel/platform/foundation/NSDate.h"
 #include "tests/support/ImageTesting.h"
+#include "tests/support/WaitUntil.h"
 
 // Helpers for the calendar suites: a temporary store and configuration, installed
 // authorization backends, and bounded waiting.
@@ -29,16 +30,6 @@ inline NSDate utc(const char* iso) {
   return date.value_or(NSDate{});
 }
 
-// Waits until the condition holds, at most the timeout; answers the condition.
-inline bool waitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 // Returns once everything queued on the access thread before it has run.
 inline void drainAccessThread() {
