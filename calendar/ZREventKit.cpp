@@ -1,5 +1,7 @@
 #include "zrkeel/ZREventKit.h"
 
+#include <new>
+
 #include "calendar/MeetingId.h"
 #include "platform/detail/Boundary.h"
 #include "zrkeel/platform/eventkit/EKEvent.h"
@@ -41,6 +43,13 @@ void addEvent(const std::shared_ptr<EKEventStore>& store, const std::string& tit
   if (!saved) logFailure(kAddEventToCalendar, error);
 }
 
+// The store-change name as the notification center takes it, made once (the first
+// service makes it), so that unregistering in a destructor needs no memory.
+const std::optional<NSNotificationName>& storeChangedName() {
+  static const auto* name = new std::optional<NSNotificationName>(EKEventStoreChangedNotification);
+  return *name;
+}
+
 // The first of location, notes and title that holds a meeting identifier decides.
 std::optional<std::string> meetingIdOf(const EKEvent& event) {
   std::optional<std::string> id;
@@ -72,12 +81,12 @@ std::shared_ptr<ZREventKit> ZREventKit::initWithToken(std::any token) noexcept {
 ZREventKit::ZREventKit(Key, std::shared_ptr<EKEventStore> eventStore) : eventStore_(std::move(eventStore)) {
   // Only this service's own store's changes arrive.
   NSNotificationCenter::defaultCenter().addObserver(
-      this, [this](const std::shared_ptr<NSNotification>& n) { eventStoreChanged(n); },
-      EKEventStoreChangedNotification, eventStore_.get());
+      this, [this](const std::shared_ptr<NSNotification>& n) { eventStoreChanged(n); }, storeChangedName(),
+      eventStore_.get());
 }
 
 ZREventKit::~ZREventKit() {
-  NSNotificationCenter::defaultCenter().removeObserver(this, EKEventStoreChangedNotification, eventStore_.get());
+  NSNotificationCenter::defaultCenter().removeObserver(this, storeChangedName(), eventStore_.get());
 }
 
 void ZREventKit::executeOnEventStore(Action action) noexcept {
@@ -115,30 +124,50 @@ void ZREventKit::addEventToCalendar(const std::string& title, NSDate startDate, 
 
 void ZREventKit::findMeetingEventsWithStartDate(NSDate startDate, NSDate endDate,
                                                 MeetingEventsHandler completionHandler) noexcept {
+  using Records = std::vector<std::shared_ptr<ZRMeetingEvent>>;
   // A pending search holds the service, the dates and the handler until access is
-  // answered. Without memory for that, the search does not start.
-  auto self = std::static_pointer_cast<ZREventKit>(shared_from_this());
-  Action action = guarded([&] {
-    return Action([self, startDate, endDate, handler = std::move(completionHandler)](
-                      const std::shared_ptr<EKEventStore>& store) {
-      // Without memory for the records, the events found so far are dropped: the
-      // handler still comes, with none.
-      auto events = guarded([&] {
-        std::vector<std::shared_ptr<ZRMeetingEvent>> found;
-        auto predicate = store->predicateForEventsWithStartDate(startDate, endDate, std::nullopt);
-        store->enumerateEventsMatchingPredicate(predicate, [&found](const std::shared_ptr<EKEvent>& event, bool*) {
-          auto id = meetingIdOf(*event);
-          if (!id) return;
-          std::optional<std::string> organizer;
-          if (event->organizer()) organizer = event->organizer()->name();
-          found.push_back(makeMeetingEvent(std::move(*id), event->title(), organizer, event->startDate()));
-        });
-        return found;
-      });
-      if (handler) zrkeel::platform::runCallerCode(handler, events);
-    });
+  // answered. Without memory for that the handler is called at once, with no events.
+  struct PendingSearch {
+    std::shared_ptr<ZREventKit> service;
+    NSDate startDate, endDate;
+    MeetingEventsHandler handler;
+  };
+  auto pending = guarded([&] {
+    return std::make_shared<PendingSearch>(
+        PendingSearch{std::static_pointer_cast<ZREventKit>(shared_from_this()), startDate, endDate, nullptr});
   });
-  if (action) executeOnEventStore(std::move(action));
+  Action action;
+  if (pending) {
+    pending->handler = std::move(completionHandler);
+    action = guarded([&] {
+      return Action([pending](const std::shared_ptr<EKEventStore>& store) {
+        // Without memory for the records, the events found so far are dropped: the
+        // handler still comes, with none.
+        auto events = guarded([&] {
+          Records found;
+          bool failed = false;  // the block may not throw through the store: it stops instead
+          auto predicate = store->predicateForEventsWithStartDate(pending->startDate, pending->endDate, std::nullopt);
+          store->enumerateEventsMatchingPredicate(predicate, [&](const std::shared_ptr<EKEvent>& event, bool* stop) {
+            failed = !guarded([&] {
+              auto id = meetingIdOf(*event);
+              if (!id) return true;
+              std::optional<std::string> organizer;
+              if (event->organizer()) organizer = event->organizer()->name();
+              found.push_back(makeMeetingEvent(std::move(*id), event->title(), organizer, event->startDate()));
+              return true;
+            });
+            *stop = failed;
+          });
+          if (failed) throw std::bad_alloc();
+          return found;
+        });
+        if (pending->handler) zrkeel::platform::runCallerCode(pending->handler, events);
+      });
+    });
+  }
+  if (action) return executeOnEventStore(std::move(action));
+  const MeetingEventsHandler& handler = pending ? pending->handler : completionHandler;
+  if (handler) zrkeel::platform::runCallerCode(handler, Records{});
 }
 
 std::shared_ptr<ZRMeetingEvent> ZREventKit::makeMeetingEvent(std::string meetingId, std::optional<std::string> title,

@@ -81,6 +81,22 @@ auto guarded(Body&& body) noexcept -> std::invoke_result_t<Body&> {
   }
 }
 
+// Runs body for what it is worth, for steps after the work the caller asked for is
+// done (a notification, bookkeeping): what fails there, guarded calls inside included,
+// stays here and does not fail the call around it. Whether it all went well.
+template <typename Body>
+bool bestEffort(Body&& body) noexcept {
+  const bool enclosing = std::exchange(boundary::failedInside, false);
+  bool done = false;
+  try {
+    body();
+    done = !boundary::failedInside;
+  } catch (...) {
+  }
+  boundary::failedInside = enclosing;
+  return done;
+}
+
 // Calls code of the caller's. Whatever it throws ends the process (std::terminate).
 // The library calls the caller makes from it are calls of their own: what fails there
 // is the caller's to see, not a failure of the library call that runs the code.

@@ -16,6 +16,7 @@
 
 #include "zrkeel/platform/eventkit/EKAuthorization.h"
 #include "platform/eventkit/detail/AccessQueue.h"
+#include "platform/eventkit/detail/FolderWatch.h"
 #include "zrkeel/platform/foundation/NSDate.h"
 #include "tests/support/ImageTesting.h"
 #include "tests/support/WaitUntil.h"
@@ -30,6 +31,9 @@ inline NSDate utc(const char* iso) {
   return date.value_or(NSDate{});
 }
 
+// Every change the store's watches were told of reported now: a notification not
+// posted when this returns is never posted for the changes made before it.
+inline void drainFolderWatches() { zrkeel::platform::eventkit::flushFolderWatches(); }
 
 // Returns once everything queued on the access thread before it has run.
 inline void drainAccessThread() {

@@ -493,6 +493,7 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
                          : std::make_shared<EKCalendar>(name.value_or(titleFromFileName(path)), path,
                                                         EKCalendarLayoutFile, file->writable);
   giveEventsTo(*file);
+  file->digest = digestOf(data);
   return file;
 }
 
