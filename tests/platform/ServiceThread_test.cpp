@@ -25,8 +25,15 @@ using zrkeel::platform::eventkit::WatchThread;
 using zrkeel::testing::threadCount;
 using zrkeel::testing::waitUntil;
 
+// The threads of the process before a test starts its own, once the first thread has
+// been made (a thread sanitizer starts one of its own along with it).
+std::size_t threadsBefore() {
+  std::thread([] {}).join();
+  return threadCount();
+}
+
 TEST(ServiceThreadTest, TheWatchingThreadRunsWhileHeldAndIsJoinedWithItsLastHolder) {
-  const std::size_t before = threadCount();
+  const std::size_t before = threadsBefore();
   {
     auto first = WatchThread::hold();
     auto second = WatchThread::hold();
@@ -45,7 +52,7 @@ TEST(ServiceThreadTest, TheWatchingThreadRunsWhileHeldAndIsJoinedWithItsLastHold
 }
 
 TEST(ServiceThreadTest, ALastHolderLettingGoOnTheWatchingThreadLeavesItToEnd) {
-  const std::size_t before = threadCount();
+  const std::size_t before = threadsBefore();
   auto held = WatchThread::hold();
   WatchThread& thread = *held;
   thread.runAndWait([&] { held.reset(); });
@@ -55,7 +62,7 @@ TEST(ServiceThreadTest, ALastHolderLettingGoOnTheWatchingThreadLeavesItToEnd) {
 }
 
 TEST(ServiceThreadTest, TheAccessQueueRunsInOrderAndEndsOnceItsLastWorkIsDone) {
-  const std::size_t before = threadCount();
+  const std::size_t before = threadsBefore();
   std::vector<int> order;
   std::thread::id ranOn;
   std::promise<void> done;
@@ -76,20 +83,21 @@ TEST(ServiceThreadTest, TheAccessQueueRunsInOrderAndEndsOnceItsLastWorkIsDone) {
 }
 
 // Not under ThreadSanitizer, which does not follow a child that starts threads after a
-// fork of a process with several.
+// fork of a process with several. The child stays out of GLib, which a fork can leave
+// locked by the parent's threads.
 TEST(ServiceThreadFork, AChildStartsThreadsOfItsOwnAndLeavesTheParentsAlone) {
   auto parents = WatchThread::hold();
   auto parentsQueue = AccessQueue::hold();
+  parents->runAndWait([] {});  // the watching thread idle again before the fork
   const pid_t child = fork();
   if (child == 0) {
-    bool ok = !parents->belongsToThisProcess();
-    auto own = WatchThread::hold();
-    ok = ok && own != parents && own->belongsToThisProcess();
-    bool there = false;
-    own->runAndWait([&] { there = onWatchThread(); });
-    std::promise<void> answered;
-    AccessQueue::hold()->post([&] { answered.set_value(); });
-    ok = ok && there && answered.get_future().wait_for(10s) == std::future_status::ready;
+    bool ok = !parents->belongsToThisProcess() && !zrkeel::platform::SharedService<WatchThread>::running();
+    auto own = AccessQueue::hold();
+    ok = ok && own != parentsQueue;
+    std::promise<std::thread::id> answered;
+    own->post([&] { answered.set_value(std::this_thread::get_id()); });
+    auto ranOn = answered.get_future();
+    ok = ok && ranOn.wait_for(10s) == std::future_status::ready && ranOn.get() != std::this_thread::get_id();
     // The parent's: let go without waiting for threads that are not here.
     parents.reset();
     parentsQueue.reset();

@@ -20,6 +20,7 @@
 #include "platform/eventkit/detail/CalendarText.h"
 #include "platform/eventkit/detail/CalendarTime.h"
 #include "platform/eventkit/detail/DurableWrite.h"
+#include "platform/detail/OpenDirectory.h"
 
 namespace zrkeel::platform::eventkit {
 namespace {
@@ -41,9 +42,9 @@ icalproperty* timeProperty(const char* name, const icaltimetype& t) {
 // behind when they died: their writers held them locked while they lived.
 void removeStaleTemporaryFiles(const std::string& dir, const std::string& name) {
   const std::string prefix = "." + name + ".";
-  DIR* folder = ::opendir(dir.c_str());
+  zrkeel::platform::OpenDirectory folder = zrkeel::platform::openDirectory(dir);
   if (!folder) return;
-  while (dirent* entry = ::readdir(folder)) {
+  while (dirent* entry = ::readdir(folder.get())) {
     std::string_view candidate = entry->d_name;
     if (candidate.size() != prefix.size() + 6 || !candidate.starts_with(prefix)) continue;
     std::string stale = dir + "/" + std::string(candidate);
@@ -53,7 +54,6 @@ void removeStaleTemporaryFiles(const std::string& dir, const std::string& name) 
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(stale.c_str());
     ::close(fd);
   }
-  ::closedir(folder);
 }
 
 }  // namespace
@@ -149,11 +149,9 @@ std::optional<std::string> eventAsICalendar(const NewEvent& event, const std::op
     icalcomponent_add_component(calendar, written.release());
     written.reset(calendar);
   }
-  char* text = icalcomponent_as_ical_string_r(written.get());
+  std::unique_ptr<char, void (*)(void*)> text(icalcomponent_as_ical_string_r(written.get()), &icalmemory_free_buffer);
   if (!text) return std::nullopt;
-  std::string ical = text;
-  icalmemory_free_buffer(text);
-  return ical;
+  return std::string(text.get());
 }
 
 // The calendar's text with the event's inserted before its last line (its

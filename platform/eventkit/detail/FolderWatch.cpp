@@ -94,15 +94,16 @@ Watcher::Watcher() : thread_(WatchThread::hold()) {
 }
 
 Watcher::~Watcher() {
-  // The source goes on the watching thread, so that no report is being read meanwhile.
-  if (source_) {
-    auto removeSource = [this] {
-      g_source_destroy(source_);
-      g_source_unref(source_);
-    };
-    if (belongsToThisProcess()) {
-      zrkeel::platform::guarded([&] { thread_->runAndWait(removeSource); });
-    }
+  // The source goes on the watching thread, so that no report is being read meanwhile,
+  // and before the descriptor closes.
+  if (source_ && belongsToThisProcess()) {
+    thread_->runAndWait(
+        [](void* data) {
+          GSource* source = static_cast<GSource*>(data);
+          g_source_destroy(source);
+          g_source_unref(source);
+        },
+        source_);
   }
   if (fd_ >= 0) ::close(fd_);
 }

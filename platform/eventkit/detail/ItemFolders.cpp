@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/eventkit/detail/VdirCalendar.h"
+#include "platform/detail/OpenDirectory.h"
 
 namespace zrkeel::platform::eventkit {
 namespace {
@@ -31,13 +32,12 @@ constexpr std::size_t kMostItemReaders = 4;
 // The visible .ics names of the folder, without looking at each file.
 ItemFolders::Items namesIn(const std::string& folder) {
   ItemFolders::Items items;
-  DIR* dir = ::opendir(folder.c_str());
+  zrkeel::platform::OpenDirectory dir = zrkeel::platform::openDirectory(folder);
   if (!dir) return items;
-  while (dirent* entry = ::readdir(dir)) {
+  while (dirent* entry = ::readdir(dir.get())) {
     if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
     if (isCalendarFileName(entry->d_name)) items.emplace(entry->d_name, std::nullopt);
   }
-  ::closedir(dir);
   return items;
 }
 

@@ -1,7 +1,9 @@
 #include "platform/eventkit/detail/WatchThread.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 #include "platform/detail/ThreadHandOff.h"
 
@@ -42,11 +44,13 @@ void WatchThread::runAndWait(std::function<void()> work) {
     work();
     return;
   }
+  // Read before the hand-off: the work may end this object, and the thread with it.
+  GMainContext* context = loop_->context;
   auto task = std::make_unique<std::packaged_task<void()>>(std::move(work));
   auto done = task->get_future();
   zrkeel::platform::handOffFrom(task.get());
   g_main_context_invoke_full(
-      loop_->context, G_PRIORITY_DEFAULT,
+      context, G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         zrkeel::platform::handOffTo(data);
         (*static_cast<std::packaged_task<void()>*>(data))();
@@ -54,6 +58,36 @@ void WatchThread::runAndWait(std::function<void()> work) {
       },
       task.get(), nullptr);
   done.get();
+}
+
+void WatchThread::runAndWait(void (*function)(void*), void* data) noexcept {
+  if (isCurrent() || !belongsToThisProcess()) {
+    function(data);
+    return;
+  }
+  struct Call {
+    void (*function)(void*);
+    void* data;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+  } call{function, data, {}, {}, false};
+  zrkeel::platform::handOffFrom(&call);
+  g_main_context_invoke_full(
+      loop_->context, G_PRIORITY_DEFAULT,
+      [](gpointer pointer) -> gboolean {
+        zrkeel::platform::handOffTo(pointer);
+        auto* running = static_cast<Call*>(pointer);
+        running->function(running->data);
+        // Told under the lock: the waiter's call may end, and take these, once it is free.
+        std::lock_guard lock(running->mutex);
+        running->done = true;
+        running->ended.notify_one();
+        return G_SOURCE_REMOVE;
+      },
+      &call, nullptr);
+  std::unique_lock lock(call.mutex);
+  call.ended.wait(lock, [&] { return call.done; });
 }
 
 void runOnWatchThread(std::function<void()> work) { WatchThread::hold()->runAndWait(std::move(work)); }

@@ -43,6 +43,9 @@ class WatchThread {
   // Runs the work on this thread and returns when it is done (at once when called
   // there). What the work throws comes back out of this call.
   void runAndWait(std::function<void()> work);
+  // The same for a plain function, allocating nothing of its own: for tearing down,
+  // where memory may have run out.
+  void runAndWait(void (*function)(void*), void* data) noexcept;
 
  private:
   struct Loop {
