@@ -57,7 +57,7 @@ void cancelWatch(const std::shared_ptr<FolderWatch>& watch) noexcept;
 
 // For tests: reads every report the kernel holds for the process's watches and ends
 // every quiet period at once, on the watching thread, and returns once the onChange
-// calls that follows (and those they lead to) have returned. Nothing when nothing is
+// calls that follow (and those they lead to) have returned. Nothing when nothing is
 // watched.
 void flushFolderWatches();
 
