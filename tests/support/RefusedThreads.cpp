@@ -15,6 +15,8 @@ constexpr uid_t kNobody = 65534;
 }  // namespace
 
 bool refuseNewThreads(const std::string& ownFolder) {
+  const rlimit none{0, 0};
+  if (::geteuid() != 0) return ::setrlimit(RLIMIT_NPROC, &none) == 0;  // held to it already
   std::error_code error;
   if (::chown(ownFolder.c_str(), kNobody, kNobody) != 0) return false;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(ownFolder, error)) {
@@ -22,7 +24,6 @@ bool refuseNewThreads(const std::string& ownFolder) {
   }
   if (error) return false;
   if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return false;
-  const rlimit none{0, 0};
   return ::setrlimit(RLIMIT_NPROC, &none) == 0;
 }
 
