@@ -3,7 +3,7 @@
 find_package(PkgConfig REQUIRED)
 set(ZRKEEL_PKGCONFIG_MODULES
   cairo lcms2 pangocairo pangoft2 fontconfig icu-uc icu-i18n libical glib-2.0 gio-2.0 gio-unix-2.0 gobject-2.0
-  xcb xcb-randr xcb-res xau wayland-client nlohmann_json librsvg-2.0 libxxhash libecal-2.0 libedataserver-1.2)
+  xcb xcb-randr xcb-res xau wayland-client nlohmann_json librsvg-2.0 libxml-2.0 libxxhash libecal-2.0 libedataserver-1.2)
 pkg_check_modules(ZRKEEL_DEPS REQUIRED IMPORTED_TARGET ${ZRKEEL_PKGCONFIG_MODULES})
 find_package(Threads REQUIRED)
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -13,25 +14,31 @@
 #include "zrkeel/platform/eventkit/EKEventStore.h"
 #include "zrkeel/platform/foundation/NSDate.h"
 
-// A calendar folder of the fuzz target's own under the temporary folder, holding one
-// file with the input; the configuration and data folders point there too, and the
-// store reads that folder alone, so nothing reaches the user's home or session.
+// A calendar folder of the fuzz target's own in memory, holding one file with the
+// input; the configuration and data folders point there too, and the store reads that
+// folder alone, so nothing reaches the user's home or session.
 class FuzzCalendarFolder {
  public:
-  FuzzCalendarFolder() {
+  FuzzCalendarFolder() : folder_(FuzzTemporaryFolder::Backing::memory) {
     setenv("ZRKEEL_CALENDAR_DIR", folder_.path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
     setenv("XDG_DATA_HOME", folder_.path().c_str(), 1);
     setenv("ZRKEEL_CALENDAR_SOURCES", "folder", 1);
   }
 
-  // Replaces the calendar file with the bytes.
+  // Replaces the calendar file with the bytes, as a new file: a store that read the
+  // last one sees another file, whatever the clock's resolution. The calendar a save
+  // makes when the input is none to save into goes too, or it would grow by an event
+  // per input and every later input would read them all.
   void write(const std::uint8_t* data, std::size_t size) const {
+    std::remove(file().c_str());
+    std::remove((folder_.path() + "/Calendar.ics").c_str());
     std::ofstream out(file(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
 
   std::string file() const { return folder_.path() + "/Fuzz.ics"; }
+  const std::string& path() const noexcept { return folder_.path(); }
 
  private:
   FuzzTemporaryFolder folder_;

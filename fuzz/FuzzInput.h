@@ -69,6 +69,13 @@ class FuzzInput {
     return static_cast<std::int64_t>(raw64());
   }
 
+  // A text of up to limit bytes, its length in the two bytes before it.
+  std::string text(std::size_t limit = 255) {
+    std::size_t length = byte();
+    length |= static_cast<std::size_t>(byte()) << 8;
+    return take(std::min(length, limit));
+  }
+
   // The rest of the bytes.
   std::string rest() {
     std::string text(reinterpret_cast<const char*>(data_ + offset_), size_ - offset_);

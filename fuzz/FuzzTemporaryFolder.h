@@ -1,18 +1,25 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-// A folder of the fuzz target's own under the temporary folder, removed at exit.
+// A folder of the fuzz target's own under the temporary folder, removed at exit. One in
+// memory (under /dev/shm, where there is one) costs no disk writes: the calendar store
+// makes no syncs there, which only durability needs.
 class FuzzTemporaryFolder {
  public:
-  FuzzTemporaryFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zrkeel-fuzz-XXXXXX";
+  enum class Backing { temporaryFolder, memory };
+
+  explicit FuzzTemporaryFolder(Backing backing = Backing::temporaryFolder) {
+    const char* variable = std::getenv("TMPDIR");
+    std::string base = variable && *variable ? variable : "/tmp";
+    if (backing == Backing::memory && ::access("/dev/shm", W_OK) == 0) base = "/dev/shm";
+    std::string pattern = base + "/zrkeel-fuzz-XXXXXX";
     if (!mkdtemp(pattern.data())) std::abort();
     path_ = pattern;
   }

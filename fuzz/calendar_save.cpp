@@ -8,10 +8,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzCalendarFolder folder;
+  // Searches and saves through one long-lived store; a new one checks the file.
+  static const auto store = std::make_shared<EKEventStore>();
   folder.write(data, size);
-  auto before = searchWidePeriod(std::make_shared<EKEventStore>());
+  auto before = searchWidePeriod(store);
 
-  auto store = std::make_shared<EKEventStore>();
   auto event = EKEvent::eventWithEventStore(store);
   event->setTitle("Round trip m12-345-678");
   event->setStartDate(*NSDateFromISO8601String("2001-02-03T04:05:06Z"));

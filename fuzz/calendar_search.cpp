@@ -1,12 +1,13 @@
-// An iCalendar file given to the store and searched over a wide period.
+// An iCalendar file given to the store and searched over a wide period. One store reads
+// every input, as a long-lived store reads a file that changes.
 #include <cstdint>
 
 #include "fuzz/CalendarFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzCalendarFolder folder;
+  static const auto store = std::make_shared<EKEventStore>();
   folder.write(data, size);
-  auto store = std::make_shared<EKEventStore>();
   searchWidePeriod(store);
   store->calendarsForEntityType(EKEntityTypeEvent);
   return 0;

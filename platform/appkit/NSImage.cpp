@@ -1,11 +1,16 @@
 #include "zrkeel/platform/appkit/NSImage.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "zrkeel/platform/appkit/NSGraphicsContext.h"
+#include "zrkeel/platform/foundation/NSError.h"
 #include "platform/coregraphics/detail/DrawableGeometry.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 #include "platform/appkit/detail/ImageImpl.h"
@@ -153,9 +158,11 @@ std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path
     cairo_destroy(cr);
     cairo_surface_destroy(png);
   }
+  const CGSize size{static_cast<CGFloat>(wide), static_cast<CGFloat>(high)};
+  auto backing = ImageBacking::adopt(surface, size, 1.0, 1.0);
   auto impl = std::make_unique<Impl>();
-  impl->size = {static_cast<CGFloat>(wide), static_cast<CGFloat>(high)};
-  impl->backing = std::make_shared<ImageBacking>(surface, impl->size, 1.0, 1.0);
+  impl->size = size;
+  impl->backing = std::move(backing);
   return newImageObject(std::move(impl));
 }
 
@@ -187,7 +194,8 @@ std::shared_ptr<NSImage> NSImage::copy() const {
 }
 
 void NSImage::lockFocus() {
-  NSGraphicsContext::saveGraphicsState();
+  // Everything that can fail comes before the graphics state changes: a lockFocus that
+  // throws (no memory) leaves the thread's contexts as they were.
   if (impl().backing && impl().backing->isReadOnly()) impl().backing = impl().backing->deepCopy();
   ImageBacking* backing = impl().ensureBacking();
   cairo_surface_t* surface = nullptr;
@@ -197,7 +205,13 @@ void NSImage::lockFocus() {
     // No pixels to draw into: a surface of no pixels takes the drawing and keeps none.
     surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
   }
-  auto context = std::make_unique<NSGraphicsContext::Impl>(surface, impl().backing);
+  std::unique_ptr<NSGraphicsContext::Impl> context;
+  try {
+    context = std::make_unique<NSGraphicsContext::Impl>(surface, impl().backing);
+  } catch (...) {
+    cairo_surface_destroy(surface);
+    throw;
+  }
   cairo_surface_destroy(surface);
   cairo_t* cr = context->cr;
   if (backing) {
@@ -216,7 +230,9 @@ void NSImage::lockFocus() {
       cairo_clip(cr);
     }
   }
-  NSGraphicsContext::setCurrentContext(std::make_shared<NSGraphicsContext>(std::move(context)));
+  auto focused = std::make_shared<NSGraphicsContext>(std::move(context));
+  NSGraphicsContext::saveGraphicsState();
+  NSGraphicsContext::setCurrentContext(std::move(focused));
 }
 
 void NSImage::unlockFocus() {
@@ -392,10 +408,54 @@ std::optional<NSImagePixel> NSImage::pixelAtPoint(CGPoint point) const {
                       unpremultiply(argb & 0xFF), static_cast<std::uint8_t>(a)};
 }
 
-bool NSImage::writeToPNGFile(const std::string& path) const {
+namespace {
+
+// Where the PNG encoder's bytes go, and the reason the system gave when a write failed.
+struct PNGFileSink {
+  int fd = -1;
+  int error = 0;
+};
+
+cairo_status_t writeToPNGFileSink(void* closure, const unsigned char* data, unsigned int length) {
+  auto* sink = static_cast<PNGFileSink*>(closure);
+  while (length > 0) {
+    const ssize_t n = ::write(sink->fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      sink->error = n < 0 ? errno : ENOSPC;
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
+    data += n;
+    length -= static_cast<unsigned int>(n);
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+std::shared_ptr<NSError> posixError(int code) {
+  return NSError::errorWithDomain(NSPOSIXErrorDomain, code, std::strerror(code));
+}
+
+}  // namespace
+
+bool NSImage::writeToPNGFile(const std::string& path, std::shared_ptr<NSError>* error) const {
+  auto fail = [error](std::shared_ptr<NSError> why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
   std::shared_ptr<ImageBacking> backing = impl().backing;
   if (!backing) backing = ImageBacking::makeForSize(impl().size);  // transparent
-  if (!backing || backing->pixelsWide() == 0 || backing->pixelsHigh() == 0) return false;
+  if (!backing || backing->pixelsWide() == 0 || backing->pixelsHigh() == 0) {
+    return fail(NSError::errorWithDomain(NSCocoaErrorDomain, NSFileWriteUnknownError, "the image has no pixels"));
+  }
   cairo_surface_flush(backing->surface());
-  return cairo_surface_write_to_png(backing->surface(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+  PNGFileSink sink;
+  sink.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (sink.fd < 0) return fail(posixError(errno));
+  const cairo_status_t status = cairo_surface_write_to_png_stream(backing->surface(), writeToPNGFileSink, &sink);
+  if (::close(sink.fd) != 0 && sink.error == 0 && errno != EINTR) sink.error = errno;  // NFS may say it only here
+  if (sink.error) return fail(posixError(sink.error));
+  if (status != CAIRO_STATUS_SUCCESS) {
+    return fail(NSError::errorWithDomain(NSCocoaErrorDomain, NSFileWriteUnknownError, cairo_status_to_string(status)));
+  }
+  return true;
 }

@@ -13,6 +13,7 @@
 
 // Drawing hints; none are supported, callers pass nullptr.
 struct NSImageDrawingHints;
+class NSError;
 class NSGraphicsContext;
 
 // One pixel read back from an image: 8-bit sRGB components with straight alpha.
@@ -95,8 +96,11 @@ class ZR_EXPORT NSImage {
   // The pixel under a point of the image (lower-left origin), or absent outside it.
   std::optional<NSImagePixel> pixelAtPoint(CGPoint point) const;
 
-  // Writes the image's pixels as PNG; false when it cannot be written.
-  bool writeToPNGFile(const std::string& path) const;
+  // Writes the image's pixels as PNG, creating or truncating the file; false when it
+  // cannot be written, with *error (when given) saying why: the system's reason in
+  // NSPOSIXErrorDomain (ENOSPC for a full disk or /dev/full), else NSFileWriteUnknownError
+  // in NSCocoaErrorDomain (an image without pixels).
+  bool writeToPNGFile(const std::string& path, std::shared_ptr<NSError>* error = nullptr) const;
 
   // The process-wide named-image registry, safe to use from any thread. imageNamed
   // answers the image registered under the name, or absent. setName registers the

@@ -15,9 +15,10 @@ std::shared_ptr<NSImage> imageOrBlank(const IconRef& icon) {
   return std::make_shared<NSImage>(CGSize{kIconPoints, kIconPoints});
 }
 
-IconRef genericDocumentIcon() {
+// The generic document or folder icon, which a theme or the built-in drawings always give.
+IconRef genericIcon(OSType type = kGenericDocumentIcon) {
   IconRef icon;
-  GetIconRef(kOnSystemDisk, kSystemIconsCreator, kGenericDocumentIcon, &icon);
+  GetIconRef(kOnSystemDisk, kSystemIconsCreator, type, &icon);
   return icon;
 }
 
@@ -34,7 +35,8 @@ std::shared_ptr<NSImage> NSWorkspace::iconForFile(const std::string& fullPath) c
   if (CFURLGetFSRef(NSURL::fileURLWithPath(fullPath), &ref)) {
     GetIconRefFromFileInfo(&ref, 0, nullptr, kFSCatInfoNone, nullptr, kIconServicesNormalUsageFlag, &icon, nullptr);
   }
-  return imageOrBlank(icon ? icon : genericDocumentIcon());
+  if (!icon) icon = genericIcon(g_file_test(fullPath.c_str(), G_FILE_TEST_IS_DIR) ? kGenericFolderIcon : kGenericDocumentIcon);
+  return imageOrBlank(icon);
 }
 
 std::shared_ptr<NSImage> NSWorkspace::iconForFileType(const std::string& fileType) const {
@@ -46,7 +48,7 @@ std::shared_ptr<NSImage> NSWorkspace::iconForFileType(const std::string& fileTyp
   } else if (!fileType.empty()) {
     GetIconRefFromTypeInfo(kSystemIconsCreator, 0, fileType, std::nullopt, kIconServicesNormalUsageFlag, &icon);
   }
-  return imageOrBlank(icon ? icon : genericDocumentIcon());
+  return imageOrBlank(icon ? icon : genericIcon());
 }
 
 std::shared_ptr<NSURL> NSWorkspace::URLForApplicationToOpenContentType(const std::string& contentType) const {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "zrkeel/platform/eventkit/EKSource.h"
 #include "zrkeel/platform/foundation/NSObject.h"
 #include "zrkeel/platform/Export.h"
 
@@ -33,6 +35,12 @@ class ZR_EXPORT EKCalendar : public NSObject {
   // (read only in part, several calendars in one file), folders it cannot write and
   // EDS calendars that are read-only (birthdays, subscribed web calendars).
   bool allowsContentModifications() const noexcept { return writable_; }
+  // What keeps it, asked of the sync tool's own records at each call: for a vdir folder
+  // that a vdirsyncer pair keeps in step with a server, a CalDAV source titled
+  // "vdirsyncer pair NAME" (a local one of that title when the pair's other side is
+  // another folder); for the folder's other calendars, a local source "On this
+  // computer"; absent for EDS calendars, whose accounts EDS keeps itself.
+  std::shared_ptr<EKSource> source() const;
 
  private:
   std::string title_;

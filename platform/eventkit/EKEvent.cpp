@@ -27,4 +27,7 @@ void EKEvent::setTitle(std::optional<std::string> title) { mutableDetails().titl
 void EKEvent::setLocation(std::optional<std::string> location) { mutableDetails().location = std::move(location); }
 void EKEvent::setNotes(std::optional<std::string> notes) { mutableDetails().notes = std::move(notes); }
 void EKEvent::setCalendar(std::shared_ptr<EKCalendar> calendar) { mutableDetails().calendar = std::move(calendar); }
+void EKEvent::setTimeZone(std::shared_ptr<NSTimeZone> timeZone) {
+  mutableDetails().timeZone = std::move(timeZone);
+}
 void EKEvent::setEventIdentifier(std::string identifier) { mutableDetails().identifier = std::move(identifier); }

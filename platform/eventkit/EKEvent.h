@@ -8,6 +8,7 @@
 #include "zrkeel/platform/eventkit/EKParticipant.h"
 #include "zrkeel/platform/foundation/NSDate.h"
 #include "zrkeel/platform/foundation/NSObject.h"
+#include "zrkeel/platform/foundation/NSTimeZone.h"
 #include "zrkeel/platform/Export.h"
 
 class EKEventStore;
@@ -25,6 +26,7 @@ class ZR_EXPORT EKEvent : public NSObject {
     std::optional<std::string> notes;       // DESCRIPTION
     std::shared_ptr<EKParticipant> organizer;
     std::shared_ptr<EKCalendar> calendar;
+    std::shared_ptr<NSTimeZone> timeZone;
   };
 
   EKEvent(std::shared_ptr<const Details> details, std::optional<NSDate> start, std::optional<NSDate> end,
@@ -39,7 +41,13 @@ class ZR_EXPORT EKEvent : public NSObject {
   const std::optional<std::string>& notes() const noexcept { return details_->notes; }
   const std::optional<NSDate>& startDate() const noexcept { return start_; }
   const std::optional<NSDate>& endDate() const noexcept { return end_; }
+  // Whether the event takes whole days (iCalendar DATE values): its start is the local
+  // midnight of its first day, its end the local midnight after its last.
   bool isAllDay() const noexcept { return allDay_; }
+  // The zone the event's times are kept in: that of its TZID when the zone database
+  // names it, UTC for UTC times; absent for all-day events, floating times (read in the
+  // local zone) and zones of the file's own that the database does not name.
+  const std::shared_ptr<NSTimeZone>& timeZone() const noexcept { return details_->timeZone; }
   // Absent when the event has no ORGANIZER.
   const std::shared_ptr<EKParticipant>& organizer() const noexcept { return details_->organizer; }
   const std::shared_ptr<EKCalendar>& calendar() const noexcept { return details_->calendar; }
@@ -52,6 +60,9 @@ class ZR_EXPORT EKEvent : public NSObject {
   void setStartDate(std::optional<NSDate> date) { start_ = date; }
   void setEndDate(std::optional<NSDate> date) { end_ = date; }
   void setAllDay(bool allDay) { allDay_ = allDay; }
+  // A saved event's times are written as wall-clock times of the zone (TZID, with the
+  // zone's VTIMEZONE); absent writes them in UTC. All-day events ignore it.
+  void setTimeZone(std::shared_ptr<NSTimeZone> timeZone);
   void setCalendar(std::shared_ptr<EKCalendar> calendar);
 
   // The store the event was made for (absent for a read event or once it is gone).
@@ -59,6 +70,8 @@ class ZR_EXPORT EKEvent : public NSObject {
   // Only the store sets these.
   void setEventStore(const std::shared_ptr<EKEventStore>& store) { store_ = store; }
   void setEventIdentifier(std::string identifier);
+  const std::shared_ptr<const Details>& details() const noexcept { return details_; }
+  void setDetails(std::shared_ptr<const Details> details) noexcept { details_ = std::move(details); }
 
  private:
   Details& mutableDetails();

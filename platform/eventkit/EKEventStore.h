@@ -42,6 +42,14 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
   std::optional<std::vector<std::shared_ptr<EKCalendar>>> calendars_;
 };
 
+// A calendar file or vdir item that the store leaves out whole, and why: larger than a
+// calendar file (512 MiB) or an item (64 MiB) may be, unreadable, or not a calendar.
+struct EKSkippedCalendarFile {
+  std::string path;
+  std::string reason;
+  friend bool operator==(const EKSkippedCalendarFile&, const EKSkippedCalendarFile&) = default;
+};
+
 // The user's calendars, from two sources. The first is a folder of iCalendar (RFC 5545)
 // files, each file directly in it one calendar, and of subfolders in the vdir layout
 // (one file per item, as sync tools and khal keep them), each one calendar titled by its
@@ -58,8 +66,13 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // made. The default calendar for new events is the one whose title the setting
 // [Calendars] DefaultCalendar= in $XDG_CONFIG_HOME/zrkeel/calendar.conf names (of
 // either source, among those that take new events), else EDS's own default calendar
-// when EDS has one that takes events, else the folder's first by name that takes new
-// events; an empty folder gets Calendar.ics on the first save. A vdir calendar is searched from its items parsed once, each read again only
+// when EDS has one that takes events, else the folder's first by name that vdirsyncer
+// keeps in step with a server (EKCalendar::source), else the folder's first by name
+// that takes new events; an empty folder gets Calendar.ics on the first save, where a
+// file can be made. A folder's calendar takes new events when an add could write it: a
+// file that can be written around a new event in a folder that takes new files (where a
+// symbolic link points; not on a read-only mount), a vdir folder that takes new files.
+// A vdir calendar is searched from its items parsed once, each read again only
 // when it changed (the store learns which from inotify, asked at each search); a new
 // event there is a new item named after its UID, created whole (linked into place,
 // never over another file), so that needs no lock.
@@ -68,7 +81,8 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // their size (long lines included) and without holding up other threads. A file that
 // cannot be parsed is left out (and never rewritten); the rest of the store still works.
 // A file parsed only in part (lines libical had to drop) is searched but never written
-// to; empty values (LOCATION:) are not damage. An event with a time that does not parse
+// to; empty values (LOCATION:) are not damage. What is left out whole (too large,
+// unreadable, not a calendar) skippedCalendarFiles tells. An event with a time that does not parse
 // (DTSTART:2027031X) or lies outside the years 0001 to 9999 is left out, and its file is
 // never written to. Titles, locations and notes are read exactly as written.
 // Searches expand recurring events (RRULE, RDATE, EXDATE, RECURRENCE-ID overrides, also
@@ -86,7 +100,8 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // locked while it is written, and renames it over the old one, so a crash or a
 // concurrent writer (in this process or another) leaves either the old calendar or the
 // new one, whole. Temporary files that dead writers left behind are removed by the next
-// save.
+// save (into a vdir folder, by the store's first save there, which looks through the
+// whole folder since they are named after their events).
 //
 // EDS calendars are read when the store is made, on the platform's watching thread, into
 // the same index and expansion as the folder's (EDS's own range queries miss an
@@ -98,8 +113,17 @@ class ZR_EXPORT EKEventPredicate : public NSObject {
 // exits and comes back with a new process is read again; a bus that goes takes the EDS
 // calendars with it, and never this process.
 //
-// The store watches its folder (GIO file monitoring on a thread of the platform's own,
-// so no main loop is needed). Thread-safe. Make stores with std::make_shared.
+// The store watches its folder and its vdir folders (inotify, read on the platform's
+// watching thread, so no main loop is needed; one kernel watch per folder however many
+// stores read it). A calendar file or vdir item that is only touched, or rewritten with
+// the bytes the store last read of it, is no change and posts nothing. Thread-safe. Make
+// stores with std::make_shared.
+//
+// Nothing throws but the constructor, and that only without memory for the store
+// itself. Without a thread to watch on the store works on and posts only its own
+// saves; without memory a search finds nothing, a listing is empty and a save fails
+// (EKErrorOutOfResources). Blocks, completions, policies and prompts are the caller's
+// code and must not throw: an exception leaving one ends the process (std::terminate).
 class ZR_EXPORT EKEventStore : public NSObject {
  public:
   struct Impl;
@@ -107,41 +131,58 @@ class ZR_EXPORT EKEventStore : public NSObject {
   EKEventStore();
   ~EKEventStore() override;
 
-  static EKAuthorizationStatus authorizationStatusForEntityType(EKEntityType type);
+  // Restricted when not even the policy can be asked (no memory).
+  static EKAuthorizationStatus authorizationStatusForEntityType(EKEntityType type) noexcept;
   // Asks for access: at once from the policy when it already has an answer, else from
   // the installed prompt (granted without one), whose answer is recorded (not when the
   // prompt failed without granting: the next request asks again). The completion
-  // is called exactly once, later, on a thread of the platform's, never inside this call.
-  // An error is present when the prompt reports one or the answer cannot be recorded.
+  // is called exactly once, later, on a thread of the platform's, never inside this call
+  // (but for when no thread or no memory can be had to ask: then at once, not granted,
+  // with an EKErrorOutOfResources error). An error is present when the prompt reports
+  // one or the answer cannot be recorded.
   using AccessCompletion = std::function<void(bool granted, const std::shared_ptr<NSError>& error)>;
-  void requestAccessToEntityType(EKEntityType type, AccessCompletion completion);
+  void requestAccessToEntityType(EKEntityType type, AccessCompletion completion) noexcept;
 
   // The folder this store reads, and the one a new store would read now.
   const std::string& storeDirectory() const noexcept;
-  static std::string defaultStoreDirectory();
+  static std::string defaultStoreDirectory() noexcept;
   // Which sources the store reads: its folder (unless ZRKEEL_CALENDAR_SOURCES leaves it
   // out), and Evolution Data Server (when the setting allows it and the session has it;
   // waits for its first reading, within its bound).
   bool readsStoreDirectory() const noexcept;
   bool readsEvolutionDataServer() const;
 
-  std::vector<std::shared_ptr<EKCalendar>> calendarsForEntityType(EKEntityType type) const;
-  std::shared_ptr<EKCalendar> defaultCalendarForNewEvents() const;
+  std::vector<std::shared_ptr<EKCalendar>> calendarsForEntityType(EKEntityType type) const noexcept;
+
+  // The files and items left out of the folder's calendars, read as a search reads them
+  // (only what changed is read again), in the order of the calendars; none when the
+  // store does not read its folder.
+  std::vector<EKSkippedCalendarFile> skippedCalendarFiles() const noexcept;
+  // What the last read of the folder by any store of this process left out, the store
+  // of a calendar service (which its callers cannot reach) included; empty until one
+  // has read it.
+  static std::vector<EKSkippedCalendarFile> skippedCalendarFilesInDirectory(const std::string& directory) noexcept;
+  std::shared_ptr<EKCalendar> defaultCalendarForNewEvents() const noexcept;
 
   std::shared_ptr<EKEventPredicate> predicateForEventsWithStartDate(
       NSDate startDate, NSDate endDate,
-      const std::optional<std::vector<std::shared_ptr<EKCalendar>>>& calendars) const;
+      const std::optional<std::vector<std::shared_ptr<EKCalendar>>>& calendars) const noexcept;
   // Calls the block for each event or occurrence that overlaps the predicate's period,
   // in start order (ties by calendar file name, then by position in the file), until
   // the block sets *stop. Returns after the last call. The block may use the store.
   using EventBlock = std::function<void(const std::shared_ptr<EKEvent>& event, bool* stop)>;
   void enumerateEventsMatchingPredicate(const std::shared_ptr<EKEventPredicate>& predicate,
-                                        const EventBlock& block) const;
+                                        const EventBlock& block) const noexcept;
   std::vector<std::shared_ptr<EKEvent>> eventsMatchingPredicate(
-      const std::shared_ptr<EKEventPredicate>& predicate) const;
+      const std::shared_ptr<EKEventPredicate>& predicate) const noexcept;
 
   // Adds a new event to its calendar. commit false keeps it until commit(). Writes a
-  // fresh UID and DTSTAMP; times are written in UTC. Fails (false with *error) without
+  // fresh UID and DTSTAMP. An all-day event's days are DATE values (from the local date
+  // of its start to the first local midnight at or after its end, at least one day); a
+  // timed event with a timeZone has wall-clock times of that zone under its TZID, with
+  // the zone's VTIMEZONE (the file's own when it defines that TZID); other times, and
+  // an instant no wall-clock time of the zone names (the second pass through an autumn
+  // overlap), are written in UTC. Fails (false with *error) without
   // a calendar, start or end, when the end is before the start, for dates outside the
   // years 0001 to 9999, for texts holding a NUL character or a carriage return (which a
   // calendar file cannot keep exactly), when the calendar's file cannot be parsed or
@@ -149,11 +190,13 @@ class ZR_EXPORT EKEventStore : public NSObject {
   // does not create the event within ten seconds, and for events read from the store
   // (changing stored events is not supported).
   bool saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan span, bool commit,
-                 std::shared_ptr<NSError>* error);
-  bool commit(std::shared_ptr<NSError>* error);
+                 std::shared_ptr<NSError>* error) noexcept;
+  bool commit(std::shared_ptr<NSError>* error) noexcept;
 
   ZR_HIDDEN Impl& impl() const noexcept { return *impl_; }
 
  private:
+  // saveEvent, which throws when memory runs out.
+  ZR_HIDDEN bool save(const std::shared_ptr<EKEvent>& event, bool commitNow, std::shared_ptr<NSError>* error);
   std::shared_ptr<Impl> impl_;
 };

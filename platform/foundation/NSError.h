@@ -7,6 +7,12 @@
 #include "zrkeel/platform/foundation/NSTypes.h"
 #include "zrkeel/platform/Export.h"
 
+// The domains of errors the platform reports: the system's errno values, and the
+// platform's own codes.
+inline constexpr char NSPOSIXErrorDomain[] = "NSPOSIXErrorDomain";
+inline constexpr char NSCocoaErrorDomain[] = "NSCocoaErrorDomain";
+inline constexpr NSInteger NSFileWriteUnknownError = 512;
+
 // A failure reported by a platform operation: a domain, a code within it and a text
 // for people. description is the text the platform's error object gives when it is
 // printed: the domain, the code and the localized description together.

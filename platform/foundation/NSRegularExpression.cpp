@@ -75,7 +75,7 @@ std::shared_ptr<NSRegularExpression> NSRegularExpression::initWithPattern(const 
   std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(toUnicode(pattern), flags, parseError, status));
   if (U_FAILURE(status) || !compiled) {
     if (error) {
-      *error = NSError::errorWithDomain("NSCocoaErrorDomain", 2048,
+      *error = NSError::errorWithDomain(NSCocoaErrorDomain, 2048,
                                         "The value \xE2\x80\x9C" + pattern + "\xE2\x80\x9D is invalid (" +
                                             u_errorName(status) + ").");
     }

@@ -8,7 +8,9 @@
 
 namespace {
 
+using zrkeel::platform::iconservices::BuiltInIcon;
 using zrkeel::platform::iconservices::IconTheme;
+using zrkeel::platform::iconservices::ThemedIconFiles;
 
 // The theme names of the system icons. The freedesktop icon names have no emblem for
 // the mounted, caution and script badges: a mounted volume shows the hard-disk icon, a
@@ -28,16 +30,31 @@ std::vector<std::string> systemIconNames(OSType type) {
   }
 }
 
-OSErr themedIcon(std::vector<std::string> names, IconRef* out) {
-  auto files = IconTheme::shared().lookup(names);
-  if (!files) {
-    *out = nullptr;
-    return noIconDataAvailableErr;
+// The built-in drawing a themed icon falls back to: the generic document or folder.
+BuiltInIcon builtInIconForType(OSType type) {
+  switch (type) {
+    case kGenericDocumentIcon: return BuiltInIcon::document;
+    case kGenericFolderIcon: return BuiltInIcon::folder;
+    default: return BuiltInIcon::none;
   }
+}
+
+// A themed icon of the names, drawn as the built-in icon when none of what the themes
+// hold for it can be drawn. When the themes hold none of the names, the built-in icon
+// alone, or noIconDataAvailableErr for an icon without one.
+OSErr themedIcon(std::vector<std::string> names, BuiltInIcon fallback, bool fallbackWhenAbsent, IconRef* out) {
+  auto files = IconTheme::shared().lookup(names);
+  *out = nullptr;
+  if (!files && !(fallbackWhenAbsent && fallback != BuiltInIcon::none)) return noIconDataAvailableErr;
   auto icon = std::make_shared<OpaqueIconRef>();
-  icon->key = files->name + "\n" + files->files.front().path;
+  // Icons that would draw the same files in the same order, falling back alike, look the same.
+  icon->key = "built-in " + std::to_string(static_cast<int>(fallback));
+  if (files) {
+    for (const ThemedIconFiles& theme : files->themes) icon->key += "\n" + theme.name + "\n" + theme.files.front().path;
+  }
   icon->names = std::move(names);
   icon->files = std::move(files);
+  icon->fallback = fallback;
   *out = std::move(icon);
   return noErr;
 }
@@ -52,11 +69,15 @@ std::vector<std::string> themedNames(GIcon* icon) {
   return names;
 }
 
+BuiltInIcon builtInIconForContentType(const gchar* contentType) {
+  return g_content_type_is_a(contentType, "inode/directory") ? BuiltInIcon::folder : BuiltInIcon::document;
+}
+
 OSErr iconForContentType(const gchar* contentType, IconRef* out) {
   GIcon* icon = g_content_type_get_icon(contentType);
   std::vector<std::string> names = themedNames(icon);
   if (icon) g_object_unref(icon);
-  return themedIcon(std::move(names), out);
+  return themedIcon(std::move(names), builtInIconForContentType(contentType), false, out);
 }
 
 }  // namespace
@@ -66,7 +87,7 @@ OSErr GetIconRef(FSVolumeRefNum vRefNum, OSType creator, OSType iconType, IconRe
   *theIconRef = nullptr;
   std::vector<std::string> names = systemIconNames(iconType);
   if (vRefNum != kOnSystemDisk || creator != kSystemIconsCreator || names.empty()) return noSuchIconErr;
-  return themedIcon(std::move(names), theIconRef);
+  return themedIcon(std::move(names), builtInIconForType(iconType), true, theIconRef);
 }
 
 OSErr CompositeIconRef(const IconRef& backgroundIconRef, const IconRef& foregroundIconRef,
@@ -100,9 +121,11 @@ OSErr GetIconRefFromFileInfo(const FSRef* inRef, UniCharCount /*inFileNameLength
   std::vector<std::string> names;
   if (g_file_info_has_attribute(info, G_FILE_ATTRIBUTE_STANDARD_ICON)) names = themedNames(g_file_info_get_icon(info));
   OSErr result = noErr;
+  const char* type = g_file_info_get_content_type(info);
   if (!names.empty()) {
-    result = themedIcon(std::move(names), outIconRef);
-  } else if (const char* type = g_file_info_get_content_type(info)) {
+    const BuiltInIcon fallback = type ? builtInIconForContentType(type) : BuiltInIcon::document;
+    result = themedIcon(std::move(names), fallback, false, outIconRef);
+  } else if (type) {
     result = iconForContentType(type, outIconRef);
   } else {
     result = noIconDataAvailableErr;

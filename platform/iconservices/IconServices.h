@@ -20,6 +20,12 @@
 // are found in $XDG_DATA_HOME/icons, ~/.icons and the icons folder of each of
 // $XDG_DATA_DIRS; unthemed icons in /usr/share/pixmaps. The theme is read once per
 // process, on first use; everything here is thread-safe.
+//
+// An icon is drawn from the file that suits its size best. A file that cannot be drawn
+// (not an image, truncated, an SVG asking for more work than an icon may take, a PNG of
+// more than 2048 x 2048 pixels) or that draws nothing gives way to the theme's other
+// files for the icon, then to the next theme's, and in the end to the generic document
+// or folder drawn by the library (badges draw nothing then).
 struct OpaqueIconRef;
 using IconRef = std::shared_ptr<const OpaqueIconRef>;
 
@@ -48,8 +54,10 @@ inline constexpr OSErr noIconDataAvailableErr = -2582;
 
 // The system icon of a type (one of the types above) from the system disk with the
 // system creator; noSuchIconErr for any other volume, creator or type, and
-// noIconDataAvailableErr when the theme holds none of its names. *theIconRef is set to
-// the icon, or to absent on failure.
+// noIconDataAvailableErr when the theme holds none of a badge's names. The generic
+// document and folder icons are always there: when no theme holds them, or none of the
+// theme files can be drawn, they are the library's own drawings (a white page, a blue
+// folder). *theIconRef is set to the icon, or to absent on failure.
 ZR_EXPORT OSErr GetIconRef(FSVolumeRefNum vRefNum, OSType creator, OSType iconType, IconRef* theIconRef);
 
 // A new icon: the foreground scaled to half the background's size over the lower-left

@@ -12,6 +12,7 @@
 #include "tests/calendar/CalendarPeerTesting.h"
 #include "zrkeel/platform/foundation/NSNotificationCenter.h"
 #include "tests/support/RadicaleServer.h"
+#include "tests/support/ToolRunner.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST_F(CalDAVSync, AnEventPutOnTheServerArrivesIsFoundAndAnnouncedOnce) {
       &observer, [&](const std::shared_ptr<NSNotification>&) { ++changes; }, ZREventStoreChanged(), nullptr);
   sync();
   EXPECT_TRUE(waitUntil([&] { return changes >= 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  drainFolderWatches();
   EXPECT_EQ(changes, 1);
   NSNotificationCenter::defaultCenter().removeObserver(&observer);
   EXPECT_EQ(meetingLines(*kit_, "2026-03-01T00:00Z", "2026-04-01T00:00Z"),
@@ -139,6 +140,97 @@ TEST_F(CalDAVSync, AConflictEndsAsTheSyncRuleSaysAndStaysReadable) {
     EXPECT_EQ(meetingLines(*kit_, "2026-03-01T00:00Z", "2026-04-01T00:00Z"), found) << c.rule;
     EXPECT_EQ(titlesIn(curl({collection_ + uid + ".ics"}).out), std::vector<std::string>{c.winner}) << c.rule;
   }
+}
+
+// The text of the README's first fenced block of that kind after the heading; empty
+// when there is none.
+std::string readmeBlock(const std::string& heading, const std::string& kind, int skip = 0) {
+  std::string readme = readAll(ZRKEEL_README);
+  std::size_t at = readme.find("\n" + heading + "\n");
+  if (at == std::string::npos) return {};
+  for (int i = 0; i <= skip; ++i) {
+    at = readme.find("\n```" + kind + "\n", at + 1);
+    if (at == std::string::npos) return {};
+  }
+  at = readme.find('\n', at + 1) + 1;
+  return readme.substr(at, readme.find("\n```\n", at) - at + 1);
+}
+
+// The README's sync section pasted by a newcomer who has already tried the calendar
+// section's first add (so the store holds a single-file calendar): its configuration,
+// with this server's account in its last three lines, and its commands, run by a shell
+// as written, answering discover's questions. The tool's event must reach the server,
+// and calendar list must say which calendar is synced and that it is the default.
+TEST(CalDAVReadme, TheSyncSectionRunsAsWrittenAndTheToolsEventReachesTheServer) {
+  ASSERT_FALSE(toolPath().empty()) << "ZRKEEL_TOOL is not set";
+  TemporaryDirectory root;
+  std::string home = root.file("home");
+  std::filesystem::create_directories(home + "/.config/vdirsyncer");
+  std::filesystem::create_directories(root.file("runtime"));
+  for (const char* name : {"ZRKEEL_CALENDAR_DIR", "ZRKEEL_CALENDAR_SOURCES", "VDIRSYNCER_CONFIG",
+                           "DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_DIRS"}) {
+    unsetenv(name);
+  }
+  std::string tools = toolPath().substr(0, toolPath().find_last_of('/'));
+  const std::vector<std::string> shell = {
+      "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
+      "XDG_RUNTIME_DIR=" + root.file("runtime"), "TZ=UTC", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+      "PATH=" + tools + ":" + std::getenv("PATH")};
+  std::string answers;
+  for (int i = 0; i < 20; ++i) answers += "y\n";
+  auto run = [&](const std::string& script) { return runPeer({"/bin/sh", "-e", "-c", script}, shell, answers); };
+
+  RadicaleServer server(root.file("radicale"));
+  ASSERT_TRUE(server.running()) << server.error();
+  auto curl = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"curl", "-sS", "--max-time", "20", "-u", "alice:unused"});
+    return runPeer(arguments, shell);
+  };
+  std::string personal = server.baseURL() + "/alice/personal/";
+  ASSERT_EQ(curl({"-X", "MKCALENDAR", personal, "-o", "/dev/null", "-w", "%{http_code}"}).out, "201");
+  ASSERT_EQ(curl({"-X", "PROPPATCH", personal, "-H", "Content-Type: application/xml", "--data",
+                  "<?xml version=\"1.0\"?><D:propertyupdate xmlns:D=\"DAV:\"><D:set><D:prop>"
+                  "<D:displayname>Personal</D:displayname></D:prop></D:set></D:propertyupdate>",
+                  "-o", "/dev/null", "-w", "%{http_code}"})
+                .out,
+            "207");
+
+  // The calendar section first: its first add makes Calendar.ics.
+  std::string calendarSection = readmeBlock("## The calendar", "sh", 1);
+  std::size_t add = calendarSection.find("zrkeel calendar add");
+  ASSERT_NE(add, std::string::npos) << calendarSection;
+  auto first = run(calendarSection.substr(add, calendarSection.find('\n', add) - add));
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_TRUE(std::filesystem::exists(home + "/.local/share/zrkeel/calendars/Calendar.ics"));
+
+  // The configuration as written, but for the account's three lines.
+  std::string config = readmeBlock("### Calendars on a CalDAV server, through vdirsyncer", "ini");
+  std::size_t account = config.find("url = ");
+  ASSERT_NE(account, std::string::npos) << config;
+  ASSERT_EQ(config.find("\n[", account), std::string::npos) << "the account's lines are not the last";
+  config = config.substr(0, account) + "url = \"" + server.baseURL() +
+           "/\"\nusername = \"alice\"\npassword = \"unused\"\n";
+  std::ofstream(home + "/.config/vdirsyncer/config") << config;
+
+  std::string commands = readmeBlock("### Calendars on a CalDAV server, through vdirsyncer", "sh");
+  auto ran = run(commands);
+  ASSERT_EQ(ran.status, 0) << commands << ran.out << ran.err;
+  std::size_t title = commands.find("--title \"");
+  ASSERT_NE(title, std::string::npos) << commands;
+  std::string added = commands.substr(title + 9, commands.find('"', title + 9) - title - 9);
+  EXPECT_EQ(titlesIn(curl({personal}).out), std::vector<std::string>{added});
+
+  // calendar list, as the section's commands printed it: the synced calendar under the
+  // server's title is the default; the single file stays the store's own.
+  std::string calendars = home + "/.local/share/zrkeel/calendars";
+  EXPECT_NE(ran.out.find("Personal\tvdir\t" + calendars + "/personal\tsaves\tsynced by vdirsyncer pair account\t"
+                         "default\n"),
+            std::string::npos)
+      << ran.out;
+  EXPECT_NE(ran.out.find("Calendar\tfile\t" + calendars + "/Calendar.ics\tsaves\tlocal\n"), std::string::npos)
+      << ran.out;
+  EXPECT_NE(ran.out.find("added: " + added + ", "), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("to calendar Personal (" + calendars + "/personal)"), std::string::npos) << ran.out;
 }
 
 }  // namespace

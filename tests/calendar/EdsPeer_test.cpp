@@ -101,9 +101,12 @@ TEST_F(EdsPeer, TheToolListsEdsCalendarsAndAddsToTheOneItNames) {
   std::string work = newCalendar("Tool work");
   auto list = runTool({"calendar", "list"});
   ASSERT_EQ(list.status, 0) << list.err;
-  EXPECT_NE(list.out.find("Tool work\tEDS\t" + work + "\tsaves\n"), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("Personal\tEDS\tsystem-calendar\tsaves\tdefault\n"), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("Birthdays & Anniversaries\tEDS\tbirthdays\tread-only\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("Tool work\tEDS\t" + work + "\tsaves\tkept by EDS\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("Personal\tEDS\tsystem-calendar\tsaves\tkept by EDS\tdefault\n"), std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("Birthdays & Anniversaries\tEDS\tbirthdays\tread-only\tkept by EDS\n"),
+            std::string::npos)
+      << list.out;
 
   auto added = runTool({"calendar", "add", "--title", "Tool meeting m5-6-7", "--start", "2027-07-01T10:00Z", "--end",
                         "2027-07-01T11:00Z", "--notes", "from the tool", "--calendar", "Tool work"});

@@ -1,7 +1,9 @@
 // The offscreen drawing layer: focus, contexts per thread, compositing, limits, PNG.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "zrkeel/platform/appkit/NSGraphics.h"
 #include "zrkeel/platform/appkit/NSGraphicsContext.h"
 #include "zrkeel/platform/appkit/NSImage.h"
+#include "zrkeel/platform/foundation/NSError.h"
 #include "tests/support/ImageTesting.h"
 #include "tests/support/PNGFiles.h"
 
@@ -327,6 +330,29 @@ TEST(DrawingLayerTest, PNGRoundTripKeepsPixels) {
   EXPECT_TRUE(pixelIs(*read, {2, 1}, {0, 0, 255, 128}));
   EXPECT_EQ(NSImage::initWithContentsOfFile(dir.file("missing.png")), nullptr);
   EXPECT_FALSE(image->writeToPNGFile(dir.file("no/such/folder/a.png")));
+}
+
+TEST(DrawingLayerTest, PNGWritesThatFailSayWhy) {
+  zrkeel::testing::TemporaryDirectory dir;
+  auto image = solidImage({3, 2}, {10, 200, 30, 255});
+  struct Case {
+    std::string path;
+    int code;
+  };
+  const Case cases[] = {{"/dev/full", ENOSPC}, {dir.file("no/such/folder/a.png"), ENOENT}, {dir.path(), EISDIR}};
+  for (const Case& c : cases) {
+    std::shared_ptr<NSError> error;
+    EXPECT_FALSE(image->writeToPNGFile(c.path, &error)) << c.path;
+    ASSERT_NE(error, nullptr) << c.path;
+    EXPECT_EQ(error->domain(), NSPOSIXErrorDomain);
+    EXPECT_EQ(error->code(), c.code) << c.path;
+    EXPECT_EQ(error->localizedDescription(), std::strerror(c.code));
+  }
+  std::shared_ptr<NSError> error;
+  EXPECT_FALSE(NSImage(CGSize{0, 0}).writeToPNGFile(dir.file("empty.png"), &error));
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->domain(), NSCocoaErrorDomain);
+  EXPECT_EQ(error->code(), NSFileWriteUnknownError);
 }
 
 TEST(DrawingLayerTest, PNGFilesOfMorePixelsThanTheLimitAreRefusedFromTheirHeader) {

@@ -19,6 +19,7 @@
 #include "tests/calendar/CalendarTesting.h"
 #include "zrkeel/platform/eventkit/EKEventStore.h"
 #include "zrkeel/platform/foundation/NSNotificationCenter.h"
+#include "platform/eventkit/detail/EventStoreImpl.h"
 
 extern char** environ;
 
@@ -28,6 +29,7 @@ using zrkeel::testing::calendarText;
 using zrkeel::testing::CalendarEnvironment;
 using zrkeel::testing::readAll;
 using zrkeel::testing::utc;
+using zrkeel::testing::drainFolderWatches;
 using zrkeel::testing::waitUntil;
 
 struct Seen {
@@ -405,6 +407,48 @@ TEST(EKEventStore, SkipsAnUnparseableFileAndNeverRewritesIt) {
   EXPECT_EQ(store->defaultCalendarForNewEvents()->title(), "Good");
 }
 
+// Files and items left out whole are told, with why: beyond the size limits (files of
+// 512 MiB, items of 64 MiB; sparse here), or not a calendar. The rest is searched, and
+// what is gone is no longer told.
+TEST(EKEventStore, TellsWhatItLeftOutAndWhy) {
+  CalendarEnvironment env;
+  const std::string work = env.calendars + "/work";
+  std::filesystem::create_directories(work);
+  const std::string meeting = "BEGIN:VEVENT\r\nUID:m\r\nDTSTART:20260302T090000Z\r\nSUMMARY:kept\r\nEND:VEVENT\r\n";
+  env.writeCalendar("item.ics", "", meeting, work);
+  env.writeCalendar("big.ics", "", meeting, work);
+  std::filesystem::resize_file(work + "/big.ics", std::uintmax_t{100} << 20);
+  env.writeCalendar("Huge.ics", "Huge", meeting);
+  std::filesystem::resize_file(env.calendars + "/Huge.ics", std::uintmax_t{600} << 20);
+  std::ofstream(env.calendars + "/Broken.ics") << "not a calendar\n";
+  std::ofstream(work + "/broken.ics") << "not a calendar either\n";
+
+  auto store = std::make_shared<EKEventStore>();
+  const std::vector<EKSkippedCalendarFile> expected = {
+      {env.calendars + "/Broken.ics", "not an iCalendar calendar the store can read"},
+      {env.calendars + "/Huge.ics", "larger than the 512 MiB a calendar file may have (600 MiB)"},
+      {work + "/big.ics", "larger than the 64 MiB a calendar item may have (100 MiB)"},
+      {work + "/broken.ics", "not an iCalendar calendar the store can read"},
+  };
+  EXPECT_EQ(titles(eventsBetween(store, "2026-03-02T00:00Z", "2026-03-03T00:00Z")),
+            (std::vector<std::string>{"kept@2026-03-02T09:00:00Z"}));
+  EXPECT_EQ(EKEventStore::skippedCalendarFilesInDirectory(env.calendars), expected);
+  EXPECT_EQ(store->skippedCalendarFiles(), expected);
+  const std::size_t reads = store->impl().filesRead;
+  EXPECT_EQ(store->skippedCalendarFiles(), expected);
+  EXPECT_EQ(store->impl().filesRead, reads);  // what was left out is not read again, unchanged
+
+  std::filesystem::remove(work + "/big.ics");
+  std::filesystem::remove(env.calendars + "/Huge.ics");
+  std::filesystem::remove(env.calendars + "/Broken.ics");
+  const std::vector<EKSkippedCalendarFile> rest = {expected.back()};
+  EXPECT_EQ(store->skippedCalendarFiles(), rest);
+  EXPECT_EQ(EKEventStore::skippedCalendarFilesInDirectory(env.calendars), rest);
+  std::filesystem::remove(work + "/broken.ics");
+  EXPECT_TRUE(store->skippedCalendarFiles().empty());
+  EXPECT_TRUE(EKEventStore::skippedCalendarFilesInDirectory(env.calendars).empty());
+}
+
 // libical reads these in part: it drops or replaces what it cannot parse, so writing the
 // calendar back would lose those lines.
 TEST(EKEventStore, NeverRewritesAFileLibicalReadsOnlyInPart) {
@@ -549,7 +593,7 @@ TEST(EKEventStore, PostsOneChangeForAnOutsideEditAndOneForItsOwnSave) {
   env.writeCalendar("outside.ics", "Outside",
                     "BEGIN:VEVENT\r\nUID:o\r\nDTSTART:20260302T090000Z\r\nSUMMARY:o\r\nEND:VEVENT\r\n");
   ASSERT_TRUE(waitUntil([&] { return mine == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  drainFolderWatches();
   EXPECT_EQ(mine, 1);
   EXPECT_EQ(anyStore, 2);  // once per store
 
@@ -560,7 +604,7 @@ TEST(EKEventStore, PostsOneChangeForAnOutsideEditAndOneForItsOwnSave) {
   ASSERT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, nullptr));
   EXPECT_EQ(mine, 2);  // posted by the save itself, before it returned
   ASSERT_TRUE(waitUntil([&] { return anyStore == 4; }));  // the other store notices the file
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  drainFolderWatches();
   EXPECT_EQ(mine, 2);
   EXPECT_EQ(anyStore, 4);
   NSNotificationCenter::defaultCenter().removeObserver(&observer);
@@ -583,7 +627,7 @@ TEST(EKEventStore, PostsOneChangeForUpperCaseFilesAndForAReplacedFolder) {
     change();
     ++expected;
     ASSERT_TRUE(waitUntil([&] { return changes == expected; })) << changes;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    drainFolderWatches();
     EXPECT_EQ(changes, expected);
   };
   const std::string body = "BEGIN:VEVENT\r\nUID:u\r\nDTSTART:20260302T090000Z\r\nSUMMARY:u\r\nEND:VEVENT\r\n";
@@ -628,6 +672,35 @@ TEST(EKEventStore, ASaveRemovesTheTemporaryFilesOfDeadWriters) {
   ASSERT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, nullptr));
   EXPECT_FALSE(std::filesystem::exists(orphan));
   EXPECT_TRUE(std::filesystem::exists(live));
+  ::close(held);
+}
+
+// Adds killed midway in a vdir calendar leave temporaries named after their own events:
+// the store's first save into the folder removes every one nobody holds, and nothing
+// else that is hidden there.
+TEST(EKEventStore, AVdirSaveRemovesTheTemporaryItemsOfDeadWriters) {
+  CalendarEnvironment env;
+  const std::string work = env.calendars + "/work";
+  std::filesystem::create_directories(work);
+  std::ofstream(work + "/displayname") << "Work\n";
+  const std::string dead[] = {work + "/.a1@zrkeel.ics.a1B2c3", work + "/.b2@zrkeel.ics.Qw3rTy", work + "/.c3.ICS.000000"};
+  const std::string kept[] = {work + "/.d4@zrkeel.ics.z9Y8x7",  // a live writer's: locked
+                              work + "/.e5@zrkeel.ics.tmp",     // not a name mkostemp makes
+                              work + "/.vdirsyncer-state", work + "/.notes.txt.a1B2c3"};
+  for (const std::string& path : dead) std::ofstream(path) << "BEGIN:VCALENDAR\r\n";
+  for (const std::string& path : kept) std::ofstream(path) << "BEGIN:VCALENDAR\r\n";
+  int held = ::open(kept[0].c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto store = std::make_shared<EKEventStore>();
+  auto event = EKEvent::eventWithEventStore(store);
+  event->setStartDate(utc("2026-03-02T09:00Z"));
+  event->setEndDate(utc("2026-03-02T10:00Z"));
+  event->setCalendar(store->defaultCalendarForNewEvents());
+  ASSERT_EQ(event->calendar()->calendarIdentifier(), work);
+  ASSERT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, nullptr));
+  for (const std::string& path : dead) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  for (const std::string& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
   ::close(held);
 }
 

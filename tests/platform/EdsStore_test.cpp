@@ -162,6 +162,46 @@ TEST_F(EdsStore, SavesAnEventThePeerReadsBackExactly) {
             (std::vector<std::string>{"2026-03-02T09:00 Planning m12-345-678"}));
 }
 
+// An all-day event is a DATE for EDS too, and a zoned one keeps its TZID: EDS's own
+// instances of it (through libical's built-in zone) start where the store says.
+TEST_F(EdsStore, SavesAllDayAndZonedEventsThePeerReadsAsDatesAndInTheirZone) {
+  std::string work = newCalendar("Zoned work");
+  auto store = std::make_shared<EKEventStore>();
+  auto calendar = calendarTitled(*store, "Zoned work");
+  ASSERT_TRUE(calendar);
+  auto allDay = newEvent(store, calendar, "Offsite", "2026-03-02T00:00Z", "2026-03-04T00:00Z");
+  allDay->setAllDay(true);
+  auto zoned = newEvent(store, calendar, "Standup", "2026-03-02T14:00Z", "2026-03-02T14:15Z");
+  zoned->setTimeZone(NSTimeZone::timeZoneWithName("America/New_York"));
+  for (const auto& event : {allDay, zoned}) {
+    std::shared_ptr<NSError> error;
+    ASSERT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, &error)) << (error ? error->description() : "");
+  }
+  auto answers = peer({{{"op", "get"}, {"calendar", work}, {"uid", *allDay->eventIdentifier()}},
+                       {{"op", "get"}, {"calendar", work}, {"uid", *zoned->eventIdentifier()}},
+                       {{"op", "instances"}, {"calendar", work}, {"uid", *zoned->eventIdentifier()},
+                        {"from", unixTime("2026-03-01T00:00Z")}, {"to", unixTime("2026-03-05T00:00Z")}}});
+  const Json& day = answers.at(0).at("components").at(0);
+  EXPECT_EQ(day.at("dtstart").value("value", ""), "20260302");
+  EXPECT_EQ(day.at("dtend").value("value", ""), "20260304");
+  const Json& meeting = answers.at(1).at("components").at(0);
+  EXPECT_EQ(meeting.at("dtstart").value("value", ""), "20260302T090000");
+  EXPECT_EQ(meeting.at("dtstart").value("tzid", ""), "America/New_York");
+  EXPECT_EQ(meeting.at("dtend").value("value", ""), "20260302T091500");
+  EXPECT_EQ(peerInstances(answers.at(2)), (std::vector<std::string>{"2026-03-02T14:00 Standup"}));
+
+  auto fresh = std::make_shared<EKEventStore>();
+  auto read = fresh->eventsMatchingPredicate(fresh->predicateForEventsWithStartDate(
+      utc("2026-03-01T00:00Z"), utc("2026-03-05T00:00Z"), std::vector{calendarTitled(*fresh, "Zoned work")}));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_TRUE(read[0]->isAllDay());
+  EXPECT_EQ(read[0]->endDate(), utc("2026-03-04T00:00Z"));
+  EXPECT_FALSE(read[1]->isAllDay());
+  ASSERT_TRUE(read[1]->timeZone());
+  EXPECT_EQ(read[1]->timeZone()->name(), "America/New_York");
+  EXPECT_EQ(read[1]->startDate(), utc("2026-03-02T14:00Z"));
+}
+
 TEST_F(EdsStore, RefusesToSaveIntoAReadOnlyCalendar) {
   auto store = std::make_shared<EKEventStore>();
   auto birthdays = calendarTitled(*store, "Birthdays & Anniversaries");

@@ -2,18 +2,22 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "zrkeel/platform/appkit/NSImage.h"
+#include "zrkeel/platform/appkit/NSWorkspace.h"
 #include "zrkeel/platform/iconservices/FSRef.h"
 #include "zrkeel/platform/iconservices/IconServices.h"
+#include "tests/support/PNGFiles.h"
 #include "tests/support/TemporaryDesktop.h"
 
 namespace {
 
 using namespace zrkeel::testing;
+namespace fs = std::filesystem;
 
 TEST(IconServicesLauncher, RunsUnderATemporaryDesktop) {
   if (!TemporaryDesktop::current().empty()) GTEST_SKIP() << "already under one";
@@ -201,6 +205,159 @@ TEST_F(IconServices, CompositesNeedBothIcons) {
   EXPECT_EQ(composite, nullptr);
   EXPECT_EQ(CompositeIconRef(document, badge, &composite), noErr);
   EXPECT_EQ(IconRefGetThemeNames(composite), IconRefGetThemeNames(document));
+}
+
+// SVG documents of a red square with the given prologue, attributes of the root, and
+// content after the square.
+std::string redSquareSvg(const std::string& prologue, const std::string& attributes, const std::string& content) {
+  return prologue + "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " +
+         attributes + "><rect x=\"2\" y=\"2\" width=\"12\" height=\"12\" fill=\"#ff0000\"/>" + content + "</svg>\n";
+}
+
+// A group drawing a red square fan^levels times through <use> elements, each level
+// using the one below fan times.
+std::string usedSquares(int levels, int fan) {
+  std::string svg = "<defs><rect id=\"l0\" width=\"1\" height=\"1\" fill=\"#ff0000\"/>";
+  for (int level = 1; level <= levels; ++level) {
+    svg += "<g id=\"l" + std::to_string(level) + "\">";
+    for (int i = 0; i < fan; ++i) svg += "<use xlink:href=\"#l" + std::to_string(level - 1) + "\"/>";
+    svg += "</g>";
+  }
+  return svg + "</defs><use xlink:href=\"#l" + std::to_string(levels) + "\"/>";
+}
+
+// A theme file that cannot be drawn, under a name the test theme holds ahead of the
+// name Adwaita has a picture for (the first name of the MIME type's icon names).
+struct UnusableFile {
+  const char* kind;
+  const char* mimeType;
+  const char* name;      // in the test theme, whose index lists its folder first
+  const char* fallback;  // Adwaita's
+  bool png;
+};
+
+const UnusableFile kUnusableFiles[] = {
+    {"truncated", "image/png", "image-png", "image-x-generic", false},
+    {"garbage", "audio/mpeg", "audio-mpeg", "audio-x-generic", false},
+    {"empty", "font/ttf", "font-ttf", "font-x-generic", false},
+    {"NaN view box", "text/html", "text-html", "text-html", false},
+    {"entity bomb", "application/zip", "application-zip", "package-x-generic", false},
+    {"not an SVG document", "application/x-addon", "application-x-addon", "application-x-addon", false},
+    {"10^7 uses", "application/x-executable", "application-x-executable", "application-x-executable", false},
+    {"262,144 uses", "application/x-sharedlib", "application-x-sharedlib", "application-x-sharedlib", false},
+    {"kernel librsvg aborts on", "application/x-firmware", "application-x-firmware", "application-x-firmware", false},
+    {"PNG of 4096 x 4096 pixels", "application/x-cd-image", "application-x-cd-image", "application-x-generic", true},
+};
+
+std::string unusableContent(const std::string& kind) {
+  const std::string square = redSquareSvg("", "width=\"16\" height=\"16\" viewBox=\"0 0 16 16\"", "");
+  if (kind == "truncated") return square.substr(0, 60);
+  if (kind == "garbage") {
+    static constexpr char kGarbage[] = "\x8f\x02\x00 not a picture \xff\xfe";
+    return std::string(kGarbage, sizeof kGarbage - 1);
+  }
+  if (kind == "empty") return "";
+  if (kind == "NaN view box") return redSquareSvg("", "width=\"16\" height=\"16\" viewBox=\"0 0 NaN NaN\"", "");
+  if (kind == "entity bomb") {
+    std::string entities = "<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
+    for (char c = 'b'; c <= 'j'; ++c) {
+      entities += std::string("<!ENTITY ") + c + " \"";
+      for (int i = 0; i < 10; ++i) entities += std::string("&") + static_cast<char>(c - 1) + ";";
+      entities += "\">";
+    }
+    return redSquareSvg("<?xml version=\"1.0\"?><!DOCTYPE svg [" + entities + "]>", "width=\"16\" height=\"16\"",
+                        "<text>&j;</text>");
+  }
+  if (kind == "not an SVG document") return "<html><body>a page, not a picture</body></html>\n";
+  if (kind == "10^7 uses") return redSquareSvg("", "width=\"16\" height=\"16\"", usedSquares(7, 10));
+  // Few enough for librsvg's own limit (500,000 references): it draws them, for seconds.
+  if (kind == "262,144 uses") return redSquareSvg("", "width=\"16\" height=\"16\"", usedSquares(6, 8));
+  if (kind == "kernel librsvg aborts on") {
+    std::string kernel;
+    for (int i = 0; i < 401; ++i) kernel += "1 ";
+    return redSquareSvg("", "width=\"16\" height=\"16\"",
+                        "<filter id=\"f\"><feConvolveMatrix order=\"401 1\" kernelMatrix=\"" + kernel +
+                            "\"/></filter><rect width=\"16\" height=\"16\" filter=\"url(#f)\"/>");
+  }
+  return "";
+}
+
+// The test theme with a file that cannot be drawn for each of the kinds above, and its
+// generic document's SVG (drawn red) replaced by garbage beside its 16-pixel PNG (green).
+TEST(IconFallbackLauncher, RunsUnderADesktopWithUnusableThemeFiles) {
+  if (!TemporaryDesktop::current().empty()) GTEST_SKIP() << "already under one";
+  TemporaryDesktop desktop;
+  const fs::path theme = fs::path(desktop.root()) / "data/icons/ZRKeelTest";
+  for (const UnusableFile& file : kUnusableFiles) {
+    if (file.png) {
+      writeBlackPNG((theme / "16x16/mimetypes" / (std::string(file.name) + ".png")).string(), 4096, 4096);
+    } else {
+      std::ofstream(theme / "scalable/mimetypes" / (std::string(file.name) + ".svg"), std::ios::binary)
+          << unusableContent(file.kind);
+    }
+  }
+  std::ofstream(theme / "scalable/mimetypes/text-x-generic.svg") << "<svg";
+  EXPECT_TRUE(desktop.runTests("IconFallback.*"));
+}
+
+class IconFallback : public IconServices {};
+
+TEST_F(IconFallback, UnusableFilesGiveWayToTheNextTheme) {
+  for (const UnusableFile& file : kUnusableFiles) {
+    IconRef icon;
+    ASSERT_EQ(GetIconRefFromTypeInfo(kSystemIconsCreator, 0, std::nullopt, std::string(file.mimeType), 0, &icon), noErr)
+        << file.kind;
+    const std::vector<std::string> names = IconRefGetThemeNames(icon);
+    ASSERT_NE(std::find(names.begin(), names.end(), file.name), names.end()) << file.kind;
+    const std::string expected = themePNGForNames(root(), {file.fallback}, 128);
+    ASSERT_NE(expected.find("Adwaita"), std::string::npos) << file.kind << ": " << expected;
+    EXPECT_LT(meanDifference(*NSImage::initWithIconRef(icon), *scaledPNG(expected, 128), {{0, 0}, {128, 128}}), 1.0)
+        << file.kind << " should give way to " << expected;
+  }
+}
+
+TEST_F(IconFallback, AnUnusableFileGivesWayToTheSameThemesOtherFiles) {
+  // The generic document's SVG is garbage: its 16-pixel green PNG, drawn larger.
+  IconRef document;
+  ASSERT_EQ(GetIconRef(kOnSystemDisk, kSystemIconsCreator, kGenericDocumentIcon, &document), noErr);
+  auto image = NSImage::initWithIconRef(document);
+  EXPECT_TRUE(pixelIs(*image, {64, 64}, kGreen, 2));
+  EXPECT_TRUE(pixelIs(*image, {8, 120}, kGreen, 2));
+}
+
+// No theme at all: the test theme, Adwaita and hicolor all gone.
+TEST(NoIconThemeLauncher, RunsUnderADesktopWithoutThemes) {
+  if (!TemporaryDesktop::current().empty()) GTEST_SKIP() << "already under one";
+  TemporaryDesktop desktop;
+  const fs::path root = desktop.root();
+  for (const char* theme : {"data/icons/ZRKeelTest", "share/icons/Adwaita", "share/icons/hicolor"}) {
+    fs::remove_all(root / theme);
+  }
+  EXPECT_TRUE(desktop.runTests("NoIconTheme.*"));
+}
+
+class NoIconTheme : public IconServices {};
+
+TEST_F(NoIconTheme, GenericIconsAreTheBuiltInDrawings) {
+  IconRef document, folder, badge;
+  ASSERT_EQ(GetIconRef(kOnSystemDisk, kSystemIconsCreator, kGenericDocumentIcon, &document), noErr);
+  ASSERT_EQ(GetIconRef(kOnSystemDisk, kSystemIconsCreator, kGenericFolderIcon, &folder), noErr);
+  EXPECT_EQ(GetIconRef(kOnSystemDisk, kSystemIconsCreator, kAliasBadgeIcon, &badge), noIconDataAvailableErr);
+  EXPECT_EQ(badge, nullptr);
+  auto page = NSImage::initWithIconRef(document);
+  EXPECT_TRUE(pixelIs(*page, {64, 60}, kWhite, 0));  // the page, between its lines
+  EXPECT_TRUE(pixelIs(*page, {8, 64}, kClear, 0));   // beside it
+  auto box = NSImage::initWithIconRef(folder);
+  EXPECT_GT(meanDifference(*page, *box, {{0, 0}, {128, 128}}), 5);
+  EXPECT_FALSE(pixelIs(*box, {64, 64}, kClear, 0));
+
+  // The workspace's icons of files and types fall back to them.
+  fs::create_directories(work("photos"));
+  writeFile(work("notes.txt"), "plain words\n");
+  auto workspace = NSWorkspace::sharedWorkspace();
+  EXPECT_EQ(meanDifference(*workspace->iconForFile(work("notes.txt")), *page, {{0, 0}, {128, 128}}), 0);
+  EXPECT_EQ(meanDifference(*workspace->iconForFileType("pdf"), *page, {{0, 0}, {128, 128}}), 0);
+  EXPECT_EQ(meanDifference(*workspace->iconForFile(work("photos")), *box, {{0, 0}, {128, 128}}), 0);
 }
 
 }  // namespace

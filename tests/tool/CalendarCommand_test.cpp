@@ -16,6 +16,7 @@
 
 #include "tests/support/ImageTesting.h"
 #include "tests/support/ToolRunner.h"
+#include "tests/support/WaitUntil.h"
 
 extern char** environ;
 
@@ -68,24 +69,150 @@ TEST_F(CalendarCommand, AddsAnEventAndListsItAsAMeeting) {
   EXPECT_NE(status.out.find("calendar: Calendar"), std::string::npos) << status.out;
 }
 
-TEST_F(CalendarCommand, BadArgumentsGiveOneLineAndAFailure) {
-  const char* cases[] = {
-      "meetings --from 2026-13-01 --to 2026-12-02",
-      "meetings --from 2026-03-01 --to tomorrow",
-      "add --title t --start 2026-03-01T25:00 --end 2026-03-01T10:00",
-      "add --start 2026-03-01 --end 2026-03-02",
-      "frobnicate",
-      "",
-      "status --json",
-      "meetings --from 2026-03-02 --to 2026-03-01",
+// Every refusal is one line on standard error, and nothing on standard output: bad
+// arguments exit with 2, a save the store refuses with 1.
+TEST_F(CalendarCommand, RefusalsSayWhatIsWrongInOneLineOnStandardError) {
+  const std::string forms =
+      "expected a day (2027-03-08), a time (2027-03-08T09:00, 2027-03-08T09:00:00-05:00) or a time in a zone "
+      "(2027-03-08T09:00[America/New_York])";
+  const std::string times = " --start 2026-03-02T09:00 --end 2026-03-02T10:00";
+  struct Case {
+    std::string args;
+    std::string err;
+    int status;
+  } cases[] = {
+      {"meetings --from 2026-13-01 --to 2026-12-02",
+       "bad date '2026-13-01' for --from: expected ISO 8601, for example 2026-12-23T10:30 or "
+       "2026-12-23T10:30:00+01:00",
+       2},
+      {"meetings --from 2026-03-02 --to 2026-03-01", "--from 2026-03-02 is later than --to 2026-03-01", 2},
+      {"frobnicate", "unknown calendar command 'frobnicate': expected status, list, create, add, meetings or watch", 2},
+      {"", "give one of status, list, create, add, meetings, watch", 2},
+      {"status --json", "option --json does not apply to 'status'", 2},
+      {"add --start 2026-03-01 --end 2026-03-02", "missing option --title", 2},
+      {"add --title t" + times + " extra", "unexpected argument 'extra'", 2},
+      {"add --title t --start 2026-03-02T10:00 --end 2026-03-02T09:00",
+       "--end 2026-03-02T09:00 is before --start 2026-03-02T10:00", 2},
+      {"add --title \"$(printf 'a\\rb')\"" + times,
+       "--title holds a carriage return, which a calendar file cannot keep", 2},
+      {"add --title t --notes \"$(printf 'x\\ry')\"" + times,
+       "--notes holds a carriage return, which a calendar file cannot keep", 2},
+      {"add --title t --start 2026-03-01T25:00 --end 2026-03-01T10:00",
+       "bad date '2026-03-01T25:00' for --start: there is no such day or time", 2},
+      {"add --title t --start 2026-02-29", "bad date '2026-02-29' for --start: there is no such day", 2},
+      {"add --title t --start 2026-03-02T09 --end 2026-03-02T10:00",
+       "bad date '2026-03-02T09' for --start: " + forms, 2},
+      {"add --title t --start 2026-03-02T09:00.5 --end 2026-03-02T10:00",
+       "bad date '2026-03-02T09:00.5' for --start: " + forms, 2},
+      {"add --title t --start '2026-03-02T09:00[Europe/Berlin' --end 2026-03-02T10:00",
+       "bad date '2026-03-02T09:00[Europe/Berlin' for --start: " + forms, 2},
+      {"add --title t --start 2026-03-02T09:00",
+       "give --end too (a day alone for --start makes an all-day event of that day)", 2},
+      {"add --title t --start 2026-03-02 --end 2026-03-02T10:00",
+       "--start and --end must both be days (an all-day event) or both be times", 2},
+      {"add --title t --start 2026-03-03 --end 2026-03-02",
+       "--end 2026-03-02 is before --start 2026-03-03 (--end is the last day)", 2},
+      {"add --title t --start 2026-03-02 --zone Europe/Berlin",
+       "a zone does not apply to an all-day event (--start and --end are days): its days are the same days in every "
+       "zone", 2},
+      {"add --title t" + times + " --zone Europe/Nowhere",
+       "unknown time zone 'Europe/Nowhere': give a name of the zone database, for example America/New_York or "
+       "Europe/Berlin", 2},
+      {"add --title t" + times + " --zone +01:00",
+       "unknown time zone '+01:00': give a name of the zone database, for example America/New_York or "
+       "Europe/Berlin",
+       2},
+      {"add --title t --start '2026-03-02T09:00[Europe/Paris]' --end 2026-03-02T10:00 --zone Europe/Berlin",
+       "--start names the zone Europe/Paris but --zone names Europe/Berlin: an event has one zone", 2},
+      {"add --title t --start '2026-03-02T09:00[Europe/Paris]' --end '2026-03-02T10:00[Europe/Berlin]'",
+       "--end names the zone Europe/Berlin but --start names Europe/Paris: an event has one zone", 2},
+      {"add --title t --start 2026-03-02T09:00-05:00 --end 2026-03-02T10:00 --zone Europe/Berlin",
+       "--start 2026-03-02T09:00-05:00 is no time of Europe/Berlin, whose clocks are at +01:00 then, not -05:00", 2},
+      {"add --title t" + times + " --calendar Nowhere",
+       "no calendar titled 'Nowhere' (zrkeel calendar list shows them; zrkeel calendar create TITLE makes one)", 1},
+      // The store's own refusal, in plain words rather than its error's dump.
+      {"add --title t --start 0001-01-01T00:30+01:00 --end 0001-01-01T02:00Z",
+       "the event's times must lie in the years 0001 to 9999, which a calendar file can hold", 1},
+      {"create", "give the new calendar's title: zrkeel calendar create TITLE", 2},
+      {"create ''", "the calendar's title is empty", 2},
+      {"create ' Work'", "the calendar's title starts or ends with a space, which its displayname file would lose", 2},
+      {"create \"$(printf 'Two\\nlines')\"", "the calendar's title holds a control character (a line break, a tab)", 2},
+      {"create Work Home", "unexpected argument 'Home'", 2},
   };
-  for (const char* args : cases) {
-    auto r = run(args);
-    EXPECT_NE(r.status, 0) << args;
-    EXPECT_EQ(r.out, "") << args;
-    ASSERT_FALSE(r.err.empty()) << args;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << args << ": " << r.err;
+  for (const Case& c : cases) {
+    auto r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(r.err, "zrkeel calendar: " + c.err + "\n") << c.args;
   }
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("calendars/Calendar.ics")));
+}
+
+// What add prints for each kind of time, in the zone the event keeps, and the note for
+// a time at a daylight-saving change (the local zone is UTC here).
+TEST_F(CalendarCommand, AddsAllDayZonedAndExactTimesAndSaysHowItReadThem) {
+  struct Case {
+    std::string args;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"--start 2027-03-08 --end 2027-03-10", "all day 2027-03-08 to 2027-03-10", ""},
+      {"--start 2027-03-12", "all day 2027-03-12 to 2027-03-12", ""},
+      {"--start 2027-03-08T09:00 --end 2027-03-08T09:30 --zone America/New_York",
+       "2027-03-08T09:00:00-05:00[America/New_York] to 2027-03-08T09:30:00-05:00[America/New_York]", ""},
+      {"--start 2027-03-08T09:00:00-05:00 --end 2027-03-08T14:30Z",
+       "2027-03-08T14:00:00+00:00 to 2027-03-08T14:30:00+00:00", ""},
+      {"--start '2027-03-14T02:30[America/New_York]' --end '2027-03-14T04:00[America/New_York]'",
+       "2027-03-14T03:30:00-04:00[America/New_York] to 2027-03-14T04:00:00-04:00[America/New_York]",
+       "--start 2027-03-14T02:30[America/New_York] falls in the hour that America/New_York skips as its clocks go "
+       "forward: taken as 2027-03-14T03:30:00-04:00 (EDT), moved forward by the gap as RFC 5545 reads such times"},
+      {"--start 2027-11-07T01:30 --end 2027-11-07T03:00 --zone America/New_York",
+       "2027-11-07T01:30:00-04:00[America/New_York] to 2027-11-07T03:00:00-05:00[America/New_York]",
+       "--start 2027-11-07T01:30 happens twice in America/New_York as its clocks go back: taken as the first, "
+       "2027-11-07T01:30:00-04:00 (EDT), as RFC 5545 reads such times (2027-11-07T01:30-05:00 is the second)"},
+      {"--start 2027-11-07T01:30-05:00 --end 2027-11-07T03:00 --zone America/New_York",
+       "2027-11-07T01:30:00-05:00[America/New_York] to 2027-11-07T03:00:00-05:00[America/New_York]", ""},
+  };
+  for (const Case& c : cases) {
+    auto r = run("add --title T " + c.args);
+    EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+    EXPECT_EQ(r.out, "added: T, " + c.out + ", to calendar Calendar (" + dir_.file("calendars/Calendar.ics") + ")\n")
+        << c.args;
+    EXPECT_EQ(r.err, c.err.empty() ? "" : "zrkeel calendar: note: " + c.err + "\n") << c.args;
+  }
+  std::string saved = slurp(dir_.file("calendars/Calendar.ics"));
+  for (const char* line : {"DTSTART;VALUE=DATE:20270308\r\nDTEND;VALUE=DATE:20270311\r\n",
+                           "DTSTART;VALUE=DATE:20270312\r\nDTEND;VALUE=DATE:20270313\r\n",
+                           "DTSTART;TZID=America/New_York:20270308T090000\r\n",
+                           "DTSTART:20270308T140000Z\r\n", "DTSTART;TZID=America/New_York:20270314T033000\r\n",
+                           "DTSTART;TZID=America/New_York:20271107T013000\r\n",
+                           // The second 01:30 is no wall-clock time a reader would take for it.
+                           "DTSTART:20271107T063000Z\r\n"}) {
+    EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+  }
+}
+
+// A new calendar on a fresh store takes events by its title.
+TEST_F(CalendarCommand, CreatesACalendarThatAddCanName) {
+  auto made = run("create 'Team Trips'");
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, "created: Team Trips (" + dir_.file("calendars/Team-Trips") + ")\n");
+  EXPECT_EQ(slurp(dir_.file("calendars/Team-Trips/displayname")), "Team Trips");
+  auto again = run("create 'Team Trips'");
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "zrkeel calendar: there is a calendar titled 'Team Trips' already: " +
+                           dir_.file("calendars/Team-Trips") + "\n");
+  // Another title of the same folder name gets a folder of its own.
+  EXPECT_EQ(run("create 'Team/Trips'").out, "created: Team/Trips (" + dir_.file("calendars/Team-Trips-2") + ")\n");
+
+  auto added = run("add --title Offsite --start 2027-05-03 --end 2027-05-04 --calendar 'Team Trips'");
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.out, "added: Offsite, all day 2027-05-03 to 2027-05-04, to calendar Team Trips (" +
+                           dir_.file("calendars/Team-Trips") + ")\n");
+  auto listed = run("list");
+  EXPECT_NE(listed.out.find("Team Trips\tvdir\t" + dir_.file("calendars/Team-Trips") + "\tsaves"), std::string::npos)
+      << listed.out;
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("calendars/Calendar.ics")));
 }
 
 TEST_F(CalendarCommand, RefusedAccessIsReportedByTheService) {
@@ -134,13 +261,10 @@ TEST_F(CalendarCommand, WatchPrintsALinePerChangeUntilInterrupted) {
   ASSERT_EQ(posix_spawn(&child, tool_.c_str(), &files, nullptr, argv, environ), 0);
   posix_spawn_file_actions_destroy(&files);
 
-  auto waitFor = [](const std::function<bool()>& condition) {
-    for (int i = 0; i < 1000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return condition();
-  };
-  EXPECT_TRUE(waitFor([&] { return slurp(err).find("watching") != std::string::npos; })) << slurp(err);
+  using zrkeel::testing::waitUntil;
+  EXPECT_TRUE(waitUntil([&] { return slurp(err).find("watching") != std::string::npos; })) << slurp(err);
   std::ofstream(dir_.file("calendars/new.ics")) << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nEND:VCALENDAR\r\n";
-  EXPECT_TRUE(waitFor([&] { return slurp(out).find('\n') != std::string::npos; }));
+  EXPECT_TRUE(waitUntil([&] { return slurp(out).find('\n') != std::string::npos; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   kill(child, SIGINT);
   int status = 0;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/ImageTesting.h"
@@ -11,6 +13,11 @@
 namespace {
 
 using zrkeel::testing::TemporaryDirectory;
+
+std::string contentsOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // zrkeel calendar list and add --calendar on a temporary store of both layouts.
 class CalendarListing : public ::testing::Test {
@@ -41,13 +48,13 @@ class CalendarListing : public ::testing::Test {
 TEST_F(CalendarListing, ListsBothLayoutsWithWhereNewEventsGo) {
   auto r = run("list");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "Both\tfile\t" + calendars_ + "/Both.ics\tread-only\n"
-                   "Home\tfile\t" + calendars_ + "/Home.ics\tsaves\tdefault\n"
-                   "Work\tvdir\t" + calendars_ + "/work\tsaves\n");
+  EXPECT_EQ(r.out, "Both\tfile\t" + calendars_ + "/Both.ics\tread-only\tlocal\n"
+                   "Home\tfile\t" + calendars_ + "/Home.ics\tsaves\tlocal\tdefault\n"
+                   "Work\tvdir\t" + calendars_ + "/work\tsaves\tlocal\n");
   std::filesystem::create_directories(dir_.file("config/zrkeel"));
   std::ofstream(dir_.file("config/zrkeel/calendar.conf")) << "[Calendars]\nDefaultCalendar=Work\n";
   r = run("list");
-  EXPECT_NE(r.out.find("Work\tvdir\t" + calendars_ + "/work\tsaves\tdefault\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Work\tvdir\t" + calendars_ + "/work\tsaves\tlocal\tdefault\n"), std::string::npos) << r.out;
 }
 
 TEST_F(CalendarListing, AddsToTheCalendarItNames) {
@@ -73,6 +80,76 @@ TEST_F(CalendarListing, RefusesACalendarThatIsMissingOrTakesNoEvents) {
     EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
   }
   EXPECT_NE(run("list --calendar Work").status, 0);
+}
+
+// A 100 MB item is left out of the search, said on standard error; the meetings of the
+// rest are found, and the command succeeds.
+TEST_F(CalendarListing, SaysWhatItLeftOutAndFindsTheRest) {
+  const std::string meeting = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:m\r\n"
+                              "DTSTART:20260302T090000Z\r\nDTEND:20260302T100000Z\r\nSUMMARY:Planning m12-345-678\r\n"
+                              "END:VEVENT\r\nEND:VCALENDAR\r\n";
+  std::ofstream(calendars_ + "/work/kept.ics") << meeting;
+  std::ofstream(calendars_ + "/work/big.ics") << meeting;
+  std::filesystem::resize_file(calendars_ + "/work/big.ics", std::uintmax_t{100} << 20);
+  const std::string warning =
+      "zrkeel calendar: left out " + calendars_ + "/work/big.ics: larger than the 64 MiB a calendar item may have (100 MiB)\n";
+  auto r = run("meetings --from 2026-03-02 --to 2026-03-03");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("m12-345-678  Planning m12-345-678"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, warning);
+  r = run("list");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, warning);
+}
+
+// The calendar folder bind-mounted read-only in a mount namespace of the tool's own:
+// every calendar is as read-only as an add would find it, the root user's too.
+class ReadOnlyCalendarMount : public CalendarListing {
+ protected:
+  void SetUp() override {
+    CalendarListing::SetUp();
+    if (IsSkipped()) return;
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a folder read-only takes the root user";
+  }
+  // The calendar command, run where the calendar folder is mounted read-only.
+  zrkeel::testing::ToolResult runReadOnly(std::vector<std::string> arguments) {
+    std::vector<std::string> argv = {"unshare", "--mount", "sh", "-c",
+                                     "mount -o bind,ro \"$1\" \"$1\" || exit 99; shift; exec \"$@\"", "sh",
+                                     calendars_, zrkeel::testing::toolPath(), "calendar"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    auto r = zrkeel::testing::runProgram(argv);
+    EXPECT_NE(r.status, 99) << "no read-only mount: " << r.err;
+    return r;
+  }
+};
+
+TEST_F(ReadOnlyCalendarMount, NoCalendarTakesEventsAndAddsFail) {
+  auto r = runReadOnly({"list"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Both\tfile\t" + calendars_ + "/Both.ics\tread-only\tlocal\n"
+                   "Home\tfile\t" + calendars_ + "/Home.ics\tread-only\tlocal\n"
+                   "Work\tvdir\t" + calendars_ + "/work\tread-only\tlocal\n");
+  r = runReadOnly({"status"});
+  EXPECT_NE(r.out.find("can add events: no (no calendar of the store takes new events)\n"), std::string::npos) << r.out;
+  const std::string before = contentsOf(calendars_ + "/Home.ics");
+  r = runReadOnly({"add", "--title", "Planning", "--start", "2026-03-02T09:00", "--end", "2026-03-02T10:00"});
+  EXPECT_NE(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(contentsOf(calendars_ + "/Home.ics"), before);
+
+  // Outside the namespace the same folder takes events.
+  r = run("status");
+  EXPECT_NE(r.out.find("can add events: yes\n"), std::string::npos) << r.out;
+}
+
+TEST_F(ReadOnlyCalendarMount, AnEmptyStoreMakesNoCalendarThere) {
+  std::filesystem::remove_all(calendars_);
+  std::filesystem::create_directories(calendars_);
+  auto r = runReadOnly({"list"});
+  EXPECT_EQ(r.out, "calendars: none in the folder " + calendars_ + "\n");
+  r = runReadOnly({"status"});
+  EXPECT_NE(r.out.find("can add events: no (no calendar of the store takes new events)\n"), std::string::npos) << r.out;
+  r = run("list");
+  EXPECT_EQ(r.out, "calendars: none in the folder " + calendars_ + " (the first save makes " + calendars_ + "/Calendar.ics)\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "zrkeel/platform/appkit/NSImage.h"
@@ -55,6 +56,21 @@ TEST_F(IconCommand, BadgesGoOverTheLowerLeftQuarter) {
     EXPECT_TRUE(pixelIs(*image, {100, 100}, kRed, 0)) << badge;  // the document, upper right
     EXPECT_FALSE(pixelIs(*image, {28, 28}, kRed, 0)) << badge;   // the badge, lower left
   }
+}
+
+TEST_F(IconCommand, WithoutAnyThemeTheBuiltInIconsAreDrawn) {
+  for (const char* theme : {"data/icons/ZRKeelTest", "share/icons/Adwaita", "share/icons/hicolor"}) {
+    std::filesystem::remove_all(desktop_.root() + "/" + theme);
+  }
+  const std::string document = work("document.png"), folder = work("folder.png");
+  ASSERT_EQ(run({"icon", work("paper.pdf"), "-o", document}).status, 0);
+  ASSERT_EQ(run({"icon", desktop_.root() + "/work", "--folder", "-o", folder}).status, 0);
+  auto page = NSImage::initWithContentsOfFile(document);
+  auto box = NSImage::initWithContentsOfFile(folder);
+  ASSERT_TRUE(page && box);
+  EXPECT_TRUE(pixelIs(*page, {64, 60}, kWhite, 0));  // a page, not a transparent square
+  EXPECT_FALSE(pixelIs(*box, {64, 64}, kClear, 0));
+  EXPECT_GT(meanDifference(*page, *box, {{0, 0}, {128, 128}}), 5);
 }
 
 TEST_F(IconCommand, BadArgumentsPrintOneLineAndFail) {

@@ -1,15 +1,24 @@
 // The command line: help, errors, and the colour and gallery commands.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "zrkeel/platform/appkit/NSImage.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ImageTesting.h"
 #include "tests/support/ToolRunner.h"
 
@@ -222,6 +231,81 @@ TEST(ToolTest, AFailedWriteLeavesTheOutputFileAsItWas) {
     EXPECT_EQ(entry.path().filename(), "g.png");
   }
   EXPECT_EQ(files, 1);
+}
+
+TEST(ToolTest, WriteErrorsSayWhy) {
+  TemporaryDirectory dir;
+  std::filesystem::create_symlink("/dev/full", dir.file("full.png"));
+  struct Case {
+    std::string output;
+    std::string why;
+  };
+  const Case cases[] = {
+      {dir.file("full.png"), std::strerror(ENOSPC)},
+      {dir.file("no/such/folder/g.png"), std::strerror(ENOENT)},
+  };
+  for (const Case& c : cases) {
+    auto r = runTool({"color", "--hex", "3366CC", "--size", "64x64", "-o", c.output});
+    EXPECT_NE(r.status, 0) << c.output;
+    EXPECT_TRUE(isOneLine(r.err)) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + c.output + ": " + c.why), std::string::npos) << r.err;
+  }
+}
+
+TEST(ToolTest, StaleTemporariesOfTheOutputGoWithItsNextWrite) {
+  TemporaryDirectory dir;
+  const std::string partialPNG("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(dir.file(name), std::ios::binary) << bytes;
+  };
+  write(".g.png.Ab12Cd", partialPNG);      // left by a writer that was killed
+  write(".g.png.Xy34Zw", "");              // killed before it wrote a byte
+  write(".g.png.notes1", "my own notes");  // not the tool's: not a PNG
+  write(".h.png.Qr56St", partialPNG);      // another output's
+  write(".g.png.Lk78Mn", partialPNG);      // a writer still at work holds it locked
+  const int held = ::open(dir.file(".g.png.Lk78Mn").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  auto r = runTool({"color", "--hex", "3366CC", "--size", "64x64", "-o", dir.file("g.png")});
+  ::close(held);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".g.png.Lk78Mn", ".g.png.notes1", ".h.png.Qr56St", "g.png"}));
+}
+
+TEST(ToolTest, AWriteEndedByASignalLeavesNoTemporary) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    TemporaryDirectory dir;
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
+    // Large enough that its PNG takes a while to write.
+    pid_t tool = zrkeel::testing::startChild(
+        {zrkeel::testing::toolPath(), "color", "--hex", "3366CC", "--size", "4000x4000", "-o", dir.file("g.png")});
+    ASSERT_GT(tool, 0);
+    // As soon as the temporary file is there, the signal.
+    bool created = false;
+    pollfd ready{watch, POLLIN, 0};
+    while (!created && ::poll(&ready, 1, 30000) == 1) {
+      alignas(inotify_event) char events[4096];
+      const ssize_t n = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        created = created || (event->len && std::string(event->name).rfind(".g.png.", 0) == 0);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    ::close(watch);
+    ASSERT_TRUE(created) << "no temporary file appeared";
+    ::kill(tool, signal);
+    const std::optional<int> status = zrkeel::testing::waitForChild(tool, std::chrono::seconds(30));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << signal << ": status " << *status;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << signal;
+  }
 }
 
 }  // namespace

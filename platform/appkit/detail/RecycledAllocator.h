@@ -13,7 +13,9 @@ namespace zrkeel::platform::appkit {
 // blocks of the size asked for and hands them out again, without a trip through
 // malloc. A block freed on another thread than the one that made it joins that
 // thread's list. What a thread keeps is freed when it ends. Kept blocks are poisoned
-// for AddressSanitizer, so that a use after free is still caught.
+// for AddressSanitizer whole, so that a use after free is still caught; the list of
+// them is an array of the thread's own, outside the blocks, where LeakSanitizer (which
+// reads no poisoned memory) finds every one of them.
 template <typename T>
 class RecycledAllocator {
  public:
@@ -27,12 +29,10 @@ class RecycledAllocator {
   }
 
   T* allocate(std::size_t n) {
-    if (n == 1 && kept_) {
-      Block* block = kept_;
+    if (n == 1 && count_ > 0 && count_ <= kKept) {
+      void* block = kept_[--count_];
       ASAN_UNPOISON_MEMORY_REGION(block, sizeof(T));
-      kept_ = block->next;
-      --count_;
-      return reinterpret_cast<T*>(block);
+      return static_cast<T*>(block);
     }
     return static_cast<T*>(::operator new(n * sizeof(T)));
   }
@@ -41,11 +41,8 @@ class RecycledAllocator {
     if (n == 1 && count_ < kKept) {
       static thread_local Reaper reaper;  // frees the kept blocks when the thread ends
       (void)reaper;
-      Block* block = reinterpret_cast<Block*>(p);
-      block->next = kept_;
-      ASAN_POISON_MEMORY_REGION(block, sizeof(T));
-      kept_ = block;
-      ++count_;
+      ASAN_POISON_MEMORY_REGION(p, sizeof(T));
+      kept_[count_++] = p;
       return;
     }
     ::operator delete(p);
@@ -54,16 +51,11 @@ class RecycledAllocator {
  private:
   static constexpr int kKept = 256;
 
-  struct Block {
-    Block* next;
-  };
-  static_assert(sizeof(T) >= sizeof(Block) && alignof(T) >= alignof(Block));
-
   struct Reaper {
     ~Reaper() {
-      while (Block* block = kept_) {
+      while (count_ > 0 && count_ <= kKept) {
+        void* block = kept_[--count_];
         ASAN_UNPOISON_MEMORY_REGION(block, sizeof(T));
-        kept_ = block->next;
         ::operator delete(block);
       }
       count_ = INT_MAX;  // blocks freed later in the thread's end go back to the heap
@@ -72,7 +64,7 @@ class RecycledAllocator {
 
   // Plain thread-locals without destructors: still there while the thread's other
   // objects are destroyed.
-  static inline thread_local Block* kept_ = nullptr;
+  static inline thread_local void* kept_[kKept] = {};
   static inline thread_local int count_ = 0;
 };
 

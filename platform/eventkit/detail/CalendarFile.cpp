@@ -7,16 +7,15 @@
 
 #include <glib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
 namespace zrkeel::platform::eventkit {
 namespace {
-
-// Files larger than this are not read (a calendar of 100,000 events is about 20 MB).
-constexpr gsize kMaximumFileSize = gsize{512} << 20;
 
 // Whether each field of the time is in its range (libical's own check stops at 3000).
 bool isValidTime(const icaltimetype& t) {
@@ -53,6 +52,34 @@ std::shared_ptr<EKParticipant> organizerOf(icalcomponent* event, Participants& k
   }
   auto [it, added] = known.try_emplace({std::move(name), text(icalproperty_get_organizer(p))});
   if (added) it->second = std::make_shared<EKParticipant>(it->first.first, it->first.second);
+  return it->second;
+}
+
+// The zones a file's times are in, by TZID ("" for UTC): a file names the same few
+// zones over and over, and a zone is immutable, so its events share one.
+using TimeZones = std::map<std::string, std::shared_ptr<NSTimeZone>>;
+
+// The zone of a time read from the property: its TZID's (or the location libical gives
+// the zone it resolved, for prefixed TZIDs) when the zone database names it, UTC for
+// UTC times, none for dates and floating times. Requires libicalMutex.
+std::shared_ptr<NSTimeZone> timeZoneOf(const icaltimetype& t, icalproperty* property, TimeZones& known) {
+  if (t.is_date) return nullptr;
+  std::string tzid;
+  if (!icaltime_is_utc(t)) {
+    icalparameter* p = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+    const char* value = p ? icalparameter_get_tzid(p) : nullptr;
+    if (!value || !*value) return nullptr;  // floating
+    tzid = value;
+  }
+  auto [it, added] = known.try_emplace(tzid);
+  if (!added) return it->second;
+  if (tzid.empty()) {
+    it->second = NSTimeZone::timeZoneWithName("UTC");
+  } else if (!(it->second = NSTimeZone::timeZoneWithName(tzid)) && t.zone) {
+    if (const char* location = icaltimezone_get_location(const_cast<icaltimezone*>(t.zone))) {
+      it->second = NSTimeZone::timeZoneWithName(std::string(location));
+    }
+  }
   return it->second;
 }
 
@@ -211,8 +238,8 @@ void readExclusions(icalcomponent* component, const ZoneTable& zones, StoredEven
 
 // Reads one VEVENT; absent when it has no usable DTSTART.
 std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& zones, std::size_t position,
-                                     std::optional<Override>* overrideOf,
-                                     EventText* written, Participants& participants) {
+                                     std::optional<Override>* overrideOf, EventText* written,
+                                     Participants& participants, TimeZones& timeZones) {
   icalproperty* startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
   if (!startProperty) return std::nullopt;
   icaltimetype start = zoned(icalproperty_get_dtstart(startProperty), startProperty, zones);
@@ -220,7 +247,9 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
 
   StoredEvent e;
   StoredEvent::Series series;
-  e.details = eventDetails(component, written, participants);
+  auto details = eventDetails(component, written, participants);
+  details->timeZone = timeZoneOf(start, startProperty, timeZones);
+  e.details = std::move(details);
   e.position = position;
   e.allDay = start.is_date;
   e.start = toUnix(start);
@@ -297,15 +326,25 @@ std::string titleFromFileName(const std::string& path) {
   return name;
 }
 
-std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path) {
+std::string whyFileWasLeftOut(const std::string& path, const FileSignature& signature, std::uint64_t limit) {
+  if (signature.size > limit) {
+    return "larger than the " + std::to_string(limit >> 20) + " MiB a calendar " +
+           (limit == kLargestItemFile ? "item" : "file") + " may have (" + std::to_string(signature.size >> 20) +
+           " MiB)";
+  }
+  if (::access(path.c_str(), R_OK) != 0) return std::string("cannot be read: ") + std::strerror(errno);
+  return "not an iCalendar calendar the store can read";
+}
+
+std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path, bool folderWritable) {
   gchar* contents = nullptr;
   gsize length = 0;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || static_cast<gsize>(st.st_size) > kMaximumFileSize) return nullptr;
+  if (::stat(path.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) > kLargestCalendarFile) return nullptr;
   if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return nullptr;
   std::string data(contents, length);
   g_free(contents);
-  return parseCalendarText(path, data);
+  return parseCalendarText(path, data, nullptr, folderWritable);
 }
 
 namespace {
@@ -328,7 +367,7 @@ class EventGatherer {
       return;
     }
     std::optional<Override> overrideOf;
-    if (auto e = readEvent(c, *file_.zones, position_++, &overrideOf, written, participants_)) {
+    if (auto e = readEvent(c, *file_.zones, position_++, &overrideOf, written, participants_, timeZones_)) {
       if (overrideOf) {
         overridden_[overrideOf->uid].push_back(overrideOf->start);
         if (overrideOf->thisAndFuture) {
@@ -374,6 +413,7 @@ class EventGatherer {
   std::map<std::string, std::vector<StoredEvent::Series::FutureChange>> futures_;  // UID -> THISANDFUTURE overrides
   Participants own_;
   Participants& participants_;
+  TimeZones timeZones_;
   std::size_t position_ = 0;
   std::size_t ordinal_ = 0;  // of the VEVENT among those of the text
 };
@@ -462,7 +502,7 @@ void giveEventsTo(CalendarFile& file) {
 }  // namespace
 
 std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const std::string& data,
-                                                const std::shared_ptr<EKCalendar>& owner) {
+                                                const std::shared_ptr<EKCalendar>& owner, bool folderWritable) {
   if (data.find('\0') != std::string::npos) return nullptr;  // not a text file
 
   CalendarText scanned = scanCalendarText(data);
@@ -491,8 +531,9 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
   }
   file->calendar = owner ? owner
                          : std::make_shared<EKCalendar>(name.value_or(titleFromFileName(path)), path,
-                                                        EKCalendarLayoutFile, file->writable);
+                                                        EKCalendarLayoutFile, file->writable && folderWritable);
   giveEventsTo(*file);
+  file->digest = digestOf(data);
   return file;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "zrkeel/platform/eventkit/EKEvent.h"
+#include "platform/eventkit/detail/FileDigest.h"
 
 namespace zrkeel::platform::eventkit {
 
@@ -100,15 +101,27 @@ struct CalendarFile {
   std::unique_ptr<ZoneTable> zones;  // what the events' times point into
   // false for files holding several calendars and for those libical read only in part
   bool writable = true;
+  ContentDigest digest;  // of the bytes parsed
 };
 
+// Calendar files larger than this are not read (100,000 events take about 20 MB), nor
+// are vdir items (one event with its overrides) larger than the second.
+inline constexpr std::uint64_t kLargestCalendarFile = std::uint64_t{512} << 20;
+inline constexpr std::uint64_t kLargestItemFile = std::uint64_t{64} << 20;
+
+// Why a file or item the store left out whole was: larger than its limit, unreadable
+// (the system's reason), or not a calendar.
+std::string whyFileWasLeftOut(const std::string& path, const FileSignature& signature, std::uint64_t limit);
+
 // Reads and parses a file; absent when it cannot be read or parsed as a calendar.
-// Takes libicalMutex itself.
-std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path);
+// Takes libicalMutex itself. Its calendar takes new events when the file can be
+// written around one and its folder takes new files (folderWritable).
+std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path, bool folderWritable = true);
 // The same for a file's text already read. Its events belong to the owner given (an
 // item file's vdir calendar), else to a calendar of the file's own.
 std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const std::string& data,
-                                                const std::shared_ptr<EKCalendar>& owner = nullptr);
+                                                const std::shared_ptr<EKCalendar>& owner = nullptr,
+                                                bool folderWritable = true);
 
 // Participants already read, by name and address: the events read with one list share
 // them (a participant is immutable), as the events of one file do.

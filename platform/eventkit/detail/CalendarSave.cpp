@@ -1,9 +1,7 @@
 #include "platform/eventkit/detail/CalendarSave.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <glib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,36 +22,27 @@
 namespace zrkeel::platform::eventkit {
 namespace {
 
-// A DTSTART or DTEND property of a UTC time or a date, made from its text: libical's
-// typed constructors write years after 3000 as zeros.
-icalproperty* timeProperty(const char* name, const icaltimetype& t) {
+// A DTSTART or DTEND property of a UTC time, a wall-clock time of the zone named by the
+// TZID, or a date, made from its text: libical's typed constructors write years after
+// 3000 as zeros.
+icalproperty* timeProperty(const char* name, const icaltimetype& t, const std::string* tzid) {
   char text[64];
   if (t.is_date) {
     std::snprintf(text, sizeof text, "%s;VALUE=DATE:%04d%02d%02d", name, t.year, t.month, t.day);
   } else {
-    std::snprintf(text, sizeof text, "%s:%04d%02d%02dT%02d%02d%02dZ", name, t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
+    std::snprintf(text, sizeof text, ":%04d%02d%02dT%02d%02d%02d%s", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second, tzid ? "" : "Z");
+    return icalproperty_new_from_string((std::string(name) + (tzid ? ";TZID=" + *tzid : "") + text).c_str());
   }
   return icalproperty_new_from_string(text);
 }
 
-// Removes the temporary files ".NAME.XXXXXX" that writers of the calendar NAME left
-// behind when they died: their writers held them locked while they lived.
-void removeStaleTemporaryFiles(const std::string& dir, const std::string& name) {
-  const std::string prefix = "." + name + ".";
-  DIR* folder = ::opendir(dir.c_str());
-  if (!folder) return;
-  while (dirent* entry = ::readdir(folder)) {
-    std::string_view candidate = entry->d_name;
-    if (candidate.size() != prefix.size() + 6 || !candidate.starts_with(prefix)) continue;
-    std::string stale = dir + "/" + std::string(candidate);
-    int fd = ::open(stale.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) continue;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(stale.c_str());
-    ::close(fd);
-  }
-  ::closedir(folder);
+// The zone a timed event's times are written in, when they are not written in UTC.
+const icaltimezone* writtenZone(const NewEvent& event, const icaltimezone* own) {
+  if (event.allDay || !event.timeZone) return nullptr;
+  if (own) return own;
+  const icaltimezone* builtin = icaltimezone_get_builtin_timezone(event.timeZone->c_str());
+  return builtin == icaltimezone_get_utc_timezone() ? nullptr : builtin;
 }
 
 }  // namespace
@@ -65,6 +54,25 @@ std::string calendarFileTarget(const std::string& path) {
     std::free(real);
   }
   return target;
+}
+
+bool calendarFileTakesNewEvents(const std::string& path) {
+  const std::string target = calendarFileTarget(path);
+  const std::string folder = target.substr(0, target.find_last_of('/'));
+  return ::access(folder.empty() ? "/" : folder.c_str(), W_OK) == 0;
+}
+
+bool folderCouldTakeNewCalendar(const std::string& folder) {
+  std::string existing = folder;
+  while (::access(existing.c_str(), F_OK) != 0 && errno == ENOENT) {
+    const std::size_t slash = existing.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) {
+      existing = slash == 0 ? "/" : ".";
+      break;
+    }
+    existing.resize(slash);
+  }
+  return ::access(existing.c_str(), W_OK) == 0;
 }
 
 icalcomponent* newCalendarComponent(const std::optional<std::string>& title) {
@@ -79,7 +87,7 @@ icalcomponent* newCalendarComponent(const std::optional<std::string>& title) {
   return root;
 }
 
-icalcomponent* newEventComponent(const NewEvent& event) {
+icalcomponent* newEventComponent(const NewEvent& event, const icaltimezone* zone) {
   icaltimezone* utc = icaltimezone_get_utc_timezone();
   icalcomponent* vevent = icalcomponent_new_vevent();
   icalcomponent_add_property(vevent, icalproperty_new_uid(event.identifier.c_str()));
@@ -88,24 +96,79 @@ icalcomponent* newEventComponent(const NewEvent& event) {
     t.zone = utc;
     return t;
   };
-  auto timeOf = [&](std::int64_t unix) {
-    if (!event.allDay) return utcTime(unix);
-    return withCivil(icaltime_null_date(), localTimeOfInstant(unix, nullptr));
+  const icaltimezone* wallClock = writtenZone(event, zone);
+  auto timeProperties = [&](const char* name, std::int64_t unix) {
+    if (wallClock) {
+      CivilTime local = localTimeOfInstant(unix, wallClock);
+      // The wall-clock time must name this very instant when it is read back.
+      if (instantOfLocalTime(local, wallClock) == unix) {
+        return timeProperty(name, withCivil(icaltime_null_time(), local), &*event.timeZone);
+      }
+    }
+    return timeProperty(name, utcTime(unix), nullptr);
   };
   icalcomponent_add_property(vevent, icalproperty_new_dtstamp(utcTime(std::time(nullptr))));
-  icalcomponent_add_property(vevent, timeProperty("DTSTART", timeOf(event.start)));
-  icalcomponent_add_property(vevent, timeProperty("DTEND", timeOf(event.end)));
+  if (event.allDay) {
+    icaltimetype first = withCivil(icaltime_null_date(), localTimeOfInstant(event.start, nullptr));
+    CivilTime endsAt = localTimeOfInstant(event.end, nullptr);
+    icaltimetype after = withCivil(icaltime_null_date(), endsAt);
+    if (endsAt.hour != 0 || endsAt.minute != 0 || endsAt.second != 0) icaltime_adjust(&after, 1, 0, 0, 0);
+    if (icaltime_compare_date_only(after, first) <= 0) {
+      after = first;
+      icaltime_adjust(&after, 1, 0, 0, 0);
+    }
+    icalcomponent_add_property(vevent, timeProperty("DTSTART", first, nullptr));
+    icalcomponent_add_property(vevent, timeProperty("DTEND", after, nullptr));
+  } else {
+    icalcomponent_add_property(vevent, timeProperties("DTSTART", event.start));
+    icalcomponent_add_property(vevent, timeProperties("DTEND", event.end));
+  }
   if (event.title) icalcomponent_add_property(vevent, icalproperty_new_summary(event.title->c_str()));
   if (event.location) icalcomponent_add_property(vevent, icalproperty_new_location(event.location->c_str()));
   if (event.notes) icalcomponent_add_property(vevent, icalproperty_new_description(event.notes->c_str()));
   return vevent;
 }
 
+icalcomponent* newTimeZoneComponent(const NewEvent& event) {
+  auto* builtin = const_cast<icaltimezone*>(writtenZone(event, nullptr));
+  icalcomponent* definition = builtin ? icaltimezone_get_component(builtin) : nullptr;
+  if (!definition) return nullptr;
+  icalcomponent* copy = icalcomponent_new_clone(definition);
+  // From a year before the event on: the zone's whole history is kilobytes of rules
+  // that no reader of this event needs.
+  constexpr std::int64_t kYear = 366 * 86400;
+  std::int64_t since = std::max(event.start - kYear, kEarliestCalendarSecond);
+  icaltimetype from = withCivil(icaltime_null_time(), civilFromUnix(since));
+  from.zone = icaltimezone_get_utc_timezone();
+  icaltimezone_truncate_vtimezone(copy, from, icaltime_null_time(), 0);
+  // Under the plain name, as the event's TZID has it; libical's own TZIDs carry a prefix.
+  if (icalproperty* tzid = icalcomponent_get_first_property(copy, ICAL_TZID_PROPERTY)) {
+    icalproperty_set_tzid(tzid, event.timeZone->c_str());
+  } else {
+    icalcomponent_add_property(copy, icalproperty_new_tzid(event.timeZone->c_str()));
+  }
+  return copy;
+}
+
 namespace {
+
+// The calendar's own VTIMEZONE of the TZID, copied; null when it has none. Requires
+// libicalMutex.
+ComponentPtr ownTimeZone(icalcomponent* calendar, const std::string& tzid) {
+  for (icalcomponent* z = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); z;
+       z = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+    icalproperty* p = icalcomponent_get_first_property(z, ICAL_TZID_PROPERTY);
+    const char* value = p ? icalproperty_get_tzid(p) : nullptr;
+    if (value && tzid == value) return ComponentPtr(icalcomponent_new_clone(z));
+  }
+  return nullptr;
+}
 
 // The text of a calendar file that is to be saved into; absent for an error, which is
 // set. Only a file that holds one calendar, every part of it readable, is saved into.
-std::optional<std::string> readCalendarToSaveInto(const std::string& path, std::string* error) {
+// *zone gets the file's own definition of the event's zone, when it has one.
+std::optional<std::string> readCalendarToSaveInto(const std::string& path, const NewEvent& event, std::string* error,
+                                                  ComponentPtr* zone) {
   gchar* contents = nullptr;
   gsize length = 0;
   GError* failure = nullptr;
@@ -131,6 +194,7 @@ std::optional<std::string> readCalendarToSaveInto(const std::string& path, std::
   if (whole) {
     std::lock_guard lock(libicalMutex());
     whole = readWhole(data, root.get());
+    if (whole && event.timeZone && !event.allDay) *zone = ownTimeZone(root.get(), *event.timeZone);
   }
   if (!whole) {
     *error = "The calendar file " + path + " holds text that could not be read as iCalendar; it was left unchanged";
@@ -139,20 +203,38 @@ std::optional<std::string> readCalendarToSaveInto(const std::string& path, std::
   return data;
 }
 
-// The event as iCalendar text: alone, or inside a new calendar of the title when one is
-// given. Absent when libical cannot write it.
-std::optional<std::string> eventAsICalendar(const NewEvent& event, const std::optional<std::string>& newCalendarTitle) {
+// The event as iCalendar text, with the VTIMEZONE its times need unless the calendar
+// has its own (ownZone): alone, or inside a new calendar of the title when one is given.
+// Absent when libical cannot write it.
+std::optional<std::string> eventAsICalendar(const NewEvent& event, const std::optional<std::string>& newCalendarTitle,
+                                            ComponentPtr ownZone) {
   std::lock_guard lock(libicalMutex());
-  ComponentPtr written(newEventComponent(event));
+  icaltimezone* zone = nullptr;
+  if (ownZone) {
+    zone = icaltimezone_new();
+    if (zone && icaltimezone_set_component(zone, ownZone.get())) {
+      ownZone.release();  // the zone holds it now
+    } else if (zone) {
+      icaltimezone_free(zone, 1);
+      zone = nullptr;
+    }
+  }
+  ComponentPtr written(newEventComponent(event, zone));
+  ComponentPtr definition(zone ? nullptr : newTimeZoneComponent(event));
+  if (zone) icaltimezone_free(zone, 1);
   if (newCalendarTitle) {
     icalcomponent* calendar = newCalendarComponent(newCalendarTitle);
+    if (definition) icalcomponent_add_component(calendar, definition.release());
     icalcomponent_add_component(calendar, written.release());
     written.reset(calendar);
   }
-  char* text = icalcomponent_as_ical_string_r(written.get());
-  if (!text) return std::nullopt;
-  std::string ical = text;
-  icalmemory_free_buffer(text);
+  std::string ical;
+  for (icalcomponent* part : {definition.get(), written.get()}) {
+    if (!part) continue;
+    std::unique_ptr<char, void (*)(void*)> text(icalcomponent_as_ical_string_r(part), &icalmemory_free_buffer);
+    if (!text) return std::nullopt;
+    ical += text.get();
+  }
   return ical;
 }
 
@@ -178,14 +260,11 @@ std::string withEventInserted(const std::string& data, std::string ical) {
 // or the new file. The error, or absent once the new file is in place.
 std::optional<std::string> replaceCalendarFile(const std::string& path, const std::string& text, mode_t mode) {
   std::string dir = path.substr(0, path.find_last_of('/'));
-  std::string temporary = dir + "/." + path.substr(path.find_last_of('/') + 1) + ".XXXXXX";
-  removeStaleTemporaryFiles(dir, path.substr(path.find_last_of('/') + 1));
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  removeStaleTemporaryFiles(dir, [&name](std::string_view of) { return of == name; });
+  std::string temporary;
+  int fd = makeLockedTemporaryFile(dir, name, &temporary);
   if (fd < 0) return "A temporary file could not be made in " + dir + ": " + std::strerror(errno);
-  // Locked for as long as this writer lives: a temporary file that nobody holds locked
-  // was left by a writer that died, and the next save removes it.
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
   if (!writeWholeAndSync(fd, text, mode)) {
     int saved = errno;
     ::close(fd);
@@ -212,19 +291,20 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
   // A calendar that is a symbolic link is written where the link points, and stays a link.
   std::string path = calendarFileTarget(calendarPath);
   std::optional<std::string> existing;  // the file's text, kept as it is around the new event
+  ComponentPtr ownZone;                  // the file's definition of the event's zone
   mode_t mode = 0600;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
     std::string error;
-    existing = readCalendarToSaveInto(path, &error);
+    existing = readCalendarToSaveInto(path, event, &error, &ownZone);
     if (!existing) return error;
   } else if (errno != ENOENT) {
     return "The calendar file " + path + " could not be read: " + std::strerror(errno);
   }
 
-  std::optional<std::string> ical =
-      eventAsICalendar(event, existing ? std::nullopt : std::optional<std::string>(newCalendarTitle));
+  std::optional<std::string> ical = eventAsICalendar(
+      event, existing ? std::nullopt : std::optional<std::string>(newCalendarTitle), std::move(ownZone));
   if (!ical) return std::string("The calendar could not be written as iCalendar text");
   return replaceCalendarFile(path, existing ? withEventInserted(*existing, std::move(*ical)) : *ical, mode);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "platform/detail/WallClock.h"
+
 namespace zrkeel::platform::eventkit {
 namespace {
 
@@ -66,19 +68,7 @@ int utcOffsetAt(const icaltimezone* zone, std::int64_t unix) noexcept {
 }
 
 std::int64_t instantOfLocalTime(const CivilTime& local, const icaltimezone* zone) noexcept {
-  const std::int64_t wall = unixFromCivil(local);
-  // Zones change their offset at most once within a day or so: the offsets a day before
-  // and a day after are the two candidates.
-  const int before = utcOffsetAt(zone, wall - kDay);
-  const int after = utcOffsetAt(zone, wall + kDay);
-  if (before == after) return wall - before;
-  const std::int64_t early = wall - before, late = wall - after;
-  const bool earlyHolds = utcOffsetAt(zone, early) == before;
-  const bool lateHolds = utcOffsetAt(zone, late) == after;
-  if (earlyHolds && lateHolds) return std::min(early, late);  // an overlap: the first
-  if (earlyHolds) return early;
-  if (lateHolds) return late;
-  return early;  // a gap: the offset from before it
+  return instantOfWallClock(unixFromCivil(local), [zone](std::int64_t unix) { return utcOffsetAt(zone, unix); }).unix;
 }
 
 CivilTime localTimeOfInstant(std::int64_t unix, const icaltimezone* zone) noexcept {

@@ -6,6 +6,7 @@
 // (GLib caches its own answers for the life of the process).
 namespace zrkeel::platform::eventkit {
 
+std::string userHomeDirectory();    // $HOME, else the user's entry in the password database
 std::string userConfigDirectory();  // $XDG_CONFIG_HOME, else ~/.config
 std::string userDataDirectory();    // $XDG_DATA_HOME, else ~/.local/share
 

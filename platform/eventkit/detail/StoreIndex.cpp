@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/eventkit/detail/CalendarSave.h"
 #include "platform/eventkit/detail/EventStoreImpl.h"
 #include "platform/eventkit/detail/VdirCalendar.h"
 
@@ -38,9 +39,12 @@ struct Stale {
 };
 
 // How each entry looks on disk now, seen without the lock: the signature of a calendar
-// file (absent when it cannot be had), the calendar a vdir folder makes.
+// file (absent when it cannot be had) and whether its folder takes the file an add
+// writes, the calendar a vdir folder makes. Writability is what an add would meet: a
+// read-only mount refuses the root user too.
 struct EntryLook {
   std::optional<FileSignature> signature;
+  bool folderWritable = false;
   std::shared_ptr<EKCalendar> vdirCalendar;
 };
 
@@ -48,11 +52,12 @@ std::vector<EntryLook> lookAtEntries(const std::vector<StoreEntry>& entries) {
   std::vector<EntryLook> looks;
   for (const StoreEntry& entry : entries) {
     if (entry.layout == EKCalendarLayoutFile) {
-      looks.push_back({signatureOf(entry.path), nullptr});
+      looks.push_back({signatureOf(entry.path), calendarFileTakesNewEvents(entry.path), nullptr});
     } else {
       std::string title = vdirDisplayName(entry.path);
       bool writable = ::access(entry.path.c_str(), W_OK) == 0;
-      looks.push_back({std::nullopt, std::make_shared<EKCalendar>(title, entry.path, EKCalendarLayoutVdir, writable)});
+      looks.push_back(
+          {std::nullopt, writable, std::make_shared<EKCalendar>(title, entry.path, EKCalendarLayoutVdir, writable)});
     }
   }
   return looks;
@@ -96,8 +101,10 @@ Stale noteWhatChanged(Impl& impl, const std::vector<StoreEntry>& entries, const 
       const auto& signature = looks[e].signature;
       if (!signature) continue;
       auto it = impl.files.find(entry.name);
-      if (it == impl.files.end() || !(it->second.signature == *signature)) {
+      if (it == impl.files.end() || !(it->second.signature == *signature) ||
+          it->second.folderWritable != looks[e].folderWritable) {
         stale.files.push_back({entry.name, entry.path, *signature, {}});
+        stale.files.back().read.folderWritable = looks[e].folderWritable;
       }
       continue;
     }
@@ -122,7 +129,7 @@ Stale noteWhatChanged(Impl& impl, const std::vector<StoreEntry>& entries, const 
 
 void readStaleFile(StaleFile& stale) {
   stale.read.signature = stale.signature;
-  stale.read.parsed = readCalendarFile(stale.path);
+  stale.read.parsed = readCalendarFile(stale.path, stale.read.folderWritable);
   // A file that changed while it was read is read again next time.
   if (auto after = signatureOf(stale.path); !after || !(*after == stale.signature)) {
     stale.read.signature = FileSignature{};
@@ -158,8 +165,14 @@ void keepWhatWasRead(Impl& impl, Stale& stale) {
       folder.items.insert_or_assign(name, std::move(item));
     }
     folder.parsed.clear();
+    folder.skipped.clear();
     for (const auto& [name, item] : folder.items) {
-      if (item.parsed) folder.parsed.push_back(item.parsed);
+      if (item.parsed) {
+        folder.parsed.push_back(item.parsed);
+      } else if (item.signature != FileSignature{}) {
+        const std::string path = read.path + "/" + name;
+        folder.skipped.push_back({path, whyFileWasLeftOut(path, item.signature, kLargestItemFile)});
+      }
     }
     folder.generation = read.generation;
     folder.current = read.complete;
@@ -175,6 +188,9 @@ Impl::Snapshot snapshotOf(const Impl& impl, const std::vector<StoreEntry>& entri
       if (it != impl.files.end() && it->second.parsed) {
         snapshot.files.push_back(it->second.parsed);
         snapshot.calendars.push_back(it->second.parsed->calendar);
+      } else if (it != impl.files.end()) {
+        snapshot.skipped.push_back(
+            {entry.path, whyFileWasLeftOut(entry.path, it->second.signature, kLargestCalendarFile)});
       }
       continue;
     }
@@ -182,11 +198,35 @@ Impl::Snapshot snapshotOf(const Impl& impl, const std::vector<StoreEntry>& entri
     if (it == impl.folders.end()) continue;
     snapshot.calendars.push_back(it->second.calendar);
     snapshot.files.insert(snapshot.files.end(), it->second.parsed.begin(), it->second.parsed.end());
+    snapshot.skipped.insert(snapshot.skipped.end(), it->second.skipped.begin(), it->second.skipped.end());
   }
   return snapshot;
 }
 
+// What the last read of each folder by any store of the process left out.
+std::mutex skippedFilesMutex;
+std::map<std::string, std::vector<EKSkippedCalendarFile>>& skippedFilesByDirectory() {
+  static auto* skipped = new std::map<std::string, std::vector<EKSkippedCalendarFile>>();  // used until exit
+  return *skipped;
+}
+
+void recordSkippedFiles(const std::string& directory, const std::vector<EKSkippedCalendarFile>& skipped) {
+  std::lock_guard lock(skippedFilesMutex);
+  auto& recorded = skippedFilesByDirectory();
+  if (skipped.empty()) {
+    recorded.erase(directory);
+  } else {
+    recorded[directory] = skipped;
+  }
+}
+
 }  // namespace
+
+std::vector<EKSkippedCalendarFile> EKEventStore::Impl::skippedFilesInDirectory(const std::string& directory) {
+  std::lock_guard lock(skippedFilesMutex);
+  auto it = skippedFilesByDirectory().find(directory);
+  return it == skippedFilesByDirectory().end() ? std::vector<EKSkippedCalendarFile>{} : it->second;
+}
 
 EKEventStore::Impl::FolderState EKEventStore::Impl::scanFolder() {
   return scanStore(listStoreEntries(directory), itemFolders);
@@ -207,36 +247,61 @@ EKEventStore::Impl::Snapshot EKEventStore::Impl::refresh() {
   }
   for (StaleFolder& folder : stale.folders) readStaleFolder(folder, filesRead);
 
-  std::lock_guard lock(mutex);
-  keepWhatWasRead(*this, stale);
-  return snapshotOf(*this, entries);
+  Snapshot snapshot;
+  {
+    std::lock_guard lock(mutex);
+    keepWhatWasRead(*this, stale);
+    snapshot = snapshotOf(*this, entries);
+  }
+  recordSkippedFiles(directory, snapshot.skipped);
+  return snapshot;
 }
 
 void EKEventStore::Impl::folderMayHaveChanged() {
   std::vector<StoreEntry> entries = listStoreEntries(directory);
-  watchFolders(entries);
   {
     std::lock_guard lock(mutex);
     FolderState now = scanStore(entries, itemFolders);
-    if (now == known) return;
+    const bool same = holdsWhatWasReported(now);
     known = std::move(now);
+    ++knownVersion;
+    if (same) return;
   }
   postChanged();
 }
 
-void EKEventStore::Impl::watchFolders(const std::vector<StoreEntry>& entries) {
-  std::map<std::string, std::shared_ptr<FolderWatch>> kept;
-  for (const StoreEntry& entry : entries) {
-    if (entry.layout != EKCalendarLayoutVdir) continue;
-    if (auto it = folderWatches.find(entry.name); it != folderWatches.end()) {
-      kept.insert(folderWatches.extract(it));
-      continue;
-    }
-    // The folder's watch holds the store's index weakly, as the store's own watch does.
-    kept.emplace(entry.name, watchFolder(entry.path, [weak = self] {
-                   if (auto impl = weak.lock()) impl->folderMayHaveChanged();
-                 }));
+bool EKEventStore::Impl::holdsWhatWasReported(const FolderState& now) {
+  if (now == known) return true;
+  if (now.folders.size() != known.folders.size() || now.files.size() != known.files.size()) return false;
+  for (const auto& [name, signature] : now.files) {
+    auto before = known.files.find(name);
+    if (before == known.files.end()) return false;
+    if (before->second == signature) continue;
+    // Only a file of the same size can hold the same bytes; only then is it read.
+    auto held = files.find(name);
+    if (before->second.size != signature.size || held == files.end() || !held->second.parsed) return false;
+    if (digestOfFile(directory + "/" + name, signature.size) != held->second.parsed->digest) return false;
   }
-  for (auto& [name, gone] : folderWatches) cancelWatch(gone);
-  folderWatches = std::move(kept);
+  for (const auto& [name, state] : now.folders) {
+    auto before = known.folders.find(name);
+    if (before == known.folders.end() || before->second.second != state.second) return false;
+    if (before->second.first == state.first) continue;
+    // A title file touched or rewritten: the same title is no change.
+    auto held = folders.find(name);
+    if (held == folders.end() || !held->second.calendar ||
+        vdirDisplayName(directory + "/" + name) != held->second.calendar->title()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<ContentDigest> EKEventStore::Impl::heldItemDigest(const std::string& folder,
+                                                                const std::string& name) const {
+  if (folder.size() <= directory.size() + 1) return std::nullopt;
+  auto cached = folders.find(folder.substr(directory.size() + 1));
+  if (cached == folders.end()) return std::nullopt;
+  auto item = cached->second.items.find(name);
+  if (item == cached->second.items.end() || !item->second.parsed) return std::nullopt;
+  return item->second.parsed->digest;
 }

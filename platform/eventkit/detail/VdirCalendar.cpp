@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/eventkit/detail/DurableWrite.h"
+#include "platform/detail/OpenDirectory.h"
 
 namespace zrkeel::platform::eventkit {
 namespace {
@@ -30,10 +31,10 @@ bool isCalendarFileName(const std::string& name) {
 
 std::map<std::string, FileSignature> listItemFiles(const std::string& folder) {
   std::map<std::string, FileSignature> items;
-  DIR* dir = ::opendir(folder.c_str());
+  zrkeel::platform::OpenDirectory dir = zrkeel::platform::openDirectory(folder);
   if (!dir) return items;
-  int fd = ::dirfd(dir);
-  while (dirent* entry = ::readdir(dir)) {
+  int fd = ::dirfd(dir.get());
+  while (dirent* entry = ::readdir(dir.get())) {
     if (!isCalendarFileName(entry->d_name)) continue;
     struct stat st {};
     if (::fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -44,15 +45,14 @@ std::map<std::string, FileSignature> listItemFiles(const std::string& folder) {
     s.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     items.emplace(entry->d_name, s);
   }
-  ::closedir(dir);
   return items;
 }
 
 bool isVdirCalendarFolder(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
+  zrkeel::platform::OpenDirectory dir = zrkeel::platform::openDirectory(folder);
   if (!dir) return false;
   bool empty = true, calendar = false;
-  while (dirent* entry = ::readdir(dir)) {
+  while (dirent* entry = ::readdir(dir.get())) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (name[0] == '.') continue;  // writers' temporary files, sync state
@@ -62,7 +62,6 @@ bool isVdirCalendarFolder(const std::string& folder) {
       break;
     }
   }
-  ::closedir(dir);
   return calendar || empty;
 }
 
@@ -110,24 +109,24 @@ std::optional<std::string> createItemFile(const std::string& folder, const std::
     return "The item file name " + fileName + " is not a plain file name";
   }
   std::string path = folder + "/" + fileName;
-  std::string temporary = folder + "/." + fileName + ".XXXXXX";
-  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  std::string temporary;
+  // Held locked until the item is in place, so that no other writer takes it for one a
+  // dead writer left behind.
+  const int fd = makeLockedTemporaryFile(folder, fileName, &temporary);
   if (fd < 0) return "A temporary file could not be made in " + folder + ": " + std::strerror(errno);
   auto failWith = [&](const std::string& what, int error) {
-    if (fd >= 0) ::close(fd);
     ::unlink(temporary.c_str());
+    ::close(fd);
     return what + ": " + std::strerror(error);
   };
   if (!writeWholeAndSync(fd, contents, 0600)) return failWith("The item " + path + " could not be written", errno);
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return failWith("The item " + path + " could not be written", errno);
   // link() fails rather than replace an item of the same name that appeared meanwhile.
   if (::link(temporary.c_str(), path.c_str()) != 0) {
     int error = errno;
     return failWith("The item " + path + " could not be created", error);
   }
   ::unlink(temporary.c_str());
+  ::close(fd);
   syncFolder(folder);
   return std::nullopt;
 }
@@ -139,6 +138,7 @@ ItemCreated addEventToVdirCalendar(const std::string& folder, const NewEvent& ev
   {
     std::lock_guard lock(libicalMutex());
     icalcomponent* root = newCalendarComponent(std::nullopt);
+    if (icalcomponent* zone = newTimeZoneComponent(event)) icalcomponent_add_component(root, zone);
     icalcomponent_add_component(root, newEventComponent(event));
     char* s = icalcomponent_as_ical_string_r(root);
     icalcomponent_free(root);
@@ -151,6 +151,10 @@ ItemCreated addEventToVdirCalendar(const std::string& folder, const NewEvent& ev
   }
   result.error = createItemFile(folder, result.fileName, text);
   return result;
+}
+
+void removeStaleItemFiles(const std::string& folder) {
+  removeStaleTemporaryFiles(folder, [](std::string_view name) { return isCalendarFileName(std::string(name)); });
 }
 
 }  // namespace zrkeel::platform::eventkit

@@ -35,8 +35,9 @@ std::string vdirDisplayName(const std::string& folder);
 std::string itemFileName(const std::string& uid);
 
 // Creates folder/fileName holding the contents, whole or not at all: written to a
-// temporary file in the same folder, then linked to its name, which never replaces a
-// file already there. An error text when it fails; nothing then changed.
+// temporary file in the same folder (".fileName.XXXXXX", held locked until the item is
+// in place), then linked to its name, which never replaces a file already there. An
+// error text when it fails; nothing then changed.
 std::optional<std::string> createItemFile(const std::string& folder, const std::string& fileName,
                                           const std::string& contents);
 
@@ -49,5 +50,9 @@ struct ItemCreated {
   std::optional<std::string> error;
 };
 ItemCreated addEventToVdirCalendar(const std::string& folder, const NewEvent& event);
+
+// Removes the temporary item files that writers killed before they finished left in
+// the folder (".UID.ics.XXXXXX" that nobody holds locked).
+void removeStaleItemFiles(const std::string& folder);
 
 }  // namespace zrkeel::platform::eventkit

@@ -3,9 +3,15 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
+
+#include "platform/appkit/detail/PNGHeader.h"
+#include "platform/iconservices/detail/SvgWorkBound.h"
 
 namespace zrkeel::platform::iconservices {
 
@@ -13,11 +19,35 @@ using coregraphics::ImageBacking;
 
 namespace {
 
-// Draws the PNG scaled into the square, its aspect kept and centred.
-void drawPNG(cairo_t* cr, const std::string& path, int pixels) {
+// The most pixels a theme's PNG may declare: sixteen times the largest icon sizes
+// themes ship (512 x 512), so that no file costs more than a few megabytes to decode.
+constexpr std::uint64_t kMaximumPNGPixels = 2048 * 2048;
+
+// The file's bytes when it holds at most limit of them.
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit) {
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  if (!file) return std::nullopt;
+  std::string bytes(limit + 1, '\0');
+  const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
+  const bool failed = std::ferror(file);
+  std::fclose(file);
+  if (failed || read > limit) return std::nullopt;
+  bytes.resize(read);
+  return bytes;
+}
+
+// Draws the PNG scaled into the square, its aspect kept and centred; false when it
+// cannot be read or declares more pixels than an icon needs.
+bool drawPNG(cairo_t* cr, const std::string& path, int pixels) {
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  if (!file) return false;
+  const std::optional<appkit::PNGPixelSize> declared = appkit::pngPixelSize(file);
+  std::fclose(file);
+  if (!declared || static_cast<std::uint64_t>(declared->wide) * declared->high > kMaximumPNGPixels) return false;
   cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
   const int wide = cairo_image_surface_get_width(png), high = cairo_image_surface_get_height(png);
-  if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS && wide > 0 && high > 0) {
+  const bool readable = cairo_surface_status(png) == CAIRO_STATUS_SUCCESS && wide > 0 && high > 0;
+  if (readable) {
     const double scale = std::min(static_cast<double>(pixels) / wide, static_cast<double>(pixels) / high);
     cairo_save(cr);
     cairo_translate(cr, (pixels - wide * scale) / 2.0, (pixels - high * scale) / 2.0);
@@ -28,19 +58,62 @@ void drawPNG(cairo_t* cr, const std::string& path, int pixels) {
     cairo_restore(cr);
   }
   cairo_surface_destroy(png);
+  return readable;
 }
 
-// Renders the SVG document into the square at that size, its aspect kept and centred.
-void drawSVG(cairo_t* cr, const std::string& path, int pixels) {
+// Renders the SVG document into the square at that size, its aspect kept and centred;
+// false when it cannot be parsed or drawn, or asks for more work than an icon may take.
+// The document is read as bytes, without its file's name, so it reaches no other file.
+bool drawSVG(cairo_t* cr, const std::string& path, int pixels) {
+  const std::optional<std::string> document = readSmallFile(path, kMaximumSvgBytes);
+  if (!document || !svgWithinWorkBound(*document)) return false;
   GError* error = nullptr;
-  RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
+  RsvgHandle* handle =
+      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document->data()), document->size(), &error);
   if (!handle) {
     if (error) g_error_free(error);
-    return;
+    return false;
   }
   const RsvgRectangle viewport{0.0, 0.0, static_cast<double>(pixels), static_cast<double>(pixels)};
-  if (!rsvg_handle_render_document(handle, cr, &viewport, &error) && error) g_error_free(error);
+  const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
+  if (error) g_error_free(error);
   g_object_unref(handle);
+  return drawn;
+}
+
+// Whether any pixel of the surface shows something.
+bool drewAnything(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < cairo_image_surface_get_width(surface); ++x) {
+      if (row[x] >> 24) return true;
+    }
+  }
+  return false;
+}
+
+void clear(cairo_t* cr) {
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+// Draws the first of the themes' files that can be drawn and shows something: a file
+// that fails (truncated, not an image, beyond the bounds) or draws nothing at all gives
+// way to the theme's next file, then to the next theme's. False when none would.
+bool drawThemedIcon(cairo_t* cr, const ThemedIcon& icon, int pixels) {
+  for (const ThemedIconFiles& theme : icon.themes) {
+    for (const IconFile* file : iconFilesBySuitability(theme, pixels)) {
+      const bool drawn = file->svg ? drawSVG(cr, file->path, pixels) : drawPNG(cr, file->path, pixels);
+      if (drawn && drewAnything(cairo_get_target(cr))) return true;
+      clear(cr);  // what a failed file drew before it failed
+    }
+  }
+  return false;
 }
 
 void drawIcon(cairo_t* cr, const OpaqueIconRef& icon, int pixels);
@@ -52,14 +125,8 @@ void drawBacking(cairo_t* cr, const std::shared_ptr<ImageBacking>& backing, doub
 }
 
 void drawIcon(cairo_t* cr, const OpaqueIconRef& icon, int pixels) {
-  if (icon.files) {
-    if (const IconFile* file = bestIconFileForSize(*icon.files, pixels)) {
-      if (file->svg) {
-        drawSVG(cr, file->path, pixels);
-      } else {
-        drawPNG(cr, file->path, pixels);
-      }
-    }
+  if (icon.files || icon.fallback != BuiltInIcon::none) {
+    if (!icon.files || !drawThemedIcon(cr, *icon.files, pixels)) drawBuiltInIcon(cr, icon.fallback, pixels);
     return;
   }
   if (icon.background) drawBacking(cr, renderedIconBacking(*icon.background, pixels), 0, 0);
@@ -83,6 +150,15 @@ std::shared_ptr<ImageBacking> lastingBacking(ImageBacking* backing) {
 }
 
 }  // namespace
+
+std::shared_ptr<ImageBacking> themedIconBacking(const ThemedIcon& icon, int pixels) {
+  std::shared_ptr<ImageBacking> backing = ImageBacking::makeForSize(CGSize{double(pixels), double(pixels)});
+  if (!backing || pixels <= 0) return nullptr;
+  cairo_t* cr = cairo_create(backing->surface());
+  const bool drawn = drawThemedIcon(cr, icon, pixels);
+  cairo_destroy(cr);
+  return drawn ? backing : nullptr;
+}
 
 std::shared_ptr<ImageBacking> renderedIconBacking(const OpaqueIconRef& icon, int pixels) {
   const CGSize size{static_cast<CGFloat>(pixels), static_cast<CGFloat>(pixels)};

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
@@ -67,6 +68,18 @@ std::vector<std::string> listKey(GKeyFile* file, const char* group, const char* 
   return items;
 }
 
+// Whether a folder named in an index lies inside the theme's folder, as the
+// specification of themes has them: relative, and never through "..".
+bool isThemeSubfolder(const std::string& subdir) {
+  if (subdir.empty() || subdir.front() == '/') return false;
+  for (std::size_t start = 0; start <= subdir.size();) {
+    const std::size_t end = std::min(subdir.find('/', start), subdir.size());
+    if (subdir.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 // Reads <root>/index.theme; false when it is missing or has no [Icon Theme] group.
 bool readIndex(const std::string& root, Theme* theme) {
   GKeyFile* file = g_key_file_new();
@@ -78,7 +91,7 @@ bool readIndex(const std::string& root, Theme* theme) {
     theme->inherits = listKey(file, "Icon Theme", "Inherits");
     for (const std::string& subdir : listKey(file, "Icon Theme", "Directories")) {
       const char* group = subdir.c_str();
-      if (!g_key_file_has_group(file, group)) continue;
+      if (!isThemeSubfolder(subdir) || !g_key_file_has_group(file, group)) continue;
       const int size = integerKey(file, group, "Size", 0);
       // Folders for other scales hold the same icons with more pixels per point.
       if (size <= 0 || integerKey(file, group, "Scale", 1) != 1) continue;
@@ -190,7 +203,7 @@ struct IconTheme::Impl {
   std::vector<std::string> unthemedFolders;
 
   mutable std::mutex mutex;
-  mutable std::unordered_map<std::string, std::shared_ptr<const ThemedIconFiles>> answers;
+  mutable std::unordered_map<std::string, std::shared_ptr<const ThemedIcon>> answers;
 
   void add(const std::string& name, const std::vector<std::string>& bases, std::set<std::string>* seen) {
     // Theme names are folder names: anything that could leave the base folder is no theme.
@@ -213,26 +226,34 @@ struct IconTheme::Impl {
     for (const std::string& parent : parents) add(parent, bases, seen);
   }
 
-  std::shared_ptr<const ThemedIconFiles> find(const std::vector<std::string>& names) const {
+  std::shared_ptr<const ThemedIcon> find(const std::vector<std::string>& names) const {
+    ThemedIcon icon;
     for (const Theme& theme : themes) {
       for (const std::string& name : names) {
         auto it = theme.icons.find(name);
-        if (it != theme.icons.end()) return std::make_shared<const ThemedIconFiles>(ThemedIconFiles{name, it->second});
+        if (it == theme.icons.end()) continue;
+        icon.themes.push_back(ThemedIconFiles{name, it->second});
+        break;
       }
     }
+    if (std::optional<ThemedIconFiles> unthemed = findUnthemed(names)) icon.themes.push_back(std::move(*unthemed));
+    if (icon.themes.empty()) return nullptr;
+    return std::make_shared<const ThemedIcon>(std::move(icon));
+  }
+
+  std::optional<ThemedIconFiles> findUnthemed(const std::vector<std::string>& names) const {
     for (const std::string& name : names) {
       if (name.empty() || name.find('/') != std::string::npos) continue;
       for (const std::string& folder : unthemedFolders) {
         for (const char* extension : {".png", ".svg"}) {
           const std::string path = folder + "/" + name + extension;
           if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) {
-            IconFile file{path, extension[1] == 's', 0, 0, 0};
-            return std::make_shared<const ThemedIconFiles>(ThemedIconFiles{name, {file}});
+            return ThemedIconFiles{name, {IconFile{path, extension[1] == 's', 0, 0, 0}}};
           }
         }
       }
     }
-    return nullptr;
+    return std::nullopt;
   }
 };
 
@@ -241,20 +262,26 @@ IconTheme::~IconTheme() = default;
 
 const IconTheme& IconTheme::shared() {
   static const IconTheme* theme = [] {
-    auto impl = std::make_unique<Impl>();
-    const std::vector<std::string> bases = baseFolders();
-    std::set<std::string> seen;
-    impl->add(desktopIconThemeName(), bases, &seen);
-    impl->add("Adwaita", bases, &seen);
-    impl->add("hicolor", bases, &seen);
-    impl->unthemedFolders = bases;
-    impl->unthemedFolders.push_back("/usr/share/pixmaps");
-    return new IconTheme(std::move(impl));  // lives as long as the process
+    std::vector<std::string> bases = baseFolders();
+    std::vector<std::string> unthemed = bases;
+    unthemed.push_back("/usr/share/pixmaps");
+    return read(desktopIconThemeName(), bases, unthemed).release();  // lives as long as the process
   }();
   return *theme;
 }
 
-std::shared_ptr<const ThemedIconFiles> IconTheme::lookup(const std::vector<std::string>& names) const {
+std::unique_ptr<IconTheme> IconTheme::read(const std::string& themeName, const std::vector<std::string>& bases,
+                                           const std::vector<std::string>& unthemedFolders) {
+  auto impl = std::make_unique<Impl>();
+  std::set<std::string> seen;
+  impl->add(themeName, bases, &seen);
+  impl->add("Adwaita", bases, &seen);
+  impl->add("hicolor", bases, &seen);
+  impl->unthemedFolders = unthemedFolders;
+  return std::make_unique<IconTheme>(std::move(impl));
+}
+
+std::shared_ptr<const ThemedIcon> IconTheme::lookup(const std::vector<std::string>& names) const {
   std::string key;
   for (const std::string& name : names) key.append(name).push_back('\n');
   {
@@ -262,33 +289,32 @@ std::shared_ptr<const ThemedIconFiles> IconTheme::lookup(const std::vector<std::
     auto it = impl_->answers.find(key);
     if (it != impl_->answers.end()) return it->second;
   }
-  std::shared_ptr<const ThemedIconFiles> answer = impl_->find(names);
+  std::shared_ptr<const ThemedIcon> answer = impl_->find(names);
   std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->answers.emplace(key, std::move(answer)).first->second;
 }
 
 const std::vector<std::string>& IconTheme::chain() const noexcept { return impl_->chain; }
 
-const IconFile* bestIconFileForSize(const ThemedIconFiles& icon, int pixels) {
-  const IconFile* serving = nullptr;
-  const IconFile* larger = nullptr;
-  const IconFile* svg = nullptr;
-  const IconFile* largest = nullptr;
-  for (const IconFile& file : icon.files) {
-    if (file.size > 0 && file.minSize <= pixels && pixels <= file.maxSize) {
-      if (!serving || (file.svg && !serving->svg)) serving = &file;
-    }
-    if (file.svg) {
-      if (!svg) svg = &file;
-    } else if (file.size >= pixels) {
-      if (!larger || file.size < larger->size) larger = &file;
-    }
-    if (!largest || file.size > largest->size) largest = &file;
-  }
-  if (serving) return serving;
-  if (larger) return larger;
-  if (svg) return svg;
-  return largest;
+std::vector<const IconFile*> iconFilesBySuitability(const ThemedIconFiles& icon, int pixels) {
+  // Lower ranks first; within a rank, larger ones by size from the smallest and the rest
+  // from the largest, else in the order the theme lists them.
+  auto rank = [pixels](const IconFile& file) {
+    const bool serves = file.size > 0 && file.minSize <= pixels && pixels <= file.maxSize;
+    if (serves) return file.svg ? 0 : 1;
+    if (!file.svg && file.size >= pixels) return 2;
+    return file.svg ? 3 : 4;
+  };
+  std::vector<const IconFile*> files;
+  for (const IconFile& file : icon.files) files.push_back(&file);
+  std::stable_sort(files.begin(), files.end(), [&](const IconFile* a, const IconFile* b) {
+    const int ra = rank(*a), rb = rank(*b);
+    if (ra != rb) return ra < rb;
+    if (ra == 2) return a->size < b->size;
+    if (ra == 4) return a->size > b->size;
+    return false;
+  });
+  return files;
 }
 
 }  // namespace zrkeel::platform::iconservices

@@ -16,22 +16,34 @@ struct IconFile {
   int maxSize = 0;
 };
 
-// What the theme holds for one icon name: its files in the first theme of the chain
-// that has the name.
+// What one theme holds for an icon: the first of the names that it has, and its files.
 struct ThemedIconFiles {
   std::string name;
   std::vector<IconFile> files;
 };
 
-// The desktop's icon theme chain, read once per process. Thread-safe.
+// Every theme's answer for a list of names, in chain order, the unthemed icon last: a
+// file that cannot be drawn gives way to the next.
+struct ThemedIcon {
+  std::vector<ThemedIconFiles> themes;
+};
+
+// An icon theme chain. Thread-safe.
 class IconTheme {
  public:
+  // The desktop's, read once per process: its theme, the themes it inherits, then
+  // Adwaita and hicolor, under $XDG_DATA_HOME/icons, ~/.icons and $XDG_DATA_DIRS;
+  // unthemed icons there and in /usr/share/pixmaps.
   static const IconTheme& shared();
 
-  // The files of the first of the names that a theme holds, themes tried in chain order
-  // and names in order within each theme, then the unthemed icons; null when none holds
-  // any. Answers are kept for the life of the process.
-  std::shared_ptr<const ThemedIconFiles> lookup(const std::vector<std::string>& names) const;
+  // The chain that starts at the named theme, read from the base folders as shared() does.
+  static std::unique_ptr<IconTheme> read(const std::string& themeName, const std::vector<std::string>& bases,
+                                         const std::vector<std::string>& unthemedFolders);
+
+  // What the themes hold for the names: for each theme in chain order, the files of the
+  // first of the names it holds, then the first unthemed icon of the names; null when
+  // none holds any. Answers are kept for the life of the theme.
+  std::shared_ptr<const ThemedIcon> lookup(const std::vector<std::string>& names) const;
 
   // The theme names in lookup order.
   const std::vector<std::string>& chain() const noexcept;
@@ -44,9 +56,10 @@ class IconTheme {
   std::unique_ptr<Impl> impl_;
 };
 
-// The file to draw at a pixel size: one whose folder serves that size (a scalable one
-// preferred), else the smallest larger one (drawn smaller), else the largest.
-const IconFile* bestIconFileForSize(const ThemedIconFiles& icon, int pixels);
+// The files in the order to try them at a pixel size: those whose folder serves that
+// size (scalable ones first), then the larger ones from the smallest (drawn smaller),
+// then the SVGs, then the rest from the largest.
+std::vector<const IconFile*> iconFilesBySuitability(const ThemedIconFiles& icon, int pixels);
 
 // The name of the desktop's icon theme.
 std::string desktopIconThemeName();

@@ -9,6 +9,9 @@
 #include <string>
 #include <thread>
 
+#include "CalendarAccess.h"
+#include "CalendarAdding.h"
+#include "CalendarCreation.h"
 #include "CalendarListing.h"
 #include "Command.h"
 #include "JsonText.h"
@@ -22,16 +25,6 @@
 namespace zrkeel::cli {
 namespace {
 
-const char* statusName(EKAuthorizationStatus status) {
-  switch (status) {
-    case EKAuthorizationStatusNotDetermined: return "not determined";
-    case EKAuthorizationStatusRestricted: return "restricted";
-    case EKAuthorizationStatusDenied: return "denied";
-    case EKAuthorizationStatusAuthorized: return "authorized";
-  }
-  return "unknown";
-}
-
 NSDate parseDate(const std::string& text, const std::string& option) {
   auto date = NSDateFromISO8601String(text);
   if (!date) {
@@ -41,46 +34,18 @@ NSDate parseDate(const std::string& text, const std::string& option) {
   return *date;
 }
 
-// Makes sure the access question is answered before the service runs, so that the
-// service's work happens now, on this thread. True when access is authorized.
-bool ensureAccess() {
-  auto status = EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent);
-  if (status != EKAuthorizationStatusNotDetermined) return status == EKAuthorizationStatusAuthorized;
-  std::mutex mutex;
-  std::condition_variable answered;
-  bool done = false;
-  auto store = std::make_shared<EKEventStore>();
-  store->requestAccessToEntityType(EKEntityTypeEvent, [&](bool, const std::shared_ptr<NSError>&) {
-    std::lock_guard lock(mutex);
-    done = true;
-    answered.notify_all();
-  });
-  std::unique_lock lock(mutex);
-  answered.wait(lock, [&] { return done; });
-  return EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent) == EKAuthorizationStatusAuthorized;
-}
-
-std::shared_ptr<ZREventKit> service() {
-  auto kit = ZREventKit::initWithToken();
-  if (kit) return kit;
-  auto status = EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent);
-  std::string why = "calendar access is " + std::string(statusName(status));
-  if (status == EKAuthorizationStatusDenied) {
-    // A denial is the user's recorded answer: say where it is and how to take it back.
-    why += ": the answer is recorded in " + EKAuthorizationPolicy::recordedAnswersPath() + " as " +
-           EKAuthorizationPolicy::recordedAnswerKey(EKEntityTypeEvent) + "=denied under [" +
-           EKAuthorizationPolicy::recordedAnswerGroup() + "]; set it to authorized, or remove it to be asked again";
-  }
-  throw std::runtime_error(why);
-}
-
 int runStatus(const Options& o) {
   if (!o.positional().empty() && o.positional().size() > 1) throw UsageError("unexpected argument '" + o.positional()[1] + "'");
   auto status = EKEventStore::authorizationStatusForEntityType(EKEntityTypeEvent);
-  std::printf("access: %s (%d)\n", statusName(status), static_cast<int>(status));
-  std::printf("can add events: %s\n", ZREventKit::canAddEventsToCalendar() ? "yes" : "no");
-  std::printf("application: %s\n", EKAuthorizationPolicy::applicationIdentifier().c_str());
+  std::printf("access: %s (%d)\n", accessStatusName(status), static_cast<int>(status));
+  // What an add would meet: access that allows it, and a calendar that takes the event.
   auto store = std::make_shared<EKEventStore>();
+  const bool allowed = ZREventKit::canAddEventsToCalendar();
+  const bool takes = store->defaultCalendarForNewEvents() != nullptr;
+  std::printf("can add events: %s\n", allowed && takes ? "yes"
+                                       : allowed        ? "no (no calendar of the store takes new events)"
+                                                        : "no (access refused)");
+  std::printf("application: %s\n", EKAuthorizationPolicy::applicationIdentifier().c_str());
   std::printf("folder: %s%s\n", store->storeDirectory().c_str(),
               store->readsStoreDirectory() ? "" : " (not read: ZRKEEL_CALENDAR_SOURCES leaves it out)");
   std::printf("evolution data server: %s\n",
@@ -93,37 +58,7 @@ int runStatus(const Options& o) {
   }
   if (calendars.empty()) std::printf("calendars: none\n");
   if (auto d = store->defaultCalendarForNewEvents()) std::printf("default calendar: %s\n", d->title().c_str());
-  return 0;
-}
-
-int runAdd(const Options& o) {
-  if (o.positional().size() > 1) throw UsageError("unexpected argument '" + o.positional()[1] + "'");
-  std::string title = o.required("title");
-  NSDate start = parseDate(o.required("start"), "start");
-  NSDate end = parseDate(o.required("end"), "end");
-  auto notes = o.value("notes");
-  ensureAccess();
-  auto kit = service();
-  if (auto calendar = o.value("calendar")) return addEventToNamedCalendar(*calendar, title, start, end, notes);
-  // The service saves into the store's default calendar: the one named here.
-  auto calendar = std::make_shared<EKEventStore>()->defaultCalendarForNewEvents();
-  // The store posts a change after its own save, on the saving thread, and the service
-  // re-posts it there; changes by other programs arrive on the platform's thread.
-  std::atomic<bool> saved{false};
-  const auto thisThread = std::this_thread::get_id();
-  int token = 0;
-  NSNotificationCenter::defaultCenter().addObserver(
-      &token,
-      [&](const std::shared_ptr<NSNotification>&) {
-        if (std::this_thread::get_id() == thisThread) saved = true;
-      },
-      ZREventStoreChanged(), nullptr);
-  kit->addEventToCalendar(title, start, end, notes);
-  NSNotificationCenter::defaultCenter().removeObserver(&token);
-  if (!saved) return 1;  // the service wrote why
-  std::printf("added: %s, %s to %s, to calendar %s (%s)\n", title.c_str(), NSDateISO8601String(start).c_str(),
-              NSDateISO8601String(end).c_str(), calendar ? calendar->title().c_str() : "-",
-              calendar ? calendar->calendarIdentifier().c_str() : "-");
+  warnOfSkippedFiles(store->skippedCalendarFiles());
   return 0;
 }
 
@@ -155,6 +90,10 @@ int runMeetings(const Options& o) {
     }
     if (json) std::printf("%s]\n", events.empty() ? "" : "\n");
   });
+  // What the service's store left out: the meetings found there are all there are to be
+  // had, so the command still succeeds, and says what it could not search.
+  std::fflush(stdout);
+  warnOfSkippedFiles(EKEventStore::skippedCalendarFilesInDirectory(EKEventStore::defaultStoreDirectory()));
   return called ? 0 : 1;
 }
 
@@ -191,12 +130,12 @@ int runWatch(const Options& o) {
 }
 
 int runCalendar(const Arguments& args) {
-  Options o(args, {"title", "start", "end", "notes", "from", "to", "calendar"}, {"json"});
-  if (o.positional().empty()) throw UsageError("give one of status, list, add, meetings, watch");
+  Options o(args, {"title", "start", "end", "zone", "notes", "from", "to", "calendar"}, {"json"});
+  if (o.positional().empty()) throw UsageError("give one of status, list, create, add, meetings, watch");
   std::string what = o.positional()[0];
   EKAuthorizationPolicy::setApplicationIdentifier("zrkeel");
   auto allowOnly = [&](std::initializer_list<const char*> names) {
-    for (const char* n : {"title", "start", "end", "notes", "from", "to", "json", "calendar"}) {
+    for (const char* n : {"title", "start", "end", "zone", "notes", "from", "to", "json", "calendar"}) {
       bool allowed = false;
       for (const char* a : names) allowed = allowed || std::string(a) == n;
       if (!allowed && o.has(n)) throw UsageError("option --" + std::string(n) + " does not apply to '" + what + "'");
@@ -210,9 +149,13 @@ int runCalendar(const Arguments& args) {
     allowOnly({});
     return runCalendarList(o);
   }
+  if (what == "create") {
+    allowOnly({});
+    return runCalendarCreate(o);
+  }
   if (what == "add") {
-    allowOnly({"title", "start", "end", "notes", "calendar"});
-    return runAdd(o);
+    allowOnly({"title", "start", "end", "zone", "notes", "calendar"});
+    return runCalendarAdd(o);
   }
   if (what == "meetings") {
     allowOnly({"from", "to", "json"});
@@ -222,7 +165,7 @@ int runCalendar(const Arguments& args) {
     allowOnly({});
     return runWatch(o);
   }
-  throw UsageError("unknown calendar command '" + what + "': expected status, list, add, meetings or watch");
+  throw UsageError("unknown calendar command '" + what + "': expected status, list, create, add, meetings or watch");
 }
 
 const CommandRegistration registration({
@@ -230,16 +173,26 @@ const CommandRegistration registration({
     "show calendar access, add events, list meeting events, watch the store",
     "  zrkeel calendar status\n"
     "  zrkeel calendar list\n"
-    "  zrkeel calendar add --title T --start ISO --end ISO [--notes N] [--calendar TITLE]\n"
+    "  zrkeel calendar create TITLE\n"
+    "  zrkeel calendar add --title T --start TIME [--end TIME] [--zone ZONE] [--notes N] [--calendar TITLE]\n"
     "  zrkeel calendar meetings --from ISO --to ISO [--json]\n"
     "  zrkeel calendar watch\n\n"
-    "  Dates are ISO 8601 (2026-12-23, 2026-12-23T10:30, 2026-12-23T10:30:00+01:00); without a\n"
-    "  zone they are local. The calendars are the .ics files and the vdir folders (one .ics per\n"
-    "  event) of $ZRKEEL_CALENDAR_DIR, else of $XDG_DATA_HOME/zrkeel/calendars, and the desktop's\n"
-    "  own calendars (Evolution Data Server) when the session has it; ZRKEEL_CALENDAR_SOURCES=\n"
-    "  folder or =eds reads one of them. list prints title, source (file, vdir or EDS), path or\n"
-    "  EDS source, saves or read-only, and default. add saves into the default calendar, or the\n"
-    "  one --calendar names. watch prints one line per store change until interrupted.\n",
+    "  The calendars are the .ics files and the vdir folders (one .ics per event) of\n"
+    "  $ZRKEEL_CALENDAR_DIR, else of $XDG_DATA_HOME/zrkeel/calendars, and the desktop's own\n"
+    "  calendars (Evolution Data Server) when the session has it; ZRKEEL_CALENDAR_SOURCES=folder\n"
+    "  or =eds reads one of them. list prints title, source (file, vdir or EDS), path or EDS\n"
+    "  source, saves or read-only, synced (by vdirsyncer, with its pair) or local, and default.\n"
+    "  create makes a new vdir calendar of that title in the folder. add saves into the default\n"
+    "  calendar, or the one --calendar names. watch prints one line per store change until\n"
+    "  interrupted.\n\n"
+    "  add's times: a day (2027-03-08; --start and --end days make an all-day event, --end\n"
+    "  its last day, and without --end it lasts the one day), a time (2027-03-08T09:00, local\n"
+    "  unless --zone names a zone such as America/New_York, which the event then keeps), an\n"
+    "  instant (2027-03-08T09:00-05:00, 2027-03-08T14:00Z), or a time in a zone\n"
+    "  (2027-03-08T09:00[America/New_York]). A time the clocks skip (spring forward) is moved\n"
+    "  forward by the gap, one they show twice (fall back) is the first, as RFC 5545 reads\n"
+    "  calendar times; a note on standard error says so. meetings takes ISO 8601 dates\n"
+    "  (2026-12-23, 2026-12-23T10:30, 2026-12-23T10:30:00+01:00), local without an offset.\n",
     runCalendar,
 });
 

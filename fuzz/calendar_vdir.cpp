@@ -1,0 +1,68 @@
+// A vdir calendar of items with any names and contents (and any displayname), searched
+// over a wide period, then saved into: whatever a search found before the save is still
+// found after it by a store reading the folder afresh, with the new event beside it.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "fuzz/CalendarFuzzing.h"
+#include "fuzz/FuzzInput.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether a name can be made as a file of the folder (it is a single component).
+bool plainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos && name.size() < 255;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const FuzzCalendarFolder folder;
+  const fs::path calendar = fs::path(folder.path()) / "Fuzz";
+  std::error_code ignored;
+  fs::remove_all(calendar, ignored);
+  fs::create_directory(calendar, ignored);
+
+  FuzzInput in(data, size);
+  if (in.flag()) std::ofstream(calendar / "displayname", std::ios::binary) << in.text();
+  for (int items = in.byte() % 8 + 1; items > 0; --items) {
+    const std::string name = in.text();
+    const std::string contents = in.text(16384);
+    if (plainFileName(name)) std::ofstream(calendar / name, std::ios::binary) << contents;
+  }
+
+  // Searches and saves through one long-lived store; a new one checks the folder.
+  static const auto store = std::make_shared<EKEventStore>();
+  auto before = searchWidePeriod(store);
+  std::shared_ptr<EKCalendar> target;
+  for (const auto& c : store->calendarsForEntityType(EKEntityTypeEvent)) {
+    if (c->calendarIdentifier() == calendar.string()) target = c;
+  }
+  if (!target) return 0;  // a folder of other files only is no calendar
+  auto event = EKEvent::eventWithEventStore(store);
+  event->setTitle("Round trip m12-345-678");
+  event->setStartDate(*NSDateFromISO8601String("2001-02-03T04:05:06Z"));
+  event->setEndDate(*NSDateFromISO8601String("2001-02-03T05:05:06Z"));
+  event->setCalendar(target);
+  std::shared_ptr<NSError> error;
+  if (!store->saveEvent(event, EKSpanThisEvent, true, &error)) {
+    std::fprintf(stderr, "the save into the vdir calendar failed: %s\n", error->localizedDescription().c_str());
+    std::abort();
+  }
+
+  auto after = searchWidePeriod(std::make_shared<EKEventStore>());
+  before.emplace_back("Round trip m12-345-678", 981173106, 981176706);
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  if (!std::includes(after.begin(), after.end(), before.begin(), before.end())) {
+    std::fprintf(stderr, "%zu events expected after the save, %zu found\n", before.size(), after.size());
+    std::abort();
+  }
+  return 0;
+}
