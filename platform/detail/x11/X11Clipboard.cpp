@@ -300,7 +300,7 @@ class Owner {
 // What the owner process tells the application, in its one byte.
 constexpr char kOwning = '1', kNotTaken = '0', kNoDisplay = 'n', kUnreachable = 'u';
 
-// The owner process's life: takes the selection, reports on the pipe, serves.
+// The owner process's life: takes the selection, reports whether it owns it, serves.
 void runOwner(const std::string& utf8, const OwnerReport& report) {
   ConnectFailure failure;
   auto connection = connectToDisplay(&failure);
