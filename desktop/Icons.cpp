@@ -1,6 +1,7 @@
 #include "zrkeel/Icons.h"
 
 #include "foundation_interface/ZRFoundation.h"
+#include "platform/detail/Boundary.h"
 #include "zrkeel/platform/coregraphics/CGImage.h"
 #include "zrkeel/platform/foundation/NSCache.h"
 #include "zrkeel/platform/foundation/NSFileManager.h"
@@ -42,27 +43,29 @@ std::shared_ptr<NSImage> decideIcon(Kind kind, const std::string& path, bool isL
                                                                                   : kGenericDocumentIcon));
 }
 
-std::shared_ptr<NSImage> iconForPath(Kind kind, const std::string& path, bool isLocalPath) {
-  DecidedIcons& cache = decidedIcons(kind, isLocalPath);
-  if (std::optional<DecidedIcon> decided = cache.objectForKey(path)) {
-    return NSImage::initWithCGImage(decided->pixels, decided->size);
-  }
-  std::shared_ptr<NSImage> image = decideIcon(kind, path, isLocalPath);
-  if (CGImageRef pixels = image->CGImageForProposedRect(nullptr, nullptr, nullptr)) {
-    cache.setObject(path, DecidedIcon{std::move(pixels), image->size()});
-  }
-  return image;
+std::shared_ptr<NSImage> iconForPath(Kind kind, const std::string& path, bool isLocalPath) noexcept {
+  return zrkeel::platform::guarded([&]() -> std::shared_ptr<NSImage> {
+    DecidedIcons& cache = decidedIcons(kind, isLocalPath);
+    if (std::optional<DecidedIcon> decided = cache.objectForKey(path)) {
+      return NSImage::initWithCGImage(decided->pixels, decided->size);
+    }
+    std::shared_ptr<NSImage> image = decideIcon(kind, path, isLocalPath);
+    if (CGImageRef pixels = image->CGImageForProposedRect(nullptr, nullptr, nullptr)) {
+      cache.setObject(path, DecidedIcon{std::move(pixels), image->size()});
+    }
+    return image;
+  });
 }
 
 }  // namespace
 
 std::shared_ptr<NSImage> fileIconForPath(const std::shared_ptr<NSWorkspace>& /*receiver*/, const std::string& path,
-                                         bool isLocalPath) {
+                                         bool isLocalPath) noexcept {
   return iconForPath(Kind::file, path, isLocalPath);
 }
 
 std::shared_ptr<NSImage> folderIconForPath(const std::shared_ptr<NSWorkspace>& /*receiver*/, const std::string& path,
-                                           bool isLocalPath) {
+                                           bool isLocalPath) noexcept {
   return iconForPath(Kind::folder, path, isLocalPath);
 }
 

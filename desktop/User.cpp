@@ -3,15 +3,21 @@
 #include <set>
 
 #include "foundation_interface/ZRFoundation.h"
+#include "platform/detail/Boundary.h"
 #include "zrkeel/platform/foundation/NSCharacterSet.h"
 #include "zrkeel/platform/foundation/NSString.h"
 
 namespace User {
 
-std::uint64_t loggedInUserCount() {
-  try {
+std::uint64_t loggedInUserCount() noexcept {
+  return zrkeel::platform::guarded([]() -> std::uint64_t {
+    // One by one, not from an initializer list: GCC 12 destroys the texts already made
+    // of such a list wrongly when a later one fails for want of memory.
+    std::vector<std::string> arguments;
+    arguments.emplace_back("-c");
+    arguments.emplace_back("who -s | awk '{print $1}'");
     std::optional<std::vector<std::uint8_t>> output;
-    if (!NSTask::runSyncCommandAtPath("/bin/sh", {"-c", "who -s | awk '{print $1}'"}, &output) || !output) {
+    if (!NSTask::runSyncCommandAtPath("/bin/sh", arguments, &output) || !output) {
       return 0;
     }
     auto text = NSString::stringWithUTF8String(
@@ -23,9 +29,7 @@ std::uint64_t loggedInUserCount() {
     std::set<std::u16string> names;
     for (const NSString& piece : trimmed.componentsSeparatedByString("\n")) names.insert(piece.characters());
     return names.size();
-  } catch (...) {
-    return 0;
-  }
+  });
 }
 
 }  // namespace User

@@ -2,7 +2,7 @@
 
 #include "foundation_interface/ZRFoundation.h"
 
-CGRect ZRCGIntegralRectWithMaxiumum(CGRect rect, CGSize maximum) {
+CGRect ZRCGIntegralRectWithMaxiumum(CGRect rect, CGSize maximum) noexcept {
   if (CGRectIsNull(rect)) return CGRectNull;
   if (!std::isfinite(rect.origin.x) || !std::isfinite(rect.origin.y) ||
       !std::isfinite(rect.size.width) || !std::isfinite(rect.size.height)) {
@@ -17,7 +17,7 @@ CGRect ZRCGIntegralRectWithMaxiumum(CGRect rect, CGSize maximum) {
   return clamped;
 }
 
-CGRect ZRCenteredRectWithInRect(CGSize size, CGRect rect) {
+CGRect ZRCenteredRectWithInRect(CGSize size, CGRect rect) noexcept {
   return CGRectMake(rect.origin.x + (rect.size.width - size.width) * 0.5,
                     rect.origin.y + (rect.size.height - size.height) * 0.5, size.width, size.height);
 }

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/detail/Boundary.h"
+
 #include "zrkeel/platform/foundation/NSCharacterSet.h"
 #include "zrkeel/platform/foundation/NSString.h"
 
@@ -113,20 +115,14 @@ std::string initialsOf(std::string_view text) {
 
 namespace Initials {
 
-std::string firstLetterOfTextWithText(const std::optional<std::string>& text) {
-  try {
-    return std::string(text ? firstLetterOf(*text) : std::string_view());
-  } catch (...) {
-    return std::string();
-  }
+std::string firstLetterOfTextWithText(const std::optional<std::string>& text) noexcept {
+  return zrkeel::platform::guarded([&] { return std::string(text ? firstLetterOf(*text) : std::string_view()); });
 }
 
-std::string initials(const std::optional<std::string>& text) {
-  try {
-    return initialsOf(text ? std::string_view(*text) : std::string_view());
-  } catch (...) {
-    return "#";
-  }
+std::string initials(const std::optional<std::string>& text) noexcept {
+  // "#" is short enough to need no memory of its own.
+  return zrkeel::platform::guarded([&] { return initialsOf(text ? std::string_view(*text) : std::string_view()); },
+                                   [] { return std::string("#"); });
 }
 
 }  // namespace Initials

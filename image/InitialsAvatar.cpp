@@ -7,6 +7,7 @@
 #include "foundation_interface/ZRFoundation.h"
 #include "image/InitialsHash.h"
 #include "image/drawing/ImageDrawing.h"
+#include "platform/detail/Boundary.h"
 #include "zrkeel/platform/appkit/NSAttributedString.h"
 #include "zrkeel/platform/appkit/NSFont.h"
 #include "zrkeel/platform/appkit/NSStringDrawing.h"
@@ -69,37 +70,31 @@ std::string wellFormed(const std::string& text) {
 // the size without pixels, transparent.
 template <typename Make>
 std::shared_ptr<NSImage> avatarOrBlank(CGSize size, Make make) noexcept {
-  try {
-    return make();
-  } catch (...) {
-  }
-  try {
-    return std::make_shared<NSImage>(size);
-  } catch (...) {
-    return nullptr;
-  }
+  return zrkeel::platform::guarded(make, [size] { return std::make_shared<NSImage>(size); });
 }
 
 }  // namespace
 
-CGFloat gradientLocationForInitials(const std::string& initials) {
-  return static_cast<CGFloat>(zrkeel::image::initialsHash(initials) % 100) / 100.0;
+CGFloat gradientLocationForInitials(const std::string& initials) noexcept {
+  return zrkeel::platform::guarded([&]() -> CGFloat {
+    return static_cast<CGFloat>(zrkeel::image::initialsHash(initials) % 100) / 100.0;
+  });
 }
 
 std::shared_ptr<NSImage> imageWithInitials(const std::optional<std::string>& initials, CGSize size,
-                                           const std::shared_ptr<NSColor>& backgroundColor) {
+                                           const std::shared_ptr<NSColor>& backgroundColor) noexcept {
   return avatarOrBlank(size, [&] {
     return initials ? avatar(wellFormed(*initials), size, backgroundColor) : avatar("", size, backgroundColor);
   });
 }
 
-std::shared_ptr<NSImage> imageWithInitialsFromText(const std::optional<std::string>& text, CGSize size) {
+std::shared_ptr<NSImage> imageWithInitialsFromText(const std::optional<std::string>& text, CGSize size) noexcept {
   return avatarOrBlank(size, [&] { return avatar(Initials::initials(text), size, NSColor::darkGrayColor()); });
 }
 
 std::shared_ptr<NSImage> imageWithInitialsFromText(const std::optional<std::string>& text,
                                                    const std::shared_ptr<NSGradient>& backgroundGradient,
-                                                   CGSize size) {
+                                                   CGSize size) noexcept {
   return avatarOrBlank(size, [&] {
     std::string initials = Initials::initials(text);
     std::shared_ptr<NSColor> background;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation_interface/ZRFoundation.h"
+#include "platform/detail/Boundary.h"
 
 ZRImageBufferDataProviding::~ZRImageBufferDataProviding() = default;
 ZRImageBufferProcessing::~ZRImageBufferProcessing() = default;
@@ -34,25 +35,28 @@ class HeldLock {
 
 }  // namespace
 
-ZRImageBufferProcessor::ZRImageBufferProcessor(std::shared_ptr<ZRImageBufferDataProviding> imageBufferDataProvider)
+ZRImageBufferProcessor::ZRImageBufferProcessor(
+    std::shared_ptr<ZRImageBufferDataProviding> imageBufferDataProvider) noexcept
     : imageBufferDataProvider_(std::move(imageBufferDataProvider)),
-      colorSpace_(CGColorSpaceCreateWithName(kCGColorSpaceGenericRGB)),
+      // Without memory for it no space: the processor then makes no images.
+      colorSpace_(
+          zrkeel::platform::guarded([] { return CGColorSpaceCreateWithName(kCGColorSpaceGenericRGB); })),
       size_(imageBufferDataProvider_ ? imageBufferDataProvider_->bufferSize() : CGSizeZero) {}
 
 ZRImageBufferProcessor::~ZRImageBufferProcessor() = default;
 
-bool ZRImageBufferProcessor::tryLock() { return imageBufferDataProvider_ && imageBufferDataProvider_->tryLock(); }
+bool ZRImageBufferProcessor::tryLock() noexcept { return imageBufferDataProvider_ && imageBufferDataProvider_->tryLock(); }
 
-void ZRImageBufferProcessor::unlock() {
+void ZRImageBufferProcessor::unlock() noexcept {
   if (imageBufferDataProvider_) imageBufferDataProvider_->unlock();
 }
 
-CGImageRef ZRImageBufferProcessor::copyImage() {
+CGImageRef ZRImageBufferProcessor::copyImage() noexcept {
   CGRect actual;
   return copyImageInRect(CGRectMake(0, 0, size_.width, size_.height), &actual);
 }
 
-CGImageRef ZRImageBufferProcessor::copyImageInRect(CGRect rect, CGRect* actualRect) {
+CGImageRef ZRImageBufferProcessor::copyImageInRect(CGRect rect, CGRect* actualRect) noexcept {
   ZRImageBufferDataProviding* provider = imageBufferDataProvider_.get();
   if (!provider) return nullptr;
   const std::uint8_t* buffer = provider->buffer();
@@ -83,17 +87,17 @@ CGImageRef ZRImageBufferProcessor::copyImageInRect(CGRect rect, CGRect* actualRe
       __builtin_add_overflow(length, lastRowLength, &length)) {
     return nullptr;
   }
-  CGImageRef image;
-  {
+  CGImageRef image = zrkeel::platform::guarded([&] {
     const CGDataProviderRef data = CGDataProviderCreateWithData(nullptr, buffer + offset, length, nullptr);
-    image = CGImageCreate(width, height, 8, bitsPerPixel, stride, colorSpace_, kBufferBitmapInfo, data, nullptr,
-                          true, kCGRenderingIntentDefault);
-  }
+    return CGImageCreate(width, height, 8, bitsPerPixel, stride, colorSpace_, kBufferBitmapInfo, data, nullptr, true,
+                         kCGRenderingIntentDefault);
+  });
+  if (!image) return nullptr;
   if (actualRect) *actualRect = actual;
   return image;
 }
 
-bool ZRImageBufferProcessor::drawBufferInRect(CGRect rect, const CGContextRef& context) {
+bool ZRImageBufferProcessor::drawBufferInRect(CGRect rect, const CGContextRef& context) noexcept {
   if (!tryLock()) return false;
   const HeldLock lock(*this);
   CGRect actual = CGRectNull;
@@ -101,15 +105,19 @@ bool ZRImageBufferProcessor::drawBufferInRect(CGRect rect, const CGContextRef& c
   if (!image) return true;
   if (actual.origin.y < 0) actual.origin.y = 0;
   if (actual.origin.x < 0) actual.origin.x = 0;
-  CGContextDrawImage(context, actual, image);
-  // A copy, so that a callback that replaces itself finishes its call.
-  if (const ZRDrawOverlayCallback overlay = drawOverlayCallback_) overlay(context, actual);
+  zrkeel::platform::guarded([&] { CGContextDrawImage(context, actual, image); });
+  // A copy, so that a callback that replaces itself finishes its call (none when there
+  // is no memory for the copy).
+  const ZRDrawOverlayCallback overlay = zrkeel::platform::guarded([this] { return drawOverlayCallback_; });
+  if (overlay) zrkeel::platform::runCallerCode(overlay, context, actual);
   return true;
 }
 
-bool ZRImageBufferProcessor::drawCompleteBufferInRect(CGRect rect, const CGContextRef& context) {
+bool ZRImageBufferProcessor::drawCompleteBufferInRect(CGRect rect, const CGContextRef& context) noexcept {
   if (!tryLock()) return false;
   const HeldLock lock(*this);
-  if (const CGImageRef image = copyImage()) CGContextDrawImage(context, rect, image);
+  if (const CGImageRef image = copyImage()) {
+    zrkeel::platform::guarded([&] { CGContextDrawImage(context, rect, image); });
+  }
   return true;
 }

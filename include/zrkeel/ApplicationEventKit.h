@@ -24,10 +24,10 @@ namespace ApplicationEventKit {
 
 // The application's delegate when it adopts ZRApplicationEventKit (the very same
 // object), else absent. Does not call eventKit.
-ZR_EXPORT std::shared_ptr<ZRApplicationEventKit> eventKitAppDelegate(const std::shared_ptr<NSApplication>& receiver);
+ZR_EXPORT std::shared_ptr<ZRApplicationEventKit> eventKitAppDelegate(const std::shared_ptr<NSApplication>& receiver) noexcept;
 
 // NSNotification's class-level form of the notification name: the very same value as
 // ::ZREventStoreChanged().
-ZR_EXPORT const NSNotificationName& ZREventStoreChanged();
+ZR_EXPORT const NSNotificationName& ZREventStoreChanged() noexcept;
 
 }  // namespace ApplicationEventKit

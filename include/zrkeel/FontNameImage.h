@@ -9,6 +9,8 @@
 #include "zrkeel/platform/Export.h"
 
 // A sample of a font that carries its own name.
+//
+// Nothing throws: without memory to draw the name, the transparent image of the size.
 namespace FontNameImage {
 
 // A new transparent image of exactly the size with the font's name written on one
@@ -17,6 +19,6 @@ namespace FontNameImage {
 // (family, full or PostScript name) is written in the 12-point system font. A long
 // name runs on past the right edge and is cut off there; an absent or empty name gives
 // a transparent image. Never absent.
-ZR_EXPORT std::shared_ptr<NSImage> imageWithFontName(const std::optional<std::string>& fontName, CGSize size);
+ZR_EXPORT std::shared_ptr<NSImage> imageWithFontName(const std::optional<std::string>& fontName, CGSize size) noexcept;
 
 }  // namespace FontNameImage

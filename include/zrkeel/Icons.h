@@ -17,15 +17,17 @@
 // the same path, flag and kind gives an image of the same icon without looking at the
 // disk or the default applications again, so an item created, removed or retyped
 // since keeps the icon it first had. At most 4096 answers are kept per kind and flag.
+//
+// Nothing throws: without memory the answer is absent, and nothing is kept for the path.
 namespace Icons {
 
 // For a local item that exists, unless the path is exactly ".DS_Store", the item's
 // own icon.
 ZR_EXPORT std::shared_ptr<NSImage> fileIconForPath(const std::shared_ptr<NSWorkspace>& receiver,
-                                                   const std::string& path, bool isLocalPath);
+                                                   const std::string& path, bool isLocalPath) noexcept;
 
 // For a local item that exists, the item's own icon.
 ZR_EXPORT std::shared_ptr<NSImage> folderIconForPath(const std::shared_ptr<NSWorkspace>& receiver,
-                                                     const std::string& path, bool isLocalPath);
+                                                     const std::string& path, bool isLocalPath) noexcept;
 
 }  // namespace Icons

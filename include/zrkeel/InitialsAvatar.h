@@ -18,16 +18,20 @@
 // it); a later request for the same initials and size, through any of the three
 // operations and whatever colour it passes, returns that same image object without
 // drawing. Returned images are shared: callers must not change them. Never absent.
+//
+// Nothing throws: without memory to draw, the answer is a transparent image of the
+// size (no pixels) that is not registered, so a later request draws the real one; a
+// gradient location is then 0.
 namespace InitialsAvatar {
 
 // The initials exactly as given (not shortened, not upper-cased; absent counts as
 // empty, which draws the background alone) on the colour. A null colour paints no
 // background: the image stays transparent under the letters.
 ZR_EXPORT std::shared_ptr<NSImage> imageWithInitials(const std::optional<std::string>& initials, CGSize size,
-                                                     const std::shared_ptr<NSColor>& backgroundColor);
+                                                     const std::shared_ptr<NSColor>& backgroundColor) noexcept;
 
 // Initials::initials of the text on dark grey (grey level 1/3).
-ZR_EXPORT std::shared_ptr<NSImage> imageWithInitialsFromText(const std::optional<std::string>& text, CGSize size);
+ZR_EXPORT std::shared_ptr<NSImage> imageWithInitialsFromText(const std::optional<std::string>& text, CGSize size) noexcept;
 
 // Initials::initials of the text on the gradient's colour at a location chosen from
 // the initials: (hash of the initials, as a signed 64-bit number, remainder by 100
@@ -37,9 +41,9 @@ ZR_EXPORT std::shared_ptr<NSImage> imageWithInitialsFromText(const std::optional
 // background.
 ZR_EXPORT std::shared_ptr<NSImage> imageWithInitialsFromText(const std::optional<std::string>& text,
                                                              const std::shared_ptr<NSGradient>& backgroundGradient,
-                                                             CGSize size);
+                                                             CGSize size) noexcept;
 
 // The location in a gradient that the initials choose (see above).
-ZR_EXPORT CGFloat gradientLocationForInitials(const std::string& initials);
+ZR_EXPORT CGFloat gradientLocationForInitials(const std::string& initials) noexcept;
 
 }  // namespace InitialsAvatar

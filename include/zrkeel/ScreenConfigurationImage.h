@@ -11,6 +11,8 @@
 
 // A thumbnail of an arrangement of screens at one tenth of their size, with one frame
 // marked.
+//
+// Nothing throws: without memory to draw, the answer is absent.
 namespace ScreenConfigurationImage {
 
 // The scale of the thumbnail: one point of the picture for ten points of screen.
@@ -34,10 +36,10 @@ ZR_EXPORT std::shared_ptr<NSImage> imageForScreenFrames(const std::vector<std::s
                                                         CGRect highlightScreenFrame,
                                                         const std::shared_ptr<NSColor>& fillColor,
                                                         const std::shared_ptr<NSColor>& borderColor,
-                                                        const std::shared_ptr<NSColor>& highlightColor);
+                                                        const std::shared_ptr<NSColor>& highlightColor) noexcept;
 
 // The rectangle with its origin and size multiplied by the picture's scale, and
 // nothing else: not moved to its place in the picture.
-ZR_EXPORT CGRect screenConfigurationScaleRect(CGRect rect);
+ZR_EXPORT CGRect screenConfigurationScaleRect(CGRect rect) noexcept;
 
 }  // namespace ScreenConfigurationImage

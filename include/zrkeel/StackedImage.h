@@ -21,6 +21,8 @@
 // That is a stackCount above kMaximumStackCount, a source size that is not a number, or
 // copies whose drawing takes more than kMaximumStackArea pixels: each copy counts the
 // square points it covers or the pixels it is drawn from, whichever is more.
+//
+// Nothing throws: without memory to draw, the answer is absent.
 namespace StackedImage {
 
 // With steps of a point or more, no larger count fits the drawing layer's widest image.
@@ -30,18 +32,18 @@ inline constexpr CGFloat kMaximumStackArea = 268435456.0;
 
 // Steps offsetFactor x w in both directions: one step taken from the width.
 ZR_EXPORT std::shared_ptr<NSImage> stackedImageWithImageOffsetFactor(const std::shared_ptr<NSImage>& image,
-                                                                     CGFloat offsetFactor, NSInteger stackCount);
+                                                                     CGFloat offsetFactor, NSInteger stackCount) noexcept;
 // Steps offset in both directions.
 ZR_EXPORT std::shared_ptr<NSImage> stackedImageWithImageOffset(const std::shared_ptr<NSImage>& image,
-                                                               CGFloat offset, NSInteger stackCount);
+                                                               CGFloat offset, NSInteger stackCount) noexcept;
 // Steps horizontalOffsetFactor x w and verticalOffsetFactor x h.
 ZR_EXPORT std::shared_ptr<NSImage> stackedImageWithImageHorizontalOffsetFactor(
     const std::shared_ptr<NSImage>& image, CGFloat horizontalOffsetFactor, CGFloat verticalOffsetFactor,
-    NSInteger stackCount);
+    NSInteger stackCount) noexcept;
 // Steps horizontalOffset and verticalOffset.
 ZR_EXPORT std::shared_ptr<NSImage> stackedImageWithImageHorizontalOffset(const std::shared_ptr<NSImage>& image,
                                                                          CGFloat horizontalOffset,
                                                                          CGFloat verticalOffset,
-                                                                         NSInteger stackCount);
+                                                                         NSInteger stackCount) noexcept;
 
 }  // namespace StackedImage

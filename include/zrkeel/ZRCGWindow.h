@@ -12,7 +12,7 @@
 
 // The system window list as ZRWindowInformation records, in the window list's order
 // (front to back). Class-level operations only; everything runs on the caller's thread
-// and nothing is kept between calls.
+// and nothing is kept between calls. Without memory for the records, an empty list.
 class ZR_EXPORT ZRCGWindow : public NSObject {
  public:
   ZRCGWindow() = delete;
@@ -21,9 +21,9 @@ class ZR_EXPORT ZRCGWindow : public NSObject {
   // and the window number (passed on unchanged); an entry that is not a dictionary gives
   // a record of defaults. An empty list without a window system.
   static std::vector<std::shared_ptr<ZRWindowInformation>> windowInformationWithOption(CGWindowListOption option,
-                                                                                       CGWindowID relativeToWindow);
+                                                                                       CGWindowID relativeToWindow) noexcept;
   // Every window the system lists: option 0, window number 0.
-  static std::vector<std::shared_ptr<ZRWindowInformation>> windowInformation();
+  static std::vector<std::shared_ptr<ZRWindowInformation>> windowInformation() noexcept;
   // The on-screen windows below the window (option kCGWindowListOptionOnScreenBelowWindow;
   // only the low 32 bits of the window number go on to the window list) that belong to the
   // process and are not fully transparent, in their order: the records for which
@@ -31,5 +31,5 @@ class ZR_EXPORT ZRCGWindow : public NSObject {
   // %@. A missing alpha reads as 0 and fails, a missing process identifier as 0; an
   // absent pid matches no record.
   static std::vector<std::shared_ptr<ZRWindowInformation>> windowInformationForPID(const std::shared_ptr<NSNumber>& pid,
-                                                                                   std::int64_t belowWindow);
+                                                                                   std::int64_t belowWindow) noexcept;
 };

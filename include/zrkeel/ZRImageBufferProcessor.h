@@ -23,21 +23,24 @@ using ZRDrawOverlayCallback = std::function<void(const CGContextRef& context, CG
 // the origin at its bottom-left corner and y growing upwards. The processor has no lock
 // of its own: drawing only tries the provider's lock and gives up at once when it is
 // held elsewhere. size and drawOverlayCallback are read and written without
-// synchronisation.
+// synchronisation. Nothing throws: without memory for an image the draw calls draw
+// nothing (and still answer true once they had the lock). The provider's operations
+// and the overlay callback are the caller's code and must not throw: an exception
+// leaving one ends the process (std::terminate).
 class ZR_EXPORT ZRImageBufferProcessor : public NSObject, public ZRImageBufferProcessing {
  public:
   // Holds the provider for its life and takes size from its bufferSize. A processor
   // over an absent provider has size zero, no images, and draw calls that return false.
-  explicit ZRImageBufferProcessor(std::shared_ptr<ZRImageBufferDataProviding> imageBufferDataProvider);
+  explicit ZRImageBufferProcessor(std::shared_ptr<ZRImageBufferDataProviding> imageBufferDataProvider) noexcept;
   ZRImageBufferProcessor() = delete;
   ~ZRImageBufferProcessor() override;
 
   // The provider's tryLock and unlock.
-  bool tryLock();
-  void unlock();
+  bool tryLock() noexcept;
+  void unlock() noexcept;
 
   // copyImageInRect of (0, 0, size), the actual rectangle discarded.
-  CGImageRef copyImage();
+  CGImageRef copyImage() noexcept;
   // An image of the part of the picture under rect, made to whole pixels and clamped to
   // the picture's current bufferSize; *actualRect receives the part it covers (nothing
   // is written when actualRect is null). The image reads the provider's bytes in place,
@@ -45,16 +48,16 @@ class ZR_EXPORT ZRImageBufferProcessor : public NSObject, public ZRImageBufferPr
   // lock. Absent, with *actualRect untouched, when there is no picture, when no part of
   // rect lies inside it, or when its layout cannot be shown without a copy (see
   // CGImageCreate).
-  CGImageRef copyImageInRect(CGRect rect, CGRect* actualRect);
+  CGImageRef copyImageInRect(CGRect rect, CGRect* actualRect) noexcept;
 
   // Under the provider's lock: draws the part of the picture under rect at its own
   // place in picture coordinates, then calls the overlay callback (if any) with the
   // context and the part's rectangle. False, with nothing drawn, called or unlocked,
   // when the lock is busy; true otherwise, also when there was nothing to draw.
-  bool drawBufferInRect(CGRect rect, const CGContextRef& context) override;
+  bool drawBufferInRect(CGRect rect, const CGContextRef& context) noexcept override;
   // Under the provider's lock: draws the picture's extent of size scaled into rect,
   // without the overlay callback. False when the lock is busy, true otherwise.
-  bool drawCompleteBufferInRect(CGRect rect, const CGContextRef& context) override;
+  bool drawCompleteBufferInRect(CGRect rect, const CGContextRef& context) noexcept override;
 
   // The extent of the picture that copyImage takes; the provider's bufferSize at first.
   CGSize size() const override { return size_; }

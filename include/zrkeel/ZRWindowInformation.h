@@ -29,7 +29,9 @@ class ZR_EXPORT ZRWindowInformation : public NSObject, public NSKeyValueCoding {
   virtual std::shared_ptr<NSNumber> windowNumber() const = 0;
   virtual std::string windowName() const = 0;
 
-  NSAny valueForKey(const std::string& key) const override;
+  // Without memory for the value, nil. The operations it calls are the record's: a
+  // subclass's that throws ends the process (std::terminate).
+  NSAny valueForKey(const std::string& key) const noexcept override;
 
  protected:
   ZRWindowInformation() = default;
@@ -50,28 +52,30 @@ class ZR_EXPORT ZRWindowInformation : public NSObject, public NSKeyValueCoding {
 //   windowNumber  kCGWindowNumber      the number                  a new number 0
 //   windowName    kCGWindowName        the text, in UTF-8          "<No Name>"
 //
-// Key-value reading also answers "dictionary".
+// Key-value reading also answers "dictionary". Nothing throws: without memory for a new
+// number 0 the answer is absent, and for the name's text empty.
 class ZR_EXPORT ZRWindowInformationImpl : public ZRWindowInformation {
  public:
   // initWithDictionary:. An absent dictionary is accepted: every operation then answers
   // its default.
-  explicit ZRWindowInformationImpl(std::shared_ptr<NSDictionary> dictionary);
+  explicit ZRWindowInformationImpl(std::shared_ptr<NSDictionary> dictionary) noexcept;
   ZRWindowInformationImpl() = delete;
 
   const std::shared_ptr<NSDictionary>& dictionary() const noexcept { return dictionary_; }
 
-  bool isOnscreen() const override;
-  CGRect windowFrame() const override;
-  std::shared_ptr<NSNumber> pid() const override;
-  std::shared_ptr<NSNumber> windowAlpha() const override;
-  std::shared_ptr<NSNumber> windowLevel() const override;
-  std::shared_ptr<NSNumber> windowNumber() const override;
-  std::string windowName() const override;
+  bool isOnscreen() const noexcept override;
+  CGRect windowFrame() const noexcept override;
+  std::shared_ptr<NSNumber> pid() const noexcept override;
+  std::shared_ptr<NSNumber> windowAlpha() const noexcept override;
+  std::shared_ptr<NSNumber> windowLevel() const noexcept override;
+  std::shared_ptr<NSNumber> windowNumber() const noexcept override;
+  std::string windowName() const noexcept override;
 
-  NSAny valueForKey(const std::string& key) const override;
+  NSAny valueForKey(const std::string& key) const noexcept override;
 
  private:
-  std::shared_ptr<NSNumber> numberForKey(const std::string& key) const;
+  std::shared_ptr<NSNumber> numberForKey(const std::string& key) const noexcept;
+  std::shared_ptr<NSNumber> numberOrZero(const std::string& key) const noexcept;
 
   const std::shared_ptr<NSDictionary> dictionary_;
 };

@@ -5,7 +5,7 @@ std::shared_ptr<NSApplication> NSApplication::sharedApplication() {
   return *application;
 }
 
-std::shared_ptr<NSObject> NSApplication::delegate() const {
+std::shared_ptr<NSObject> NSApplication::delegate() const noexcept {
   std::lock_guard lock(mutex_);
   return delegate_.lock();
 }

@@ -17,7 +17,7 @@ class ZR_EXPORT NSApplication : public NSObject {
   // The process's application object, made on first use.
   static std::shared_ptr<NSApplication> sharedApplication();
 
-  std::shared_ptr<NSObject> delegate() const;
+  std::shared_ptr<NSObject> delegate() const noexcept;
   void setDelegate(const std::shared_ptr<NSObject>& delegate);
 
  private:

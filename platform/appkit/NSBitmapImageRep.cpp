@@ -67,7 +67,7 @@ std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::initWithBitmapDataPlanes(
     surface = surfaceWithStride(wide, high, static_cast<int>(bytesPerRow));
   }
   if (!surface) return nullptr;
-  auto backing = std::make_shared<ImageBacking>(
+  auto backing = ImageBacking::adopt(
       surface, CGSize{static_cast<CGFloat>(wide), static_cast<CGFloat>(high)}, 1.0, 1.0);
   return std::shared_ptr<NSBitmapImageRep>(
       new NSBitmapImageRep(std::move(backing), bitmapFormat, std::string(colorSpaceName)));
@@ -130,7 +130,7 @@ std::shared_ptr<ImageBacking> NSBitmapImageRep::writableBacking() {
     const unsigned char* pixels = cairo_image_surface_get_data(from);
     if (pixels) std::memcpy(cairo_image_surface_get_data(copy), pixels, static_cast<size_t>(stride) * high);
     cairo_surface_mark_dirty(copy);
-    backing_ = std::make_shared<ImageBacking>(copy, backing_->pointSize(), 1.0, 1.0);
+    backing_ = ImageBacking::adopt(copy, backing_->pointSize(), 1.0, 1.0);
   }
   return backing_;
 }

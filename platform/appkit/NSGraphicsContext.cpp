@@ -77,8 +77,8 @@ NSGraphicsContext::Impl::Impl(cairo_surface_t* surface, std::shared_ptr<void> ke
     : cgContext(makeCairoContext(surface, std::move(keepAlive))), cr(cgContext->impl().cr) {}
 
 void NSGraphicsContext::Impl::save() {
+  saved.push_back(state);  // first: without memory for it nothing has changed
   cairo_save(cr);
-  saved.push_back(state);
 }
 
 void NSGraphicsContext::Impl::restore() {
@@ -122,9 +122,16 @@ std::shared_ptr<NSGraphicsContext> NSGraphicsContext::graphicsContextWithBitmapI
 }
 
 void NSGraphicsContext::saveGraphicsState() {
+  // Either both the stack entry and the context's own state are saved, or neither.
   auto& graphics = threadGraphics();
-  if (graphics.current) graphics.current->impl().save();
   graphics.stack.push_back({graphics.current});
+  if (!graphics.current) return;
+  try {
+    graphics.current->impl().save();
+  } catch (...) {
+    graphics.stack.pop_back();
+    throw;
+  }
 }
 
 void NSGraphicsContext::restoreGraphicsState() {

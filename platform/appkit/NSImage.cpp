@@ -158,9 +158,11 @@ std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path
     cairo_destroy(cr);
     cairo_surface_destroy(png);
   }
+  const CGSize size{static_cast<CGFloat>(wide), static_cast<CGFloat>(high)};
+  auto backing = ImageBacking::adopt(surface, size, 1.0, 1.0);
   auto impl = std::make_unique<Impl>();
-  impl->size = {static_cast<CGFloat>(wide), static_cast<CGFloat>(high)};
-  impl->backing = std::make_shared<ImageBacking>(surface, impl->size, 1.0, 1.0);
+  impl->size = size;
+  impl->backing = std::move(backing);
   return newImageObject(std::move(impl));
 }
 
@@ -192,7 +194,8 @@ std::shared_ptr<NSImage> NSImage::copy() const {
 }
 
 void NSImage::lockFocus() {
-  NSGraphicsContext::saveGraphicsState();
+  // Everything that can fail comes before the graphics state changes: a lockFocus that
+  // throws (no memory) leaves the thread's contexts as they were.
   if (impl().backing && impl().backing->isReadOnly()) impl().backing = impl().backing->deepCopy();
   ImageBacking* backing = impl().ensureBacking();
   cairo_surface_t* surface = nullptr;
@@ -202,7 +205,13 @@ void NSImage::lockFocus() {
     // No pixels to draw into: a surface of no pixels takes the drawing and keeps none.
     surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
   }
-  auto context = std::make_unique<NSGraphicsContext::Impl>(surface, impl().backing);
+  std::unique_ptr<NSGraphicsContext::Impl> context;
+  try {
+    context = std::make_unique<NSGraphicsContext::Impl>(surface, impl().backing);
+  } catch (...) {
+    cairo_surface_destroy(surface);
+    throw;
+  }
   cairo_surface_destroy(surface);
   cairo_t* cr = context->cr;
   if (backing) {
@@ -221,7 +230,9 @@ void NSImage::lockFocus() {
       cairo_clip(cr);
     }
   }
-  NSGraphicsContext::setCurrentContext(std::make_shared<NSGraphicsContext>(std::move(context)));
+  auto focused = std::make_shared<NSGraphicsContext>(std::move(context));
+  NSGraphicsContext::saveGraphicsState();
+  NSGraphicsContext::setCurrentContext(std::move(focused));
 }
 
 void NSImage::unlockFocus() {

@@ -92,7 +92,13 @@ CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t he
     surface = surfaceWithOwnedPixels(format, wide, high, stride);
     if (!surface) return nullptr;
   }
-  auto context = zrkeel::platform::coregraphics::makeCairoContext(surface, nullptr);
+  std::shared_ptr<CGContext> context;
+  try {
+    context = zrkeel::platform::coregraphics::makeCairoContext(surface, nullptr);
+  } catch (...) {
+    cairo_surface_destroy(surface);
+    throw;
+  }
   cairo_surface_destroy(surface);
   CGContext::Impl& impl = context->impl();
   if (cairo_status(impl.cr) != CAIRO_STATUS_SUCCESS) return nullptr;

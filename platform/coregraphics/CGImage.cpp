@@ -64,6 +64,7 @@ CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bits
   }
 
   // The surface only ever serves as a source, so its bytes are never written.
+  auto impl = std::make_unique<CGImage::Impl>();  // first: nothing to lose if it fails
   auto* bytes = static_cast<unsigned char*>(const_cast<void*>(provider->data()));
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       bytes, format, static_cast<int>(width), static_cast<int>(height), static_cast<int>(bytesPerRow));
@@ -71,8 +72,7 @@ CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bits
     cairo_surface_destroy(surface);
     return nullptr;
   }
-  auto impl = std::make_unique<CGImage::Impl>();
-  impl->backing = std::make_shared<ImageBacking>(
+  impl->backing = ImageBacking::adopt(
       surface, CGSize{static_cast<CGFloat>(width), static_cast<CGFloat>(height)}, 1.0, 1.0);
   impl->backing->markReadOnly();
   impl->bitmapInfo = bitmapInfo;

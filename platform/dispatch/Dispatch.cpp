@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/detail/Boundary.h"
 #include "platform/detail/ThreadHandOff.h"
 
 struct dispatch_queue_s {};
@@ -51,11 +52,9 @@ class MainQueue {
       task = std::move(self->tasks_.front());
       self->tasks_.pop_front();
     }
-    try {
-      if (task) task();
-    } catch (...) {
-      // An exception must not unwind through GLib's C frames.
-    }
+    // The caller's task: an exception ends the process here, before it could unwind
+    // through GLib's C frames.
+    if (task) zrkeel::platform::runCallerCode(task);
     std::lock_guard lock(self->mutex_);
     if (self->tasks_.empty()) {
       self->scheduled_ = false;
@@ -80,30 +79,33 @@ struct SyncTask {
   State state = State::pending;
 };
 
-bool runSync(const std::function<void()>& block, const std::chrono::milliseconds* timeout) {
+// False when the task could not be queued (no memory) or was withdrawn.
+bool runSync(const std::function<void()>& block, const std::chrono::milliseconds* timeout) noexcept {
   if (dispatch_is_main_thread()) {
-    block();
+    zrkeel::platform::runCallerCode(block);
     return true;
   }
-  auto sync = std::make_shared<SyncTask>();
+  std::shared_ptr<SyncTask> sync = zrkeel::platform::guarded([] { return std::make_shared<SyncTask>(); });
+  if (!sync) return false;
   // The caller waits until the block has run or been withdrawn, so it may be borrowed.
   const std::function<void()>* borrowed = &block;
-  MainQueue::shared().push([sync, borrowed] {
-    {
-      std::lock_guard lock(sync->mutex);
-      if (sync->state == SyncTask::State::withdrawn) return;
-      sync->state = SyncTask::State::running;
-    }
-    try {
-      (*borrowed)();
-    } catch (...) {
-    }
-    {
-      std::lock_guard lock(sync->mutex);
-      sync->state = SyncTask::State::done;
-    }
-    sync->changed.notify_all();
+  bool queued = zrkeel::platform::guarded([&] {
+    MainQueue::shared().push([sync, borrowed] {
+      {
+        std::lock_guard lock(sync->mutex);
+        if (sync->state == SyncTask::State::withdrawn) return;
+        sync->state = SyncTask::State::running;
+      }
+      zrkeel::platform::runCallerCode(*borrowed);
+      {
+        std::lock_guard lock(sync->mutex);
+        sync->state = SyncTask::State::done;
+      }
+      sync->changed.notify_all();
+    });
+    return true;
   });
+  if (!queued) return false;
   std::unique_lock lock(sync->mutex);
   auto finished = [&] { return sync->state == SyncTask::State::done; };
   if (!timeout) {
@@ -123,23 +125,23 @@ bool runSync(const std::function<void()>& block, const std::chrono::milliseconds
 
 dispatch_queue_t dispatch_get_main_queue() noexcept { return &mainQueue; }
 
-void dispatch_async(dispatch_queue_t queue, std::function<void()> block) {
+void dispatch_async(dispatch_queue_t queue, std::function<void()> block) noexcept {
   if (queue != &mainQueue || !block) return;
-  MainQueue::shared().push(std::move(block));
+  zrkeel::platform::guarded([&] { MainQueue::shared().push(std::move(block)); });
 }
 
 bool dispatch_is_main_thread() noexcept { return gettid() == getpid(); }
 
-bool dispatch_sync_main_with_timeout(const std::function<void()>& block, std::chrono::milliseconds timeout) {
+bool dispatch_sync_main_with_timeout(const std::function<void()>& block, std::chrono::milliseconds timeout) noexcept {
   if (!block) return true;
   return runSync(block, &timeout);
 }
 
-void dispatch_sync_main(const std::function<void()>& block) {
+void dispatch_sync_main(const std::function<void()>& block) noexcept {
   if (block) runSync(block, nullptr);
 }
 
-bool dispatch_main_run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+bool dispatch_main_run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) noexcept {
   if (!dispatch_is_main_thread()) return false;
   if (done && done()) return true;
   bool expired = false;

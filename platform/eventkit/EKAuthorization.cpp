@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/detail/Boundary.h"
 #include "platform/eventkit/detail/Environment.h"
 #include "platform/eventkit/detail/FolderLock.h"
 
@@ -48,7 +49,17 @@ std::vector<std::string> systemConfigDirs() {
 
 class FilePolicy final : public EKAuthorizationPolicy {
  public:
-  EKAuthorizationStatus statusForEntityType(EKEntityType type) override {
+  // Without memory to read the answers there is no access.
+  EKAuthorizationStatus statusForEntityType(EKEntityType type) noexcept override {
+    return zrkeel::platform::guarded([&] { return readStatus(type); }, [] { return EKAuthorizationStatusRestricted; });
+  }
+
+  bool recordStatus(EKEntityType type, EKAuthorizationStatus status, std::shared_ptr<NSError>* error) noexcept override {
+    return zrkeel::platform::guarded([&] { return writeStatus(type, status, error); });
+  }
+
+ private:
+  EKAuthorizationStatus readStatus(EKEntityType type) {
     for (const auto& dir : systemConfigDirs()) {
       KeyFilePtr system(g_key_file_new());
       std::string path = dir + "/zrkeel/" + kFileName;
@@ -67,15 +78,16 @@ class FilePolicy final : public EKAuthorizationPolicy {
     if (!g_key_file_load_from_file(user.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) {
       return EKAuthorizationStatusNotDetermined;
     }
-    char* value = g_key_file_get_string(user.get(), groupFor(applicationIdentifier()).c_str(), entityKey(type), nullptr);
-    std::string answer = value ? value : "";
-    g_free(value);
+    std::unique_ptr<char, decltype(&g_free)> value(
+        g_key_file_get_string(user.get(), groupFor(applicationIdentifier()).c_str(), entityKey(type), nullptr),
+        &g_free);
+    const std::string_view answer = value ? value.get() : "";
     if (answer == "authorized") return EKAuthorizationStatusAuthorized;
     if (answer == "denied") return EKAuthorizationStatusDenied;
     return EKAuthorizationStatusNotDetermined;
   }
 
-  bool recordStatus(EKEntityType type, EKAuthorizationStatus status, std::shared_ptr<NSError>* error) override {
+  bool writeStatus(EKEntityType type, EKAuthorizationStatus status, std::shared_ptr<NSError>* error) {
     std::lock_guard lock(mutex_);
     std::string dir = zrkeel::platform::eventkit::userConfigDirectory() + "/zrkeel";
     std::string path = dir + "/" + kFileName;
@@ -109,7 +121,6 @@ class FilePolicy final : public EKAuthorizationPolicy {
     return true;
   }
 
- private:
   std::mutex mutex_;  // one read-modify-write of the user's file at a time
 };
 

@@ -70,6 +70,8 @@ class ZR_EXPORT EKEvent : public NSObject {
   // Only the store sets these.
   void setEventStore(const std::shared_ptr<EKEventStore>& store) { store_ = store; }
   void setEventIdentifier(std::string identifier);
+  const std::shared_ptr<const Details>& details() const noexcept { return details_; }
+  void setDetails(std::shared_ptr<const Details> details) noexcept { details_ = std::move(details); }
 
  private:
   Details& mutableDetails();

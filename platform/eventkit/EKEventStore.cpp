@@ -12,8 +12,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <system_error>
 
 #include "zrkeel/platform/eventkit/EKAuthorization.h"
+#include "platform/detail/Boundary.h"
 #include "platform/eventkit/detail/AccessQueue.h"
 #include "platform/eventkit/detail/CalendarSave.h"
 #include "platform/eventkit/detail/CalendarTime.h"
@@ -75,25 +78,30 @@ EKEventStore::Impl::Sources EKEventStore::Impl::readSources() {
   return sources;
 }
 
-void EKEventStore::Impl::postChanged() {
-  NSNotificationCenter& center = NSNotificationCenter::defaultCenter();
-  std::shared_ptr<NSObject> store;
-  {
-    std::lock_guard lock(ownerMutex);
-    // Nobody listens: nothing to post. Asking the center also orders this thread after
-    // the observers' registrations, which came after make_shared gave the store its
-    // self-reference: only then is that reference read, here on the watch thread.
-    if (!owner || !center.hasObserversForName(EKEventStoreChangedNotification, owner)) return;
-    store = owner->weak_from_this().lock();
-  }
-  if (store) center.postNotificationName(EKEventStoreChangedNotification, store);
+void EKEventStore::Impl::postChanged() noexcept {
+  // Without memory for the notification, none is posted.
+  zrkeel::platform::bestEffort([&] {
+    NSNotificationCenter& center = NSNotificationCenter::defaultCenter();
+    std::shared_ptr<NSObject> store;
+    {
+      std::lock_guard lock(ownerMutex);
+      // Nobody listens: nothing to post. Asking the center also orders this thread after
+      // the observers' registrations, which came after make_shared gave the store its
+      // self-reference: only then is that reference read, here on the watch thread.
+      if (!owner || !center.hasObserversForName(EKEventStoreChangedNotification, owner)) return;
+      store = owner->weak_from_this().lock();
+    }
+    if (store) center.postNotificationName(EKEventStoreChangedNotification, store);
+  });
 }
 
 // ---------------------------------------------------------------------------------------
 
-std::string EKEventStore::defaultStoreDirectory() {
-  if (const char* dir = std::getenv("ZRKEEL_CALENDAR_DIR"); dir && *dir) return dir;
-  return userDataDirectory() + "/zrkeel/calendars";
+std::string EKEventStore::defaultStoreDirectory() noexcept {
+  return zrkeel::platform::guarded([&]() -> std::string {
+    if (const char* dir = std::getenv("ZRKEEL_CALENDAR_DIR"); dir && *dir) return dir;
+    return userDataDirectory() + "/zrkeel/calendars";
+  });
 }
 
 EKEventStore::EKEventStore() : impl_(std::make_shared<Impl>()) {
@@ -106,18 +114,32 @@ EKEventStore::EKEventStore() : impl_(std::make_shared<Impl>()) {
   impl_->readsFolder = sources.folder;
   std::weak_ptr<Impl> weak = impl_;
   if (sources.eds) {
-    // Reads on the watching thread; this returns at once.
-    impl_->eds = EdsStore::open([weak] {
-      if (auto impl = weak.lock()) impl->postChanged();
-    });
+    // Reads on the watching thread; this returns at once. Without a thread to read on,
+    // the desktop's calendars are left out.
+    try {
+      impl_->eds = EdsStore::open([weak] {
+        if (auto impl = weak.lock()) impl->postChanged();
+      });
+    } catch (const std::system_error&) {
+    }
   }
   if (!impl_->readsFolder) return;
-  g_mkdir_with_parents(impl_->directory.c_str(), 0700);
-  impl_->known = impl_->scanFolder();
-  impl_->watch = watchFolder(impl_->directory, [weak] {
+  auto onChange = [weak] {
     if (auto impl = weak.lock()) impl->folderMayHaveChanged();
+  };
+  // Asked under the store's lock, by the store's own item folders: the store is there.
+  impl_->itemFolders.follow(onChange, [impl = impl_.get()](const std::string& folder, const std::string& name) {
+    return impl->heldItemDigest(folder, name);
   });
-  runOnWatchThread([impl = impl_.get()] { impl->watchFolders(listStoreEntries(impl->directory)); });
+  g_mkdir_with_parents(impl_->directory.c_str(), 0700);
+  // Watched before it is first scanned, so that nothing in between goes unseen. Without
+  // a thread to watch on, the store works all the same and reports only its own saves.
+  try {
+    impl_->watch = watchFolder(impl_->directory, onChange, FolderWatchKind::storeFolder);
+  } catch (const std::system_error&) {
+  }
+  std::lock_guard lock(impl_->mutex);
+  impl_->known = impl_->scanFolder();
 }
 
 EKEventStore::~EKEventStore() {
@@ -128,7 +150,8 @@ EKEventStore::~EKEventStore() {
   impl_->eds.reset();
   if (!impl_->readsFolder) return;
   cancelWatch(impl_->watch);
-  runOnWatchThread([impl = impl_.get()] { impl->watchFolders({}); });
+  std::lock_guard lock(impl_->mutex);
+  impl_->itemFolders.keepOnly({});
 }
 
 bool EKEventStore::readsStoreDirectory() const noexcept { return impl_->readsFolder; }
@@ -137,22 +160,30 @@ bool EKEventStore::readsEvolutionDataServer() const { return impl_->eds && impl_
 
 const std::string& EKEventStore::storeDirectory() const noexcept { return impl_->directory; }
 
-EKAuthorizationStatus EKEventStore::authorizationStatusForEntityType(EKEntityType type) {
-  return EKAuthorizationPolicy::currentPolicy()->statusForEntityType(type);
+EKAuthorizationStatus EKEventStore::authorizationStatusForEntityType(EKEntityType type) noexcept {
+  auto policy = zrkeel::platform::guarded([] { return EKAuthorizationPolicy::currentPolicy(); });
+  if (!policy) return EKAuthorizationStatusRestricted;
+  return zrkeel::platform::runCallerCode([&] { return policy->statusForEntityType(type); });
 }
 
-void EKEventStore::requestAccessToEntityType(EKEntityType type, AccessCompletion completion) {
-  runOnAccessThread([type, completion = std::move(completion)] {
+namespace {
+
+// The answer to an access request, on the access thread. The policy, the prompt and the
+// completion may be the caller's code; the rest is the platform's, which answers "not
+// granted" with an error when it runs out of memory.
+void answerAccessRequest(EKEntityType type, const EKEventStore::AccessCompletion& completion) noexcept {
+  using zrkeel::platform::runCallerCode;
+  bool granted = false;
+  std::shared_ptr<NSError> error;
+  bool answered = zrkeel::platform::guarded([&] {
     auto policy = EKAuthorizationPolicy::currentPolicy();
-    EKAuthorizationStatus status = policy->statusForEntityType(type);
-    bool granted = false;
-    std::shared_ptr<NSError> error;
+    EKAuthorizationStatus status = runCallerCode([&] { return policy->statusForEntityType(type); });
     if (status == EKAuthorizationStatusAuthorized) {
       granted = true;
     } else if (status == EKAuthorizationStatusNotDetermined) {
       EKAccessPrompt::Answer answer;
       if (auto prompt = EKAccessPrompt::currentPrompt()) {
-        answer = prompt->askForAccessToEntityType(type);
+        answer = runCallerCode([&] { return prompt->askForAccessToEntityType(type); });
       } else {
         answer.granted = true;
       }
@@ -161,123 +192,168 @@ void EKEventStore::requestAccessToEntityType(EKEntityType type, AccessCompletion
       // A prompt that failed without a grant gave no answer: nothing is recorded, so the
       // next request asks again rather than refusing for good.
       std::shared_ptr<NSError> recordError;
-      if ((granted || !error) &&
-          !policy->recordStatus(type, granted ? EKAuthorizationStatusAuthorized : EKAuthorizationStatusDenied,
-                                &recordError) &&
+      const EKAuthorizationStatus recorded = granted ? EKAuthorizationStatusAuthorized : EKAuthorizationStatusDenied;
+      if ((granted || !error) && !runCallerCode([&] { return policy->recordStatus(type, recorded, &recordError); }) &&
           !error) {
         error = recordError ? recordError : makeError(EKErrorAccessNotRecorded, "The answer could not be recorded");
       }
     }
-    if (completion) completion(granted, error);
+    return true;
+  });
+  if (!answered) {
+    granted = false;
+    error = zrkeel::platform::guarded(
+        [] { return makeError(EKErrorOutOfResources, "There was no memory to answer the access request."); });
+  }
+  if (completion) runCallerCode(completion, granted, error);
+}
+
+}  // namespace
+
+void EKEventStore::requestAccessToEntityType(EKEntityType type, AccessCompletion completion) noexcept {
+  std::string failure;
+  bool queued = zrkeel::platform::guarded([&] {
+    std::shared_ptr<AccessQueue> queue;
+    {
+      std::lock_guard lock(impl_->accessMutex);
+      if (!impl_->accessQueue) {
+        try {
+          impl_->accessQueue = AccessQueue::hold();
+        } catch (const std::system_error& e) {
+          failure = std::string("No thread could be started to ask for access: ") + e.what() + ".";
+          throw;
+        }
+      }
+      queue = impl_->accessQueue;
+    }
+    queue->post([type, completion] { answerAccessRequest(type, completion); });
+    return true;
+  });
+  if (queued || !completion) return;
+  // Nowhere to ask: the answer comes at once, not granted, with what went wrong.
+  auto error = zrkeel::platform::guarded([&] {
+    return makeError(EKErrorOutOfResources, failure.empty() ? "There was no memory to ask for access." : failure);
+  });
+  zrkeel::platform::runCallerCode(completion, false, error);
+}
+
+std::vector<std::shared_ptr<EKCalendar>> EKEventStore::calendarsForEntityType(EKEntityType type) const noexcept {
+  return zrkeel::platform::guarded([&]() -> std::vector<std::shared_ptr<EKCalendar>> {
+    std::vector<std::shared_ptr<EKCalendar>> out;
+    if (type != EKEntityTypeEvent) return out;
+    return impl_->readSources().all.calendars;
   });
 }
 
-std::vector<std::shared_ptr<EKCalendar>> EKEventStore::calendarsForEntityType(EKEntityType type) const {
-  std::vector<std::shared_ptr<EKCalendar>> out;
-  if (type != EKEntityTypeEvent) return out;
-  return impl_->readSources().all.calendars;
+std::vector<EKSkippedCalendarFile> EKEventStore::skippedCalendarFiles() const noexcept {
+  return zrkeel::platform::guarded([&]() -> std::vector<EKSkippedCalendarFile> {
+    if (!impl_->readsFolder) return {};
+    return impl_->refresh().skipped;
+  });
 }
 
-std::vector<EKSkippedCalendarFile> EKEventStore::skippedCalendarFiles() const {
-  if (!impl_->readsFolder) return {};
-  return impl_->refresh().skipped;
+std::vector<EKSkippedCalendarFile> EKEventStore::skippedCalendarFilesInDirectory(const std::string& directory) noexcept {
+  return zrkeel::platform::guarded([&] { return Impl::skippedFilesInDirectory(directory); });
 }
 
-std::vector<EKSkippedCalendarFile> EKEventStore::skippedCalendarFilesInDirectory(const std::string& directory) {
-  return Impl::skippedFilesInDirectory(directory);
-}
-
-std::shared_ptr<EKCalendar> EKEventStore::defaultCalendarForNewEvents() const {
-  std::optional<std::string> wanted = defaultCalendarSetting();
-  Impl::Sources sources = impl_->readSources();
-  const auto& calendars = sources.all.calendars;
-  for (const auto& calendar : calendars) {
-    if (calendar->allowsContentModifications() && wanted && calendar->title() == *wanted) return calendar;
-  }
-  // A calendar that vdirsyncer carries to the user's server comes before those kept here
-  // alone, so that new events reach the account: the first such by name.
-  if (std::vector<SyncedFolder> kept = foldersVdirsyncerKeeps(); !kept.empty()) {
+std::shared_ptr<EKCalendar> EKEventStore::defaultCalendarForNewEvents() const noexcept {
+  return zrkeel::platform::guarded([&]() -> std::shared_ptr<EKCalendar> {
+    std::optional<std::string> wanted = defaultCalendarSetting();
+    Impl::Sources sources = impl_->readSources();
+    const auto& calendars = sources.all.calendars;
     for (const auto& calendar : calendars) {
-      if (calendar->allowsContentModifications() && calendar->layout() == EKCalendarLayoutVdir) {
-        auto pair = vdirsyncerPairOf(calendar->calendarIdentifier(), kept);
-        if (pair && pair->withServer) return calendar;
+      if (calendar->allowsContentModifications() && wanted && calendar->title() == *wanted) return calendar;
+    }
+    // The desktop's own choice, when it has one.
+    if (sources.edsDefault) return sources.edsDefault;
+    // Of the folder's, a calendar that vdirsyncer carries to the user's server comes
+    // before those kept here alone, so that new events reach the account: the first
+    // such by name.
+    if (std::vector<SyncedFolder> kept = foldersVdirsyncerKeeps(); !kept.empty()) {
+      for (const auto& calendar : calendars) {
+        if (calendar->allowsContentModifications() && calendar->layout() == EKCalendarLayoutVdir) {
+          auto pair = vdirsyncerPairOf(calendar->calendarIdentifier(), kept);
+          if (pair && pair->withServer) return calendar;
+        }
       }
     }
-  }
-  // The desktop's own choice, when it has one.
-  if (sources.edsDefault) return sources.edsDefault;
-  auto takesEvents = [&](bool inFolder) -> std::shared_ptr<EKCalendar> {
-    for (const auto& calendar : calendars) {
-      if (calendar->allowsContentModifications() && (calendar->layout() != EKCalendarLayoutEds) == inFolder) {
-        return calendar;
+    auto takesEvents = [&](bool inFolder) -> std::shared_ptr<EKCalendar> {
+      for (const auto& calendar : calendars) {
+        if (calendar->allowsContentModifications() && (calendar->layout() != EKCalendarLayoutEds) == inFolder) {
+          return calendar;
+        }
       }
+      return nullptr;
+    };
+    if (auto calendar = takesEvents(true)) return calendar;
+    if (!impl_->readsFolder) return takesEvents(false);
+    // Nothing to write to: the file the first save makes, where one can be made.
+    std::string path = impl_->directory + "/" + kDefaultCalendarFile;
+    {
+      std::lock_guard lock(impl_->mutex);
+      if (impl_->files.count(kDefaultCalendarFile)) return nullptr;  // there, but unreadable
     }
-    return nullptr;
-  };
-  if (auto calendar = takesEvents(true)) return calendar;
-  if (!impl_->readsFolder) return takesEvents(false);
-  // Nothing to write to: the file the first save makes, where one can be made.
-  std::string path = impl_->directory + "/" + kDefaultCalendarFile;
-  {
-    std::lock_guard lock(impl_->mutex);
-    if (impl_->files.count(kDefaultCalendarFile)) return nullptr;  // there, but unreadable
-  }
-  if (!folderCouldTakeNewCalendar(impl_->directory)) return takesEvents(false);
-  return std::make_shared<EKCalendar>(wanted.value_or(kDefaultCalendarTitle), path);
+    if (!folderCouldTakeNewCalendar(impl_->directory)) return takesEvents(false);
+    return std::make_shared<EKCalendar>(wanted.value_or(kDefaultCalendarTitle), path);
+  });
 }
 
 std::shared_ptr<EKEventPredicate> EKEventStore::predicateForEventsWithStartDate(
-    NSDate startDate, NSDate endDate, const std::optional<std::vector<std::shared_ptr<EKCalendar>>>& calendars) const {
-  return std::make_shared<EKEventPredicate>(startDate, endDate, calendars);
+    NSDate startDate, NSDate endDate, const std::optional<std::vector<std::shared_ptr<EKCalendar>>>& calendars) const noexcept {
+  return zrkeel::platform::guarded([&]() -> std::shared_ptr<EKEventPredicate> {
+    return std::make_shared<EKEventPredicate>(startDate, endDate, calendars);
+  });
 }
 
 std::vector<std::shared_ptr<EKEvent>> EKEventStore::eventsMatchingPredicate(
-    const std::shared_ptr<EKEventPredicate>& predicate) const {
-  std::vector<std::shared_ptr<EKEvent>> events;
-  if (!predicate) return events;
-  std::vector<std::shared_ptr<const CalendarFile>> calendars = impl_->readSources().all.files;
-  if (const auto& wanted = predicate->calendars()) {
-    std::erase_if(calendars, [&](const std::shared_ptr<const CalendarFile>& file) {
-      return std::none_of(wanted->begin(), wanted->end(), [&](const std::shared_ptr<EKCalendar>& c) {
-        return c && c->calendarIdentifier() == file->calendar->calendarIdentifier();
-      });
-    });
-  }
-  struct Occurrence {
-    std::int64_t start, end;
-    std::size_t calendar;
-    const StoredEvent* event;
-    std::shared_ptr<const EKEvent::Details> details;
-  };
-  std::vector<Occurrence> found;
-  std::int64_t from = toUnix(predicate->startDate());
-  std::int64_t to = toUnix(predicate->endDate());
-  if (to < from) return events;
-  for (std::size_t c = 0; c < calendars.size(); ++c) {
-    for (const StoredEvent& e : calendars[c]->events) {
-      expandEvent(e, from, to, [&](std::int64_t s, std::int64_t end, const std::shared_ptr<const EKEvent::Details>& d) {
-        found.push_back({s, end, c, &e, d});
+    const std::shared_ptr<EKEventPredicate>& predicate) const noexcept {
+  return zrkeel::platform::guarded([&]() -> std::vector<std::shared_ptr<EKEvent>> {
+    std::vector<std::shared_ptr<EKEvent>> events;
+    if (!predicate) return events;
+    std::vector<std::shared_ptr<const CalendarFile>> calendars = impl_->readSources().all.files;
+    if (const auto& wanted = predicate->calendars()) {
+      std::erase_if(calendars, [&](const std::shared_ptr<const CalendarFile>& file) {
+        return std::none_of(wanted->begin(), wanted->end(), [&](const std::shared_ptr<EKCalendar>& c) {
+          return c && c->calendarIdentifier() == file->calendar->calendarIdentifier();
+        });
       });
     }
-  }
-  std::sort(found.begin(), found.end(), [](const Occurrence& a, const Occurrence& b) {
-    if (a.start != b.start) return a.start < b.start;
-    if (a.calendar != b.calendar) return a.calendar < b.calendar;
-    return a.event->position < b.event->position;
+    struct Occurrence {
+      std::int64_t start, end;
+      std::size_t calendar;
+      const StoredEvent* event;
+      std::shared_ptr<const EKEvent::Details> details;
+    };
+    std::vector<Occurrence> found;
+    std::int64_t from = toUnix(predicate->startDate());
+    std::int64_t to = toUnix(predicate->endDate());
+    if (to < from) return events;
+    for (std::size_t c = 0; c < calendars.size(); ++c) {
+      for (const StoredEvent& e : calendars[c]->events) {
+        expandEvent(e, from, to, [&](std::int64_t s, std::int64_t end, const std::shared_ptr<const EKEvent::Details>& d) {
+          found.push_back({s, end, c, &e, d});
+        });
+      }
+    }
+    std::sort(found.begin(), found.end(), [](const Occurrence& a, const Occurrence& b) {
+      if (a.start != b.start) return a.start < b.start;
+      if (a.calendar != b.calendar) return a.calendar < b.calendar;
+      return a.event->position < b.event->position;
+    });
+    events.reserve(found.size());
+    for (const Occurrence& o : found) {
+      events.push_back(std::make_shared<EKEvent>(o.details, fromUnix(o.start), fromUnix(o.end), o.event->allDay));
+    }
+    return events;
   });
-  events.reserve(found.size());
-  for (const Occurrence& o : found) {
-    events.push_back(std::make_shared<EKEvent>(o.details, fromUnix(o.start), fromUnix(o.end), o.event->allDay));
-  }
-  return events;
 }
 
 void EKEventStore::enumerateEventsMatchingPredicate(const std::shared_ptr<EKEventPredicate>& predicate,
-                                                    const EventBlock& block) const {
+                                                    const EventBlock& block) const noexcept {
   if (!block) return;
   bool stop = false;
   for (const auto& event : eventsMatchingPredicate(predicate)) {
-    block(event, &stop);
+    zrkeel::platform::runCallerCode(block, event, &stop);
     if (stop) break;
   }
 }
@@ -333,9 +409,10 @@ std::optional<SaveFailure> whyEventCannotBeSaved(const EKEvent& event, const EKE
 // What is written for the event, under a new identifier.
 NewEvent newEventFrom(const EKEvent& event) {
   NewEvent written;
-  char* uuid = g_uuid_string_random();
-  written.identifier = std::string(uuid) + "@zrkeel";
-  g_free(uuid);
+  {
+    std::unique_ptr<char, decltype(&g_free)> uuid(g_uuid_string_random(), &g_free);
+    written.identifier = std::string(uuid.get()) + "@zrkeel";
+  }
   written.title = event.title();
   written.location = event.location();
   written.notes = event.notes();
@@ -392,7 +469,18 @@ std::optional<SaveFailure> saveIntoCalendarFile(EKEventStore::Impl& impl, const 
 }  // namespace
 
 bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool commitNow,
-                             std::shared_ptr<NSError>* error) {
+                             std::shared_ptr<NSError>* error) noexcept {
+  return zrkeel::platform::guarded([&] { return save(event, commitNow, error); },
+                                   [&] {
+                                     if (error) {
+                                       *error = makeError(EKErrorOutOfResources,
+                                                          "There was no memory to save the event.");
+                                     }
+                                     return false;
+                                   });
+}
+
+bool EKEventStore::save(const std::shared_ptr<EKEvent>& event, bool commitNow, std::shared_ptr<NSError>* error) {
   auto fail = [&](const SaveFailure& failure) {
     if (error) *error = makeError(failure.code, failure.text);
     return false;
@@ -406,11 +494,14 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool
   }
 
   NewEvent written = newEventFrom(*event);
+  // The event as it is once saved, made before the save: nothing may fail after it.
+  auto saved = std::make_shared<EKEvent::Details>(*event->details());
+  saved->identifier = written.identifier;
   const std::string& path = event->calendar()->calendarIdentifier();
   struct stat onDisk {};
   if (event->calendar()->layout() == EKCalendarLayoutEds) {
     if (auto failure = impl_->eds->createEvent(path, written)) return fail({failure->code, failure->text});
-    event->setEventIdentifier(written.identifier);
+    event->setDetails(std::move(saved));
     impl_->postChanged();
     return true;
   }
@@ -419,30 +510,35 @@ bool EKEventStore::saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan, bool
                           : saveIntoCalendarFile(*impl_, path, event->calendar()->title(), written)) {
     return fail(*failure);
   }
-  {
-    // The watch sees this change too; it is reported here. The scan reads the vdir
-    // folders' item lists, which searches read too: under the store's lock.
+  // Saved: what follows cannot make it a failure. The watch sees this change too; it is
+  // reported here, and without memory for that it is reported by the watch instead.
+  // The scan reads the vdir folders' item lists, which searches read too: under the
+  // store's lock.
+  event->setDetails(std::move(saved));
+  zrkeel::platform::bestEffort([&] {
     std::lock_guard lock(impl_->mutex);
     impl_->known = impl_->scanFolder();
-  }
-  event->setEventIdentifier(written.identifier);
+    ++impl_->knownVersion;
+  });
   impl_->postChanged();
   return true;
 }
 
-bool EKEventStore::commit(std::shared_ptr<NSError>* error) {
-  std::vector<std::shared_ptr<EKEvent>> pending;
-  {
-    std::lock_guard lock(impl_->mutex);
-    pending.swap(impl_->uncommitted);
-  }
-  for (std::size_t i = 0; i < pending.size(); ++i) {
-    if (!saveEvent(pending[i], EKSpanThisEvent, true, error)) {
+bool EKEventStore::commit(std::shared_ptr<NSError>* error) noexcept {
+  return zrkeel::platform::guarded([&]() -> bool {
+    std::vector<std::shared_ptr<EKEvent>> pending;
+    {
       std::lock_guard lock(impl_->mutex);
-      impl_->uncommitted.insert(impl_->uncommitted.begin(), pending.begin() + static_cast<std::ptrdiff_t>(i),
-                                pending.end());
-      return false;
+      pending.swap(impl_->uncommitted);
     }
-  }
-  return true;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      if (!saveEvent(pending[i], EKSpanThisEvent, true, error)) {
+        std::lock_guard lock(impl_->mutex);
+        impl_->uncommitted.insert(impl_->uncommitted.begin(), pending.begin() + static_cast<std::ptrdiff_t>(i),
+                                  pending.end());
+        return false;
+      }
+    }
+    return true;
+  });
 }

@@ -113,8 +113,17 @@ struct EKSkippedCalendarFile {
 // exits and comes back with a new process is read again; a bus that goes takes the EDS
 // calendars with it, and never this process.
 //
-// The store watches its folder (GIO file monitoring on a thread of the platform's own,
-// so no main loop is needed). Thread-safe. Make stores with std::make_shared.
+// The store watches its folder and its vdir folders (inotify, read on the platform's
+// watching thread, so no main loop is needed; one kernel watch per folder however many
+// stores read it). A calendar file or vdir item that is only touched, or rewritten with
+// the bytes the store last read of it, is no change and posts nothing. Thread-safe. Make
+// stores with std::make_shared.
+//
+// Nothing throws but the constructor, and that only without memory for the store
+// itself. Without a thread to watch on the store works on and posts only its own
+// saves; without memory a search finds nothing, a listing is empty and a save fails
+// (EKErrorOutOfResources). Blocks, completions, policies and prompts are the caller's
+// code and must not throw: an exception leaving one ends the process (std::terminate).
 class ZR_EXPORT EKEventStore : public NSObject {
  public:
   struct Impl;
@@ -122,47 +131,50 @@ class ZR_EXPORT EKEventStore : public NSObject {
   EKEventStore();
   ~EKEventStore() override;
 
-  static EKAuthorizationStatus authorizationStatusForEntityType(EKEntityType type);
+  // Restricted when not even the policy can be asked (no memory).
+  static EKAuthorizationStatus authorizationStatusForEntityType(EKEntityType type) noexcept;
   // Asks for access: at once from the policy when it already has an answer, else from
   // the installed prompt (granted without one), whose answer is recorded (not when the
   // prompt failed without granting: the next request asks again). The completion
-  // is called exactly once, later, on a thread of the platform's, never inside this call.
-  // An error is present when the prompt reports one or the answer cannot be recorded.
+  // is called exactly once, later, on a thread of the platform's, never inside this call
+  // (but for when no thread or no memory can be had to ask: then at once, not granted,
+  // with an EKErrorOutOfResources error). An error is present when the prompt reports
+  // one or the answer cannot be recorded.
   using AccessCompletion = std::function<void(bool granted, const std::shared_ptr<NSError>& error)>;
-  void requestAccessToEntityType(EKEntityType type, AccessCompletion completion);
+  void requestAccessToEntityType(EKEntityType type, AccessCompletion completion) noexcept;
 
   // The folder this store reads, and the one a new store would read now.
   const std::string& storeDirectory() const noexcept;
-  static std::string defaultStoreDirectory();
+  static std::string defaultStoreDirectory() noexcept;
   // Which sources the store reads: its folder (unless ZRKEEL_CALENDAR_SOURCES leaves it
   // out), and Evolution Data Server (when the setting allows it and the session has it;
   // waits for its first reading, within its bound).
   bool readsStoreDirectory() const noexcept;
   bool readsEvolutionDataServer() const;
 
-  std::vector<std::shared_ptr<EKCalendar>> calendarsForEntityType(EKEntityType type) const;
+  std::vector<std::shared_ptr<EKCalendar>> calendarsForEntityType(EKEntityType type) const noexcept;
 
   // The files and items left out of the folder's calendars, read as a search reads them
   // (only what changed is read again), in the order of the calendars; none when the
   // store does not read its folder.
-  std::vector<EKSkippedCalendarFile> skippedCalendarFiles() const;
+  std::vector<EKSkippedCalendarFile> skippedCalendarFiles() const noexcept;
   // What the last read of the folder by any store of this process left out, the store
   // of a calendar service (which its callers cannot reach) included; empty until one
   // has read it.
-  static std::vector<EKSkippedCalendarFile> skippedCalendarFilesInDirectory(const std::string& directory);
-  std::shared_ptr<EKCalendar> defaultCalendarForNewEvents() const;
+  static std::vector<EKSkippedCalendarFile> skippedCalendarFilesInDirectory(const std::string& directory) noexcept;
+  std::shared_ptr<EKCalendar> defaultCalendarForNewEvents() const noexcept;
 
   std::shared_ptr<EKEventPredicate> predicateForEventsWithStartDate(
       NSDate startDate, NSDate endDate,
-      const std::optional<std::vector<std::shared_ptr<EKCalendar>>>& calendars) const;
+      const std::optional<std::vector<std::shared_ptr<EKCalendar>>>& calendars) const noexcept;
   // Calls the block for each event or occurrence that overlaps the predicate's period,
   // in start order (ties by calendar file name, then by position in the file), until
   // the block sets *stop. Returns after the last call. The block may use the store.
   using EventBlock = std::function<void(const std::shared_ptr<EKEvent>& event, bool* stop)>;
   void enumerateEventsMatchingPredicate(const std::shared_ptr<EKEventPredicate>& predicate,
-                                        const EventBlock& block) const;
+                                        const EventBlock& block) const noexcept;
   std::vector<std::shared_ptr<EKEvent>> eventsMatchingPredicate(
-      const std::shared_ptr<EKEventPredicate>& predicate) const;
+      const std::shared_ptr<EKEventPredicate>& predicate) const noexcept;
 
   // Adds a new event to its calendar. commit false keeps it until commit(). Writes a
   // fresh UID and DTSTAMP. An all-day event's days are DATE values (from the local date
@@ -178,11 +190,13 @@ class ZR_EXPORT EKEventStore : public NSObject {
   // does not create the event within ten seconds, and for events read from the store
   // (changing stored events is not supported).
   bool saveEvent(const std::shared_ptr<EKEvent>& event, EKSpan span, bool commit,
-                 std::shared_ptr<NSError>* error);
-  bool commit(std::shared_ptr<NSError>* error);
+                 std::shared_ptr<NSError>* error) noexcept;
+  bool commit(std::shared_ptr<NSError>* error) noexcept;
 
   ZR_HIDDEN Impl& impl() const noexcept { return *impl_; }
 
  private:
+  // saveEvent, which throws when memory runs out.
+  ZR_HIDDEN bool save(const std::shared_ptr<EKEvent>& event, bool commitNow, std::shared_ptr<NSError>* error);
   std::shared_ptr<Impl> impl_;
 };

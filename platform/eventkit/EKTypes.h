@@ -36,6 +36,7 @@ enum EKErrorCode : NSInteger {
   EKErrorAccessNotRecorded = 102,
   EKErrorDateOutOfRange = 103,  // outside the years 0001 to 9999 that iCalendar can write
   EKErrorTextNotStorable = 104,  // a text holds a character iCalendar cannot carry (NUL)
+  EKErrorOutOfResources = 105,   // no memory, or no thread, to do it
 };
 
 inline constexpr const char* EKErrorDomain = "EKErrorDomain";

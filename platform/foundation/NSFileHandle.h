@@ -8,7 +8,7 @@
 class ZR_EXPORT NSFileHandle {
  public:
   NSFileHandle() = delete;
-  // Writes the text and a line feed to standard output in one write, after whatever the
+  // Writes the text and a line feed to standard output in one call, after whatever the
   // C stream stdout still holds, so that lines written from several threads never mix.
-  static void writeLineToStandardOutput(std::string_view text);
+  static void writeLineToStandardOutput(std::string_view text) noexcept;
 };

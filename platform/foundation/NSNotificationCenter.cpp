@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/detail/Boundary.h"
 
 namespace {
 
@@ -28,7 +31,8 @@ bool matches(const Registration& r, const NSNotification& n) {
 struct NSNotificationCenter::State {
   std::mutex mutex;
   std::condition_variable finished;  // a selector call ended
-  std::vector<std::shared_ptr<Registration>> registrations;
+  // A list, so that removing observers moves them out without allocating.
+  std::list<std::shared_ptr<Registration>> registrations;
 };
 
 NSNotificationCenter::NSNotificationCenter() : state_(std::make_unique<State>()) {}
@@ -42,18 +46,20 @@ NSNotificationCenter& NSNotificationCenter::defaultCenter() {
 
 void NSNotificationCenter::addObserver(const void* observer, Selector selector,
                                        const std::optional<NSNotificationName>& name,
-                                       const NSObject* object) {
+                                       const NSObject* object) noexcept {
   if (!selector) return;
-  auto r = std::make_shared<Registration>();
-  r->observer = observer;
-  r->selector = std::move(selector);
-  r->name = name;
-  r->object = object;
-  std::lock_guard lock(state_->mutex);
-  state_->registrations.push_back(std::move(r));
+  zrkeel::platform::guarded([&] {
+    auto r = std::make_shared<Registration>();
+    r->observer = observer;
+    r->selector = std::move(selector);
+    r->name = name;
+    r->object = object;
+    std::lock_guard lock(state_->mutex);
+    state_->registrations.push_back(std::move(r));
+  });
 }
 
-bool NSNotificationCenter::hasObserversForName(const NSNotificationName& name, const NSObject* object) const {
+bool NSNotificationCenter::hasObserversForName(const NSNotificationName& name, const NSObject* object) const noexcept {
   std::lock_guard lock(state_->mutex);
   return std::any_of(state_->registrations.begin(), state_->registrations.end(),
                      [&](const std::shared_ptr<Registration>& r) {
@@ -63,19 +69,20 @@ bool NSNotificationCenter::hasObserversForName(const NSNotificationName& name, c
 
 void NSNotificationCenter::removeObserver(const void* observer,
                                           const std::optional<NSNotificationName>& name,
-                                          const NSObject* object) {
-  std::vector<std::shared_ptr<Registration>> removed;
+                                          const NSObject* object) noexcept {
+  std::list<std::shared_ptr<Registration>> removed;
   std::unique_lock lock(state_->mutex);
   auto& all = state_->registrations;
-  auto keep = std::stable_partition(all.begin(), all.end(), [&](const std::shared_ptr<Registration>& r) {
+  for (auto it = all.begin(); it != all.end();) {
+    const auto& r = *it;
     bool match = r->observer == observer && (!name || r->name == name) && (!object || r->object == object);
-    return !match;
-  });
-  for (auto it = keep; it != all.end(); ++it) {
-    (*it)->removed = true;
-    removed.push_back(*it);
+    if (!match) {
+      ++it;
+      continue;
+    }
+    r->removed = true;
+    removed.splice(removed.end(), all, it++);
   }
-  all.erase(keep, all.end());
 
   // Wait for calls running on other threads; a call on this thread is the caller itself.
   auto self = std::this_thread::get_id();
@@ -91,42 +98,43 @@ void NSNotificationCenter::removeObserver(const void* observer,
   // The selectors (and what they hold) are released here, outside the lock.
 }
 
-void NSNotificationCenter::removeObserver(const void* observer) {
+void NSNotificationCenter::removeObserver(const void* observer) noexcept {
   removeObserver(observer, std::nullopt, nullptr);
 }
 
-void NSNotificationCenter::postNotification(const std::shared_ptr<NSNotification>& notification) {
+void NSNotificationCenter::postNotification(const std::shared_ptr<NSNotification>& notification) noexcept {
   if (!notification) return;
-  std::vector<std::shared_ptr<Registration>> targets;
-  {
-    std::lock_guard lock(state_->mutex);
-    for (const auto& r : state_->registrations) {
-      if (matches(*r, *notification)) targets.push_back(r);
-    }
-  }
-  auto self = std::this_thread::get_id();
-  for (const auto& r : targets) {
+  // Without memory for the list of observers, or for a note of the running call, the
+  // observers not yet called are not called.
+  zrkeel::platform::guarded([&] {
+    std::vector<std::shared_ptr<Registration>> targets;
     {
       std::lock_guard lock(state_->mutex);
-      if (r->removed) continue;
-      r->callers.push_back(self);
+      for (const auto& r : state_->registrations) {
+        if (matches(*r, *notification)) targets.push_back(r);
+      }
     }
-    // Selectors must not throw; a stray exception still leaves the bookkeeping sound.
-    try {
-      r->selector(notification);
-    } catch (...) {
+    auto self = std::this_thread::get_id();
+    for (const auto& r : targets) {
+      {
+        std::lock_guard lock(state_->mutex);
+        if (r->removed) continue;
+        r->callers.push_back(self);
+      }
+      zrkeel::platform::runCallerCode(r->selector, notification);
+      {
+        std::lock_guard lock(state_->mutex);
+        auto it = std::find(r->callers.begin(), r->callers.end(), self);
+        if (it != r->callers.end()) r->callers.erase(it);
+      }
+      state_->finished.notify_all();
     }
-    {
-      std::lock_guard lock(state_->mutex);
-      auto it = std::find(r->callers.begin(), r->callers.end(), self);
-      if (it != r->callers.end()) r->callers.erase(it);
-    }
-    state_->finished.notify_all();
-  }
+  });
 }
 
 void NSNotificationCenter::postNotificationName(const NSNotificationName& name,
                                                 const std::shared_ptr<NSObject>& object,
-                                                std::shared_ptr<const NSNotificationUserInfo> userInfo) {
-  postNotification(std::make_shared<NSNotification>(name, object, std::move(userInfo)));
+                                                std::shared_ptr<const NSNotificationUserInfo> userInfo) noexcept {
+  zrkeel::platform::guarded(
+      [&] { postNotification(std::make_shared<NSNotification>(name, object, std::move(userInfo))); });
 }

@@ -20,6 +20,10 @@
 // in a delivery under way is skipped, and once removeObserver has returned the removed
 // observer is never called again: removal waits for calls of it that are running on
 // other threads to finish (a call on the removing thread itself is not waited for).
+//
+// Nothing throws. Without memory, a registration is not made and a post reaches none
+// (or not all) of its observers. Observers are the caller's code and must not throw:
+// an exception leaving one ends the process (std::terminate).
 class ZR_EXPORT NSNotificationCenter {
  public:
   using Selector = std::function<void(const std::shared_ptr<NSNotification>&)>;
@@ -33,21 +37,21 @@ class ZR_EXPORT NSNotificationCenter {
   static NSNotificationCenter& defaultCenter();
 
   void addObserver(const void* observer, Selector selector,
-                   const std::optional<NSNotificationName>& name, const NSObject* object);
+                   const std::optional<NSNotificationName>& name, const NSObject* object) noexcept;
   // Removes the observer's registrations that match: an absent name or object matches
   // every registration of the observer.
   void removeObserver(const void* observer, const std::optional<NSNotificationName>& name,
-                      const NSObject* object);
-  void removeObserver(const void* observer);
+                      const NSObject* object) noexcept;
+  void removeObserver(const void* observer) noexcept;
 
   // Whether a registration would receive a notification of the name from the object
   // now. Takes the center's lock, so what an observer's registration came after also
   // comes before what the asking thread does next.
-  bool hasObserversForName(const NSNotificationName& name, const NSObject* object) const;
+  bool hasObserversForName(const NSNotificationName& name, const NSObject* object) const noexcept;
 
-  void postNotification(const std::shared_ptr<NSNotification>& notification);
+  void postNotification(const std::shared_ptr<NSNotification>& notification) noexcept;
   void postNotificationName(const NSNotificationName& name, const std::shared_ptr<NSObject>& object,
-                            std::shared_ptr<const NSNotificationUserInfo> userInfo = nullptr);
+                            std::shared_ptr<const NSNotificationUserInfo> userInfo = nullptr) noexcept;
 
  private:
   struct State;

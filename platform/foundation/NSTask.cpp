@@ -1,10 +1,14 @@
 #include "zrkeel/platform/foundation/NSTask.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+#include "platform/detail/Boundary.h"
 
 extern char** environ;
 
@@ -41,7 +45,12 @@ class SpawnActions {
 }  // namespace
 
 bool NSTask::runSyncCommandAtPath(const std::string& path, const std::vector<std::string>& arguments,
-                                  std::optional<std::vector<std::uint8_t>>* output) {
+                                  std::optional<std::vector<std::uint8_t>>* output) noexcept {
+  return zrkeel::platform::guarded([&] { return runAndCollect(path, arguments, output); });
+}
+
+bool NSTask::runAndCollect(const std::string& path, const std::vector<std::string>& arguments,
+                           std::optional<std::vector<std::uint8_t>>* output) {
   if (path.empty()) return false;
   int fds[2];
   // Close-on-exec, so that commands run at the same time from other threads do not
@@ -73,7 +82,13 @@ bool NSTask::runSyncCommandAtPath(const std::string& path, const std::vector<std
   for (;;) {
     ssize_t n = read(readEnd.get(), buffer, sizeof buffer);
     if (n > 0) {
-      bytes.insert(bytes.end(), buffer, buffer + n);
+      // Without memory for the output the command has failed; it is still waited for.
+      try {
+        bytes.insert(bytes.end(), buffer, buffer + n);
+      } catch (const std::bad_alloc&) {
+        readFailed = true;
+        break;
+      }
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {

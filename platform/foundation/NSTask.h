@@ -18,7 +18,12 @@ class ZR_EXPORT NSTask {
   // is read while it runs, so an output of any size cannot stall it. True when it ran
   // and exited with status 0; *output (when output is not null) then holds every byte
   // it wrote to its standard output. False, *output untouched, when it could not be
-  // started, exited with another status or was ended by a signal.
+  // started, exited with another status or was ended by a signal, and when there was no
+  // memory for it or its output (a command started is always waited for).
   static bool runSyncCommandAtPath(const std::string& path, const std::vector<std::string>& arguments,
-                                   std::optional<std::vector<std::uint8_t>>* output);
+                                   std::optional<std::vector<std::uint8_t>>* output) noexcept;
+
+ private:
+  ZR_HIDDEN static bool runAndCollect(const std::string& path, const std::vector<std::string>& arguments,
+                                      std::optional<std::vector<std::uint8_t>>* output);
 };

@@ -110,7 +110,7 @@ TEST_F(CalDAVSync, AnEventPutOnTheServerArrivesIsFoundAndAnnouncedOnce) {
       &observer, [&](const std::shared_ptr<NSNotification>&) { ++changes; }, ZREventStoreChanged(), nullptr);
   sync();
   EXPECT_TRUE(waitUntil([&] { return changes >= 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  drainFolderWatches();
   EXPECT_EQ(changes, 1);
   NSNotificationCenter::defaultCenter().removeObserver(&observer);
   EXPECT_EQ(meetingLines(*kit_, "2026-03-01T00:00Z", "2026-04-01T00:00Z"),

@@ -16,8 +16,10 @@
 
 #include "zrkeel/platform/eventkit/EKAuthorization.h"
 #include "platform/eventkit/detail/AccessQueue.h"
+#include "platform/eventkit/detail/FolderWatch.h"
 #include "zrkeel/platform/foundation/NSDate.h"
 #include "tests/support/ImageTesting.h"
+#include "tests/support/WaitUntil.h"
 
 // Helpers for the calendar suites: a temporary store and configuration, installed
 // authorization backends, and bounded waiting.
@@ -29,16 +31,9 @@ inline NSDate utc(const char* iso) {
   return date.value_or(NSDate{});
 }
 
-// Waits until the condition holds, at most the timeout; answers the condition.
-inline bool waitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+// Every change the store's watches were told of reported now: a notification not
+// posted when this returns is never posted for the changes made before it.
+inline void drainFolderWatches() { zrkeel::platform::eventkit::flushFolderWatches(); }
 
 // Returns once everything queued on the access thread before it has run.
 inline void drainAccessThread() {

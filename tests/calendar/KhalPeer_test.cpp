@@ -98,7 +98,7 @@ TEST_F(KhalPeer, AnEventKhalMakesIsFoundAndAnnouncedOnce) {
                       env_.peer);
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_TRUE(waitUntil([&] { return changes >= 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  drainFolderWatches();
   EXPECT_EQ(changes, 1);
   NSNotificationCenter::defaultCenter().removeObserver(&observer);
   auto lines = meetingLines(*kit_, "2026-03-10T00:00Z", "2026-03-11T00:00Z");

@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 
 #include <any>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,8 @@
 #include "zrkeel/platform/foundation/NSNotificationCenter.h"
 #include "zrkeel/ApplicationEventKit.h"
 #include "zrkeel/ZREventKit.h"
+#include "tests/support/FailingAllocations.h"
+#include "tests/support/RefusedThreads.h"
 
 extern char** environ;
 
@@ -336,7 +341,7 @@ TEST_F(EventKitTest, AChangeByAnotherProgramIsRepostedOnceByTheOwningService) {
                         env.calendars + "/added.ics'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   ASSERT_TRUE(waitUntil([&] { return changes.library == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  drainFolderWatches();
   EXPECT_EQ(changes.library, 1);
   EXPECT_EQ(changes.store, 1);
   EXPECT_EQ(changes.withPayload, 0);
@@ -344,7 +349,7 @@ TEST_F(EventKitTest, AChangeByAnotherProgramIsRepostedOnceByTheOwningService) {
   // A service that is gone re-posts nothing.
   kitA.reset();
   env.writeCalendar("later.ics", "", "");
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  drainFolderWatches();
   EXPECT_EQ(changes.library, 1);
   EXPECT_EQ(changes.store, 1);
 }
@@ -446,6 +451,88 @@ TEST(ZREventKitExit, AServiceInAGlobalOutlivesNothing) {
         << "the child hangs at exit";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
+}
+
+// With no thread to be had (the system's processes used up) a service is still made
+// and works, unwatched, and an access request that cannot be asked says so at once in
+// the access-error line. In a child, which cannot have its threads back.
+TEST_F(EventKitTest, WithoutThreadsAServiceWorksAndSaysWhyAccessCannotBeAsked) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  install(EKAuthorizationStatusAuthorized);
+  const std::string root = env.file("");
+  EXPECT_EXIT(
+      {
+        if (!refuseNewThreads(root)) std::_Exit(2);
+        auto kit = ZREventKit::initWithToken();
+        if (!kit) std::_Exit(3);
+        add(*kit, "Planning m12-345-678");
+        Records records;
+        kit->findMeetingEventsWithStartDate(utc("2026-01-01T00:00Z"), utc("2027-01-01T00:00Z"),
+                                            [&](const Records& r) { records = r; });
+        if (records.size() != 1) std::_Exit(4);
+        policy->status = EKAuthorizationStatusNotDetermined;
+        ::testing::internal::CaptureStdout();
+        add(*kit, "Not asked");
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        std::fputs(out.c_str(), stderr);
+        if (out.rfind("executeOnEventStore(action:) failed with error ", 0) != 0) std::_Exit(5);
+        std::_Exit(stored().size() == 1 ? 0 : 6);
+      },
+      ::testing::ExitedWithCode(0), "No thread could be started to ask for access");
+}
+
+// Without memory the service gives the documented answers: no service, the save-error
+// line for an add, and a search's handler called with no events; never an exception.
+TEST_F(EventKitTest, RefusedMemoryGivesTheDocumentedAnswers) {
+  install(EKAuthorizationStatusAuthorized);
+  env.writeCalendar("Work.ics", "Work",
+                    "BEGIN:VEVENT\r\nUID:w\r\nDTSTART:20260302T090000Z\r\nDTEND:20260302T100000Z\r\n"
+                    "SUMMARY:Weekly m12-345-678\r\nEND:VEVENT\r\n");
+  ZREventStoreChanged();  // its one allocation, made once
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault([] { return ZREventKit::initWithToken() != nullptr; },
+                                                        std::equal_to<>(), [](bool made) { return !made; }),
+            0u);
+
+  auto kit = ZREventKit::initWithToken();
+  ASSERT_TRUE(kit);
+  const NSDate from = utc("2026-03-01T00:00Z"), to = utc("2026-04-01T00:00Z");
+  const NSDate start = utc("2026-03-02T09:00Z"), end = utc("2026-03-02T10:00Z");
+  const std::string title = "Review";
+  const std::optional<std::string> notes = "Bring slides";
+  auto search = [&] {
+    std::optional<std::vector<std::string>> found;
+    kit->findMeetingEventsWithStartDate(from, to, [&](const Records& r) {
+      AllocationsAllowed handler;  // the test's own code
+      found.emplace();
+      for (const auto& record : r) found->push_back(record->meetingId());
+    });
+    return found;
+  };
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(
+                search, std::equal_to<>(), [](const auto& found) { return found && found->empty(); }),
+            0u);
+
+  std::size_t saved = stored().size();
+  std::size_t refused = refuseEachAllocationOf(
+      [&] {
+        {
+          AllocationsAllowed capturing;
+          ::testing::internal::CaptureStdout();
+        }
+        kit->addEventToCalendar(title, start, end, notes);
+      },
+      [&](bool) {
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::size_t now = stored().size();
+        if (now == saved + 1) {
+          EXPECT_EQ(out, "");
+        } else {
+          EXPECT_EQ(now, saved);
+          EXPECT_EQ(out.rfind("addEventToCalendar(_:startDate:endDate:notes:) failed with error ", 0), 0u) << out;
+        }
+        saved = now;
+      });
+  EXPECT_GT(refused, 0u);
 }
 
 }  // namespace

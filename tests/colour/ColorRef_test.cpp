@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "tests/support/FailingAllocations.h"
+
 namespace {
 
 struct Components {
@@ -106,6 +108,23 @@ TEST(ColorRefTest, ASpaceWithoutRGBComponentsGetsTheColourConvertedIntoIt) {
     EXPECT_EQ(color->colorSpace(), grey);
     EXPECT_NEAR(color->whiteComponent(), c.white, 1e-3) << c.byte;
     EXPECT_EQ(color->alphaComponent(), 0.5);
+  }
+}
+
+// Without memory a colour cannot be made: the answer is then absent, never an exception
+// nor a wrong colour, and the next call with memory makes the colour again.
+TEST(ColorRefTest, RefusedMemoryGivesTheColourOrAbsent) {
+  using namespace zrkeel::testing;
+  const auto grey = NSColorSpace::genericGrayColorSpace();
+  const std::optional<std::string> text = "  0x3366CC and more";
+  const std::function<std::shared_ptr<NSColor>()> makers[] = {
+      [] { return ColorRef::colorWithHexRGB(0x3366CC, 0.5); },
+      [] { return ColorRef::colorWithAdobeHexBGR(0x3366CC); },
+      [&] { return ColorRef::colorWithRedByte(10, 20, 30, 1.0, grey); },
+      [&] { return ColorRef::colorWithHexRGBString(text); },
+  };
+  for (const auto& make : makers) {
+    EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(make, sameColour, isAbsent), 0u);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "tests/support/TemporaryDesktop.h"
 #include "zrkeel/CompositeIcon.h"
+#include "tests/support/FailingAllocations.h"
 
 namespace {
 
@@ -132,6 +133,32 @@ TEST_F(CompositeIconTest, FileSystemReferencesAndIconReferencesForPaths) {
   EXPECT_EQ(iconRefForPath(work("missing")), nullptr);
   EXPECT_EQ(IconRefGetThemeNames(iconRefForPath(work("run-me"))).front(), "application-x-shellscript");
   EXPECT_EQ(IconRefGetThemeNames(iconRefForPathExtension("")), std::vector<std::string>{"text-x-generic"});
+}
+
+// Without memory an icon cannot be composed: the answer is then absent, and so is an
+// icon reference.
+TEST_F(CompositeIconTest, RefusedMemoryGivesTheIconOrAbsent) {
+  using namespace zrkeel::testing;
+  std::ofstream(work("paper.pdf")) << "%PDF-1.4\n";
+  const std::string paper = work("paper.pdf"), gone = work("gone.pdf"), pdf = "pdf";
+  const IconRef folder = systemIcon(kGenericFolderIcon);
+  const std::function<std::shared_ptr<NSImage>()> makers[] = {
+      [&] { return composedIconWithLockedBadgeAndOriginalIcon(folder); },
+      [&] { return aliasIconWithPath(paper); },
+      [&] { return aliasIconWithPath(gone); },
+      [&] { return aliasIconWithPathExtension(pdf); },
+  };
+  for (std::size_t i = 0; i < std::size(makers); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(makers[i], sameImage, isAbsent), 0u);
+  }
+  auto sameIcon = [](const IconRef& a, const IconRef& b) {
+    AllocationsAllowed bookkeeping;
+    return a && b && IconRefGetThemeNames(a) == IconRefGetThemeNames(b);
+  };
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault([&] { return iconRefForPath(paper); }, sameIcon, isAbsent), 0u);
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault([&] { return iconRefForPathExtension(pdf); }, sameIcon, isAbsent),
+            0u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "zrkeel/platform/foundation/NSString.h"
 #include "tests/support/TemporaryDesktop.h"
 #include "zrkeel/Icons.h"
+#include "tests/support/FailingAllocations.h"
 
 namespace {
 
@@ -149,6 +150,33 @@ TEST_F(IconsTest, ThreadsAskingAtOnceGetTheSameAnswers) {
     ASSERT_NE(answers[i], nullptr);
     EXPECT_EQ(difference(*answers[i], *ask(i)), 0) << i;
   }
+}
+
+// Without memory an icon cannot be decided: the answer is then absent and nothing is
+// kept for the path, so a later request with memory decides it anew.
+TEST_F(IconsTest, RefusedMemoryGivesTheIconOrAbsentAndKeepsNothing) {
+  using namespace zrkeel::testing;
+  auto workspace = NSWorkspace::sharedWorkspace();
+  int calls = 0;
+  std::string path;
+  auto fresh = [&](const char* stem) {
+    AllocationsAllowed bookkeeping;
+    path = stem + std::to_string(++calls) + ".pdf";  // never asked before: decided anew
+  };
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(
+                [&] {
+                  fresh("missing-");
+                  return Icons::fileIconForPath(workspace, path, true);
+                },
+                sameImage, isAbsent),
+            0u);
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(
+                [&] {
+                  fresh("folder-");
+                  return Icons::folderIconForPath(workspace, path, false);
+                },
+                sameImage, isAbsent),
+            0u);
 }
 
 }  // namespace

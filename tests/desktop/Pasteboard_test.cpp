@@ -19,6 +19,7 @@
 #include "tests/support/ToolRunner.h"
 #include "tests/support/XclipPeer.h"
 #include "tests/support/SharedXvfbTest.h"
+#include "tests/support/FailingAllocations.h"
 
 namespace {
 
@@ -287,5 +288,31 @@ TEST_F(PasteboardTest, CProgramCopiesAndReads) {
   EXPECT_EQ(xclipOutput(), kAccented);
 }
 #endif
+
+// Without memory for the read's task or the answer's copy: absent, and NULL through
+// the C function, never an exception; and a copy either lands whole or not at all.
+TEST_F(PasteboardStoreTest, RefusedMemoryGivesTheTextOrAbsent) {
+  using namespace zrkeel::testing;
+  store_->held = "a text long enough to need memory of its own";
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault([] { return Pasteboard::stringFromPasteboard(); },
+                                                        std::equal_to<>(), [](const auto& text) { return !text; }),
+            0u);
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(
+                [] {
+                  char* text = CopyStringFromPasteboard();
+                  AllocationsAllowed bookkeeping;
+                  return cText(text);
+                },
+                std::equal_to<>(), [](const auto& text) { return !text; }),
+            0u);
+  const std::string copied = "another text long enough to need memory of its own";
+  std::size_t refused = refuseEachAllocationOf([&] { Pasteboard::copyToPasteboard(copied); },
+                                               [&](bool) {
+                                                 store_->held.reset();
+                                                 runMainQueue();
+                                                 EXPECT_TRUE(!store_->held || *store_->held == copied);
+                                               });
+  EXPECT_GT(refused, 0u);
+}
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "zrkeel/platform/foundation/NSTask.h"
 #include "tests/support/ImageTesting.h"
 #include "tests/support/SharedXvfbTest.h"
+#include "tests/support/FailingAllocations.h"
 
 namespace {
 
@@ -113,6 +115,16 @@ TEST_F(DisplayScaleTest, ToolkitIntegerScaleWinsOverTheResource) {
   EXPECT_EQ(ScaleFactor::highestScaleFactor(), 3.0);
   setenv("GDK_SCALE", "not a number", 1);
   EXPECT_EQ(ScaleFactor::highestScaleFactor(), 1.5);
+}
+
+// Without memory the screens cannot be listed: the answer is then 1.0, as without
+// screens.
+TEST(ScaleFactorTest, RefusedMemoryGivesTheFactorOrOne) {
+  InstalledScreens screens({1.0, 2.5, 2.0});
+  EXPECT_GT(zrkeel::testing::expectEachRefusalGivesTheAnswerOrTheDefault(
+                [] { return ScaleFactor::highestScaleFactor(); }, std::equal_to<>(),
+                [](CGFloat factor) { return factor == 1.0; }),
+            0u);
 }
 
 }  // namespace

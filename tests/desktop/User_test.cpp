@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "tests/support/ImageTesting.h"
+#include "tests/support/FailingAllocations.h"
 
 namespace {
 
@@ -67,6 +69,16 @@ TEST(UserTest, FailingCommandGivesZero) {
   fakes.add("who", "printf 'alice\\nbob\\n'");
   fakes.add("awk", "cat >/dev/null; echo alice; exit 3");
   EXPECT_EQ(User::loggedInUserCount(), 0u);
+}
+
+// Without memory the count cannot be taken: the answer is then 0.
+TEST(UserTest, RefusedMemoryGivesTheCountOrZero) {
+  FakePrograms fakes;
+  fakes.add("who", "printf 'alice pts/0\\nbob pts/1\\nalice pts/2\\n'");
+  EXPECT_GT(zrkeel::testing::expectEachRefusalGivesTheAnswerOrTheDefault(
+                [] { return User::loggedInUserCount(); }, std::equal_to<>(),
+                [](std::uint64_t count) { return count == 0; }),
+            0u);
 }
 
 }  // namespace

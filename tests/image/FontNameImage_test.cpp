@@ -5,6 +5,7 @@
 #include "tests/image/InkTesting.h"
 #include "zrkeel/platform/appkit/NSAttributedString.h"
 #include "zrkeel/platform/appkit/NSFont.h"
+#include "tests/support/FailingAllocations.h"
 
 using zrkeel::testing::inkOf;
 using zrkeel::testing::samePixels;
@@ -78,6 +79,21 @@ TEST(FontNameImageTest, EmptyNameGivesATransparentImage) {
     EXPECT_EQ(inkOf(*image, anyInk).count, 0);
   }
   EXPECT_EQ(FontNameImage::imageWithFontName("x", {-1, 0})->size(), (CGSize{-1, 0}));
+}
+
+// Without memory the name cannot be drawn: the answer is then the transparent image of
+// the size, never absent.
+TEST(FontNameImageTest, RefusedMemoryGivesTheImageOrABlankOne) {
+  using namespace zrkeel::testing;
+  const std::optional<std::string> name = "DejaVu Sans";
+  auto blank = std::make_shared<NSImage>(CGSize{60, 20});
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(
+                [&] { return FontNameImage::imageWithFontName(name, {60, 20}); }, sameImage,
+                [&](const std::shared_ptr<NSImage>& image) {
+                  return image && CGSizeEqualToSize(image->size(), blank->size()) &&
+                         (!image->hasBacking() || samePixels(*image, *blank));
+                }),
+            0u);
 }
 
 }  // namespace

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
 
 #include "zrkeel/platform/appkit/NSGraphics.h"
+#include "zrkeel/platform/appkit/NSGraphicsContext.h"
 #include "tests/support/ImageTesting.h"
 #include "zrkeel/ColorRef.h"
 #include "zrkeel/ColorShading.h"
+#include "tests/support/FailingAllocations.h"
 
 namespace {
 
@@ -216,6 +219,37 @@ TEST(ImageCompositingTest, NullArgumentsNeverCrash) {
     ASSERT_NE(answer, nullptr);
     EXPECT_TRUE(CGSizeEqualToSize(answer->size(), CGSizeZero));
   }
+}
+
+// Without memory an image cannot be drawn: the answer is then absent, never an
+// exception nor a half-drawn image, the thread's drawing state is left as it was, and
+// the next call with memory draws the image again.
+TEST(ImageCompositingTest, RefusedMemoryGivesTheImageOrAbsent) {
+  using namespace zrkeel::testing;
+  auto photo = solidImage({6, 4}, kRed);
+  auto mask = solidImage({6, 4}, kBlue);
+  auto frame = solidImage({6, 4}, {0, 255, 0, 128});  // what it frames shows through
+  auto blue = ColorRef::colorWithHexBGR(0x0000FF);
+  auto small = solidImage({2, 2}, kGreen);
+  const std::function<std::shared_ptr<NSImage>()> makers[] = {
+      [&] { return imageWithColor(blue, {3, 3}); },
+      [&] { return borderedImageWithImage(photo, blue, 1); },
+      [&] { return imageWithBorderImage(photo, frame, mask, {1, 1}); },
+      [&] { return imageWithImageMask(photo, mask); },
+      [&] { return imageWithImage(photo, mask); },
+      [&] { return imageWithColoredCircle(photo, blue, {{1, 1}, {3, 2}}); },
+      [&] { return imageWithOverlayImage(small, photo); },
+  };
+  for (std::size_t i = 0; i < std::size(makers); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(makers[i], sameImage, isAbsent), 0u);
+  }
+  EXPECT_EQ(NSGraphicsContext::currentContext(), nullptr);
+  std::set<std::string> none;
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(
+                [] { return keyPathsForValuesAffectingIsLockable(); }, std::equal_to<>(),
+                [&](const std::set<std::string>& paths) { return paths == none; }),
+            0u);
 }
 
 }  // namespace

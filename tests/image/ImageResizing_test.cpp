@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "zrkeel/platform/appkit/NSColor.h"
 #include "zrkeel/platform/appkit/NSGraphics.h"
 #include "zrkeel/platform/appkit/NSGraphicsContext.h"
 #include "tests/support/ImageTesting.h"
+#include "tests/support/FailingAllocations.h"
 
 namespace {
 
@@ -366,6 +368,26 @@ TEST(ImageResizedByScalingFactor, ScalesTheReceiversSize) {
   auto huge = imageResizedByScalingFactor(image, 1e12);
   ASSERT_NE(huge, nullptr);
   EXPECT_FALSE(huge->hasBacking());
+}
+
+// Without memory a copy cannot be drawn: the answer is then absent, and the thread's
+// drawing state (the context saved around a bitmap draw) is left as it was.
+TEST(ImageResizingTest, RefusedMemoryGivesTheImageOrAbsent) {
+  using namespace zrkeel::testing;
+  auto photo = solidImage({8, 4}, kRed);
+  const std::function<std::shared_ptr<NSImage>()> makers[] = {
+      [&] { return imageByFlippingWithHorizontally(photo, true, true); },
+      [&] { return imageResizedToSize(photo, {4, 2}, {{1, 1}, {4, 2}}, 2); },
+      [&] { return squaredImageResizedToMaxSidelength(photo, 3); },
+      [&] { return imageResizedToMaxSidelength(photo, 5); },
+      [&] { return imageResizedByScalingFactor(photo, 0.5); },
+      [&] { return imageResizedToSize(photo, CGSize{3, 3}); },
+  };
+  for (std::size_t i = 0; i < std::size(makers); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(makers[i], sameImage, isAbsent), 0u);
+  }
+  EXPECT_EQ(NSGraphicsContext::currentContext(), nullptr);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "zrkeel/platform/foundation/NSString.h"
 #include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/ImageTesting.h"
+#include "tests/support/FailingAllocations.h"
 
 using zrkeel::testing::inkOf;
 using zrkeel::testing::isWhitish;
@@ -183,6 +184,39 @@ TEST(InitialsAvatarTest, GradientColourComesFromTheHashOfTheInitials) {
   EXPECT_GT(between.red, 0);
 }
 
+// What users see: the colour a name gets from a gradient. Pinned here, values worked
+// out apart from the library (FNV-1a over the UTF-16 code units, then the 64-bit
+// finaliser), so that any change of the hash, of the text it reads or of the
+// remainder's sign shows as a failure.
+TEST(InitialsAvatarTest, InitialsKeepTheirHashAndGradientLocation) {
+  struct Case {
+    const char* initials;
+    std::int64_t hash;
+    CGFloat location;
+  };
+  const Case cases[] = {
+      {"AS", 5035149207385235153, 0.53},
+      {"#", 2499973832016565920, 0.20},
+      {"", -1166397803181037274, -0.74},
+      {"A", -2732060393200856899, -0.99},
+      {"JD", 6348503940608048896, 0.96},
+      {"MK", -3501617896892076216, -0.16},
+      {"CR", 7206242965361193700, 0.0},
+      {"NU", -3842025612722730600, 0.0},
+      {"\u00C5\u00D6", 1351634321315718347, 0.47},                // ÅÖ
+      {"\u0391\u0392", 2573027643860917730, 0.30},                // Greek ΑΒ
+      {"\u0418\u041F", 198427849435399936, 0.36},                 // Cyrillic ИП
+      {"\u738B\u674E", -4028145187578288102, -0.02},              // 王李
+      {"\uBBFC\uAE40", -110639988532377295, -0.95},               // 민김
+      {"\U0001D400B", -6274745597046551708, -0.08},               // a letter beyond the BMP: two code units
+      {"E\u0301L", -1203196500443934617, -0.17},                  // a base and its combining mark
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zrkeel::image::initialsHash(c.initials), c.hash) << c.initials;
+    EXPECT_EQ(InitialsAvatar::gradientLocationForInitials(c.initials), c.location) << c.initials;
+  }
+}
+
 // The initials of names in several scripts: every first letter with every last letter
 // of a few real names per script, and each first letter alone (one-word names).
 std::vector<std::string> initialsOfRealNames() {
@@ -331,6 +365,51 @@ TEST(InitialsAvatarTest, HugeTextsGiveAnImageWithoutFailing) {
   const std::string text = std::string(std::size_t{96} << 20, 'a') + " " + std::string(std::size_t{96} << 20, 'z');
   EXPECT_EXIT(exitWithAvatarsInABudget(text), ::testing::ExitedWithCode(0), "");
 #endif
+}
+
+// Without memory an avatar cannot be drawn: the answer is then a transparent image of
+// the size (never absent) that is not registered, so the next request with memory
+// draws and registers the real one.
+TEST(InitialsAvatarTest, RefusedMemoryGivesTheAvatarOrABlankUnregisteredOne) {
+  using namespace zrkeel::testing;
+  auto gradient = NSGradient::initWithStartingColor(NSColor::colorWithCalibratedRed(1, 0, 0, 1),
+                                                    NSColor::colorWithCalibratedRed(0, 0, 1, 1));
+  auto blue = NSColor::colorWithCalibratedRed(0, 0, 1, 1);
+  const std::optional<std::string> text = "Refused Memory";
+  const std::optional<std::string> initials = "qz";
+  struct Maker {
+    std::function<std::shared_ptr<NSImage>()> make;
+    std::string cacheName;
+  };
+  const Maker makers[] = {
+      {[&] { return InitialsAvatar::imageWithInitialsFromText(text, {21, 21}); }, "RM-{21, 21}"},
+      {[&] { return InitialsAvatar::imageWithInitialsFromText(text, gradient, {22, 22}); }, "RM-{22, 22}"},
+      {[&] { return InitialsAvatar::imageWithInitials(initials, {23, 23}, blue); }, "qz-{23, 23}"},
+  };
+  for (const Maker& m : makers) {
+    SCOPED_TRACE(m.cacheName);
+    // Drawn fresh on every call: nothing registered under the name meanwhile.
+    auto drawn = [&] {
+      auto image = m.make();
+      AllocationsAllowed bookkeeping;
+      if (image && NSImage::imageNamed(m.cacheName) == image) NSImage::setName(image, std::nullopt);
+      return image;
+    };
+    ASSERT_EQ(NSImage::imageNamed(m.cacheName), nullptr);
+    EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(drawn, sameImage,
+                                                          [](const std::shared_ptr<NSImage>& image) {
+                                                            return image && !image->hasBacking();
+                                                          }),
+              0u);
+    auto registered = m.make();
+    EXPECT_EQ(NSImage::imageNamed(m.cacheName), registered);
+    EXPECT_TRUE(registered->hasBacking());
+  }
+  const std::string longInitials = "a text that needs memory of its own";
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(
+                [&] { return InitialsAvatar::gradientLocationForInitials(longInitials); }, std::equal_to<>(),
+                [](CGFloat location) { return location == 0.0; }),
+            0u);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "tests/support/AddressSpaceLimit.h"
+#include "tests/support/FailingAllocations.h"
 
 namespace {
 
@@ -128,6 +130,19 @@ TEST(InitialsTest, HugeWordsAreNotCopied) {
   const std::string text = std::string(std::size_t{96} << 20, 'a') + " " + std::string(std::size_t{96} << 20, 'z');
   EXPECT_EXIT(exitWithInitialsInABudget(text), ::testing::ExitedWithCode(0), "");
 #endif
+}
+
+// Without memory for the answer's text: the empty text, and "#" for initials, which
+// is their answer for a name without letters.
+TEST(InitialsTest, RefusedMemoryGivesTheAnswerOrTheDefault) {
+  using namespace zrkeel::testing;
+  const std::optional<std::string> name = "Élodie van der Berg-Ångström, a name long enough to need memory";
+  auto is = [](std::string wanted) { return [wanted](const std::string& answer) { return answer == wanted; }; };
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault([&] { return Initials::initials(name); }, std::equal_to<>(),
+                                                        is("#")),
+            0u);
+  expectEachRefusalGivesTheAnswerOrTheDefault([&] { return Initials::firstLetterOfTextWithText(name); },
+                                              std::equal_to<>(), is(""));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "zrkeel/platform/appkit/NSImage.h"
+#include "tests/support/ImageTesting.h"
 
 // Where drawing landed in an image: the pixels that pass a test, read back through the
 // platform API at pixel centres (lower-left origin).
@@ -51,16 +52,5 @@ inline CGPoint centroidOf(const NSImage& image, const std::function<double(const
 
 inline bool isWhitish(const NSImagePixel& p) { return p.alpha == 255 && p.red > 200 && p.green > 200 && p.blue > 200; }
 inline bool isOpaqueInk(const NSImagePixel& p) { return p.alpha > 128; }
-
-// Whether two images have the same pixel count and the same pixels.
-inline bool samePixels(const NSImage& a, const NSImage& b) {
-  if (a.pixelsWide() != b.pixelsWide() || a.pixelsHigh() != b.pixelsHigh()) return false;
-  for (std::int64_t y = 0; y < a.pixelsHigh(); ++y) {
-    for (std::int64_t x = 0; x < a.pixelsWide(); ++x) {
-      if (a.pixelAtPoint({x + 0.5, y + 0.5}) != b.pixelAtPoint({x + 0.5, y + 0.5})) return false;
-    }
-  }
-  return true;
-}
 
 }  // namespace zrkeel::testing

@@ -4,6 +4,7 @@
 
 #include "zrkeel/platform/appkit/NSGraphicsContext.h"
 #include "tests/support/ImageTesting.h"
+#include "tests/support/FailingAllocations.h"
 
 namespace {
 
@@ -163,6 +164,17 @@ TEST(ScreenConfigurationScaleRect, ScalesWithoutMoving) {
   EXPECT_EQ(screenConfigurationScaleRect({{-1280, 0}, {1280, 1024}}), CGRectMake(-128, 0, 128, 102.4));
   EXPECT_EQ(screenConfigurationScaleRect({{1920, 0}, {1920, 1080}}), CGRectMake(192, 0, 192, 108));
   EXPECT_EQ(screenConfigurationScaleRect(CGRectZero), CGRectZero);
+}
+
+TEST(ScreenConfigurationImageTest, RefusedMemoryGivesTheImageOrAbsent) {
+  using namespace zrkeel::testing;
+  const std::vector<std::shared_ptr<NSValue>> frames = {NSValue::valueWithRect({{0, 0}, {100, 60}}),
+                                                        NSValue::valueWithRect({{100, 0}, {80, 60}})};
+  auto red = NSColor::colorWithCalibratedRed(1, 0, 0, 1);
+  auto blue = NSColor::colorWithCalibratedRed(0, 0, 1, 1);
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(
+                [&] { return imageForScreenFrames(frames, {{100, 0}, {80, 60}}, red, blue, red); }, sameImage, isAbsent),
+            0u);
 }
 
 }  // namespace

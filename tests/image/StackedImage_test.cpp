@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "zrkeel/platform/appkit/NSColor.h"
 #include "zrkeel/platform/appkit/NSGraphics.h"
 #include "tests/support/ImageTesting.h"
+#include "tests/support/FailingAllocations.h"
 
 namespace {
 
@@ -140,6 +142,16 @@ TEST(StackedImage, StacksBeyondTheLimitsGiveNoImage) {
   auto area = stackedImageWithImageOffset(image, 0, kMaximumStackCount);
   ASSERT_NE(area, nullptr);
   EXPECT_TRUE(pixelIs(*area, {50, 25}, {255, 0, 0, 255}, 0));
+}
+
+TEST(StackedImageTest, RefusedMemoryGivesTheImageOrAbsent) {
+  using namespace zrkeel::testing;
+  auto photo = solidImage({4, 4}, {255, 0, 0, 128});
+  const std::function<std::shared_ptr<NSImage>()> makers[] = {
+      [&] { return stackedImageWithImageOffsetFactor(photo, 0.25, 3); },
+      [&] { return stackedImageWithImageHorizontalOffset(photo, 1, 2, 2); },
+  };
+  for (const auto& make : makers) EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(make, sameImage, isAbsent), 0u);
 }
 
 }  // namespace

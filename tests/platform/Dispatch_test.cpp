@@ -94,12 +94,24 @@ TEST(DispatchTest, RunUntilOffTheMainThreadOrPastItsTimeoutGivesFalse) {
   EXPECT_FALSE(dispatch_main_run_until([] { return false; }, 50ms));
 }
 
-TEST(DispatchTest, ThrowingTaskDoesNotStopTheQueue) {
-  bool after = false;
-  dispatch_async(dispatch_get_main_queue(), [] { throw std::runtime_error("task failed"); });
-  dispatch_async(dispatch_get_main_queue(), [&after] { after = true; });
-  runMainQueue();
-  EXPECT_TRUE(after);
+// A task is the caller's code: what it throws is neither lost nor unwound through
+// GLib's frames, it ends the process, synchronous tasks from other threads included.
+TEST(DispatchTest, ATaskThatThrowsEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        dispatch_async(dispatch_get_main_queue(), [] { throw std::runtime_error("async task failed"); });
+        runMainQueue();
+      },
+      "async task failed");
+  EXPECT_DEATH(
+      {
+        auto waiting = std::async(std::launch::async, [] {
+          return dispatch_sync_main_with_timeout([] { throw std::runtime_error("sync task failed"); }, 30s);
+        });
+        dispatch_main_run_until([] { return false; }, 30s);
+      },
+      "sync task failed");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ using zrkeel::testing::calendarText;
 using zrkeel::testing::CalendarEnvironment;
 using zrkeel::testing::readAll;
 using zrkeel::testing::utc;
+using zrkeel::testing::drainFolderWatches;
 using zrkeel::testing::waitUntil;
 
 struct Seen {
@@ -592,7 +593,7 @@ TEST(EKEventStore, PostsOneChangeForAnOutsideEditAndOneForItsOwnSave) {
   env.writeCalendar("outside.ics", "Outside",
                     "BEGIN:VEVENT\r\nUID:o\r\nDTSTART:20260302T090000Z\r\nSUMMARY:o\r\nEND:VEVENT\r\n");
   ASSERT_TRUE(waitUntil([&] { return mine == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  drainFolderWatches();
   EXPECT_EQ(mine, 1);
   EXPECT_EQ(anyStore, 2);  // once per store
 
@@ -603,7 +604,7 @@ TEST(EKEventStore, PostsOneChangeForAnOutsideEditAndOneForItsOwnSave) {
   ASSERT_TRUE(store->saveEvent(event, EKSpanThisEvent, true, nullptr));
   EXPECT_EQ(mine, 2);  // posted by the save itself, before it returned
   ASSERT_TRUE(waitUntil([&] { return anyStore == 4; }));  // the other store notices the file
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  drainFolderWatches();
   EXPECT_EQ(mine, 2);
   EXPECT_EQ(anyStore, 4);
   NSNotificationCenter::defaultCenter().removeObserver(&observer);
@@ -626,7 +627,7 @@ TEST(EKEventStore, PostsOneChangeForUpperCaseFilesAndForAReplacedFolder) {
     change();
     ++expected;
     ASSERT_TRUE(waitUntil([&] { return changes == expected; })) << changes;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    drainFolderWatches();
     EXPECT_EQ(changes, expected);
   };
   const std::string body = "BEGIN:VEVENT\r\nUID:u\r\nDTSTART:20260302T090000Z\r\nSUMMARY:u\r\nEND:VEVENT\r\n";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "zrkeel/platform/appkit/NSGraphics.h"
+#include "zrkeel/platform/appkit/NSGraphicsContext.h"
 #include "zrkeel/platform/appkit/NSImage.h"
 #include "tests/support/ImageTesting.h"
 
@@ -92,10 +93,20 @@ TEST(NSColorTest, DrawingConvertsToSRGBAndClampsOnlyThen) {
   EXPECT_LT(converted->redComponent(), 0.05);
 }
 
+// Without a current context there is no colour to set and nothing to fill: neither
+// makes a context, and the colour does not reach the next context, which starts with
+// its own (opaque black).
 TEST(NSColorTest, SetWithoutContextDoesNothing) {
+  ASSERT_EQ(NSGraphicsContext::currentContext(), nullptr);
   NSColor::colorWithCalibratedRed(1, 0, 0, 1)->set();
   NSRectFill({{0, 0}, {10, 10}});
-  SUCCEED();
+  EXPECT_EQ(NSGraphicsContext::currentContext(), nullptr);
+
+  NSImage image({1, 1});
+  image.lockFocus();
+  NSRectFillUsingOperation({{0, 0}, {1, 1}}, NSCompositingOperationCopy);
+  image.unlockFocus();
+  EXPECT_EQ(pixelAt(image, {0, 0}), (NSImagePixel{0, 0, 0, 255}));
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 #include "zrkeel/platform/foundation/NSTask.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cerrno>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "tests/support/FailingAllocations.h"
 
 namespace {
 
@@ -57,6 +63,25 @@ TEST(NSTaskTest, EmptyOutputIsPresentAndEmpty) {
   ASSERT_TRUE(output);
   EXPECT_TRUE(output->empty());
   EXPECT_TRUE(NSTask::runSyncCommandAtPath("/bin/true", {}, nullptr));
+}
+
+// Without memory the command counts as failed, its output untouched, and a command
+// that was started is still waited for: no child is left behind.
+TEST(NSTaskTest, RefusedMemoryFailsTheCommandAndLeavesNoChild) {
+  const std::string path = "/bin/echo";
+  const std::vector<std::string> arguments{"refused", "memory"};
+  auto run = [&] {
+    std::optional<std::vector<std::uint8_t>> output;
+    const bool ran = NSTask::runSyncCommandAtPath(path, arguments, &output);
+    zrkeel::testing::AllocationsAllowed bookkeeping;
+    return ran ? output : std::nullopt;
+  };
+  EXPECT_GT(zrkeel::testing::expectEachRefusalGivesTheAnswerOrTheDefault(
+                run, std::equal_to<>(), [](const auto& output) { return !output; }),
+            0u);
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <libical/ical.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <string>
@@ -21,6 +23,7 @@ using zrkeel::testing::CalendarEnvironment;
 using zrkeel::testing::calendarText;
 using zrkeel::testing::readAll;
 using zrkeel::testing::utc;
+using zrkeel::testing::drainFolderWatches;
 using zrkeel::testing::waitUntil;
 
 std::string event(const std::string& uid, const std::string& start, const std::string& title,
@@ -312,14 +315,68 @@ TEST(StoreLayout, PostsOneChangeForEachOutsideChangeInItsFolders) {
     step.change();
     ++expected;
     EXPECT_TRUE(waitUntil([&] { return changes >= expected; })) << step.what;
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    drainFolderWatches();
     EXPECT_EQ(changes, expected) << step.what;
     expected = changes;
   }
   // A file that is no calendar changes nothing.
   std::ofstream(work + "/notes.txt") << "x";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  drainFolderWatches();
   EXPECT_EQ(changes, expected);
+  NSNotificationCenter::defaultCenter().removeObserver(&observer);
+}
+
+// What changes nothing a search would find posts nothing: a touch (a new modification
+// time only), a rewrite with the same bytes in place or renamed over the file, of a
+// calendar file, a vdir item and a displayname the store has read. A real change after
+// them is still one change.
+TEST(StoreLayout, ATouchOrARewriteWithTheSameBytesPostsNothing) {
+  CalendarEnvironment env;
+  const std::string home = env.calendars + "/Home.ics", work = env.calendars + "/work";
+  const std::string homeText = calendarText("Home", event("h", "20260302T080000Z", "Breakfast"));
+  std::ofstream(home, std::ios::binary) << homeText;
+  writeItem(work, "a.ics", event("a", "20260302T090000Z", "A"));
+  const std::string itemText = readAll(work + "/a.ics");
+  std::ofstream(work + "/displayname") << "Work\n";
+  auto store = std::make_shared<EKEventStore>();
+  ASSERT_EQ(seen(store).size(), 2u);  // read: the store holds both
+  std::atomic<int> changes{0};
+  int observer = 0;
+  NSNotificationCenter::defaultCenter().addObserver(
+      &observer, [&](const std::shared_ptr<NSNotification>&) { ++changes; }, EKEventStoreChangedNotification,
+      store.get());
+  auto touch = [](const std::string& path) {
+    auto later = std::filesystem::last_write_time(path) + std::chrono::seconds(5);
+    std::filesystem::last_write_time(path, later);
+  };
+  auto rewriteInPlace = [](const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  };
+  auto rewriteRenamed = [](const std::string& path, const std::string& text) {
+    std::ofstream(path + ".new", std::ios::binary) << text;  // not a calendar name while written
+    std::filesystem::rename(path + ".new", path);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"calendar file touched", [&] { touch(home); }},
+      {"calendar file rewritten in place", [&] { rewriteInPlace(home, homeText); }},
+      {"calendar file rewritten and renamed", [&] { rewriteRenamed(home, homeText); }},
+      {"item touched", [&] { touch(work + "/a.ics"); }},
+      {"item rewritten in place", [&] { rewriteInPlace(work + "/a.ics", itemText); }},
+      {"item rewritten and renamed", [&] { rewriteRenamed(work + "/a.ics", itemText); }},
+      {"title touched", [&] { touch(work + "/displayname"); }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    drainFolderWatches();
+    EXPECT_EQ(changes, 0) << step.what;
+  }
+  rewriteRenamed(work + "/a.ics", calendarText("", event("a", "20260302T090000Z", "A moved")));
+  drainFolderWatches();
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(seen(store).size(), 2u);
   NSNotificationCenter::defaultCenter().removeObserver(&observer);
 }
 

@@ -8,6 +8,7 @@
 #include "zrkeel/platform/coregraphics/CGGeometryDictionary.h"
 #include "tests/support/InstalledWindowList.h"
 #include "tests/support/XTestClient.h"
+#include "tests/support/FailingAllocations.h"
 
 namespace {
 
@@ -173,5 +174,19 @@ TEST_P(ZRCGWindowOnX, ForPIDKeepsTheRightWindowsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, ZRCGWindowOnX, ::testing::Values(false, true),
                          [](const auto& p) { return p.param ? "openbox" : "none"; });
+
+// Without memory for the records the answer is the empty list, never a part of it.
+TEST(ZRCGWindow, RefusedMemoryGivesEveryRecordOrNone) {
+  using namespace zrkeel::testing;
+  InstalledWindowList list({make({7}), make({3, 200}), make({5})});
+  auto pid = NSNumber::numberWithInt(100);
+  auto same = [](const auto& a, const auto& b) { return numbers(a) == numbers(b); };
+  auto none = [](const auto& records) { return records.empty(); };
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault([] { return ZRCGWindow::windowInformation(); }, same, none),
+            0u);
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault([&] { return ZRCGWindow::windowInformationForPID(pid, 0); },
+                                                        same, none),
+            0u);
+}
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "zrkeel/platform/coregraphics/CGContext.h"
+#include "tests/support/FailingAllocations.h"
 
 namespace {
 
@@ -272,13 +273,15 @@ TEST_F(ImageBufferProcessor, DrawsThePieceAtItsOwnPlaceThenTheOverlayWithItsRect
   EXPECT_EQ(picture->unlocks, 1);
 }
 
-TEST_F(ImageBufferProcessor, AnOverlayThatThrowsLeavesTheLockFree) {
-  processor.setDrawOverlayCallback([](const CGContextRef&, CGRect) { throw std::runtime_error("overlay"); });
-  EXPECT_THROW(processor.drawBufferInRect({{0, 0}, {10, 10}}, contextOfSize(100, 100)), std::runtime_error);
-  EXPECT_FALSE(picture->locked);
-  EXPECT_EQ(picture->unlocks, 1);
+// The overlay is the caller's code: what it throws ends the process rather than pass
+// through a draw that promises not to throw.
+TEST_F(ImageBufferProcessor, AnOverlayThatThrowsEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  processor.setDrawOverlayCallback([](const CGContextRef&, CGRect) { throw std::runtime_error("overlay failed"); });
+  EXPECT_DEATH(processor.drawBufferInRect({{0, 0}, {10, 10}}, contextOfSize(100, 100)), "overlay failed");
   processor.setDrawOverlayCallback(nullptr);
   EXPECT_TRUE(processor.drawBufferInRect({{0, 0}, {10, 10}}, contextOfSize(100, 100)));
+  EXPECT_FALSE(picture->locked);
 }
 
 TEST_F(ImageBufferProcessor, AnOverlayMayReplaceItselfWhileItRuns) {
@@ -379,5 +382,33 @@ TEST_P(ImageBufferEndingAtItsLastPixel, IsReadNoFurtherThanItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Strides, ImageBufferEndingAtItsLastPixel,
                          ::testing::Values(64 * 4, 64 * 4 + 16));
+
+// Without memory for an image a piece cannot be drawn: nothing is drawn, the lock is
+// given back, and the draw still answers true, as for a piece outside the picture.
+TEST_F(ImageBufferProcessor, RefusedMemoryDrawsThePieceOrNothingAndGivesTheLockBack) {
+  using namespace zrkeel::testing;
+  auto drawnPiece = [&] {
+    CGContextRef context;
+    {
+      AllocationsAllowed bookkeeping;  // the context is the test's own
+      context = contextOfSize(20, 20);
+    }
+    bool answered = processor.drawBufferInRect({{0, 80}, {20, 20}}, context);
+    AllocationsAllowed bookkeeping;
+    return std::vector<std::uint32_t>{answered, pixelAt(context, 0, 0), pixelAt(context, 19, 19)};
+  };
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(
+                drawnPiece, std::equal_to<>(),
+                [](const std::vector<std::uint32_t>& drawn) { return drawn[0] && drawn[1] == 0 && drawn[2] == 0; }),
+            0u);
+  EXPECT_FALSE(picture->locked);
+  CGRect actual;
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault([&] { return processor.copyImageInRect({{0, 0}, {5, 5}}, &actual); },
+                                                        [](const CGImageRef& a, const CGImageRef& b) {
+                                                          return a && b && CGImageGetWidth(a) == CGImageGetWidth(b);
+                                                        },
+                                                        isAbsent),
+            0u);
+}
 
 }  // namespace

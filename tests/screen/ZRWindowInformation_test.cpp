@@ -8,6 +8,7 @@
 #include "zrkeel/platform/coregraphics/CGWindow.h"
 #include "zrkeel/platform/foundation/NSArray.h"
 #include "zrkeel/platform/foundation/NSValue.h"
+#include "tests/support/FailingAllocations.h"
 
 namespace {
 
@@ -175,6 +176,26 @@ TEST(ZRWindowInformation, KeyValueReadingAnswersTheOperations) {
   EXPECT_TRUE(empty.valueForKey("windowAlpha").isEqual(NSNumber::numberWithInt(0)));
   EXPECT_EQ(empty.valueForKey("windowName").asString()->UTF8String(), "<No Name>");
   EXPECT_TRUE(empty.valueForKey("dictionary").isNil());
+}
+
+// A default number and key-value answers need memory: without it they are absent (nil),
+// never an exception.
+TEST(ZRWindowInformationImpl, RefusedMemoryGivesTheAnswerOrAbsent) {
+  using namespace zrkeel::testing;
+  const auto empty = record({});
+  const auto complete = record(completeEntry());
+  auto sameNumber = [](const auto& a, const auto& b) { return a && b && a->isEqualToNumber(*b); };
+  EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault([&] { return empty.pid(); }, sameNumber, isAbsent), 0u);
+  const std::string keys[] = {"isOnscreen", "windowFrame", "windowName"};
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    EXPECT_GT(expectEachRefusalGivesTheAnswerOrTheDefault(
+                  [&] { return complete.valueForKey(key); },
+                  [](const NSAny& a, const NSAny& b) { return a.isEqual(b); },
+                  // nil, or what the operation itself gives without memory: the empty name
+                  [](const NSAny& a) { return a.isNil() || (a.asString() && a.asString()->length() == 0); }),
+              0u);
+  }
 }
 
 }  // namespace

@@ -30,6 +30,20 @@ NSImagePixel pixelAt(const NSImage& image, CGPoint point) {
   return pixel.value_or(NSImagePixel{});
 }
 
+bool samePixels(const NSImage& a, const NSImage& b) {
+  if (a.pixelsWide() != b.pixelsWide() || a.pixelsHigh() != b.pixelsHigh()) return false;
+  for (std::int64_t y = 0; y < a.pixelsHigh(); ++y) {
+    for (std::int64_t x = 0; x < a.pixelsWide(); ++x) {
+      if (a.pixelAtPoint({x + 0.5, y + 0.5}) != b.pixelAtPoint({x + 0.5, y + 0.5})) return false;
+    }
+  }
+  return true;
+}
+
+bool sameImage(const std::shared_ptr<NSImage>& a, const std::shared_ptr<NSImage>& b) {
+  return a && b && CGSizeEqualToSize(a->size(), b->size()) && samePixels(*a, *b);
+}
+
 std::shared_ptr<NSImage> solidImage(CGSize size, RGBA c) {
   auto image = std::make_shared<NSImage>(size);
   image->lockFocus();

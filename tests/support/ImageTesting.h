@@ -35,6 +35,11 @@ inline constexpr RGBA kClear{0, 0, 0, 0};
 // The pixel under the point, or a failed test when there is none.
 NSImagePixel pixelAt(const NSImage& image, CGPoint point);
 
+// Whether two images have the same pixel count and the same pixels.
+bool samePixels(const NSImage& a, const NSImage& b);
+// Whether both are images, of the same size and with the same pixels.
+bool sameImage(const std::shared_ptr<NSImage>& a, const std::shared_ptr<NSImage>& b);
+
 // An image of the size filled with an 8-bit sRGB colour (drawn with copy).
 std::shared_ptr<NSImage> solidImage(CGSize size, RGBA color);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/WaitUntil.h"
 
 namespace zrkeel::testing {
 namespace {
@@ -66,19 +67,21 @@ RadicaleServer::RadicaleServer(const std::string& storageFolder) {
     error_ = "cannot start radicale";
     return;
   }
-  for (auto until = std::chrono::steady_clock::now() + kStartTimeout; std::chrono::steady_clock::now() < until;
-       std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-      pid_ = -1;
-      error_ = "radicale exited at start";
-      return;
-    }
-    if (accepts(port)) {
-      port_ = port;
-      return;
-    }
+  bool exited = false;
+  const bool listening = waitUntil(
+      [&] {
+        exited = waitpid(pid_, nullptr, WNOHANG) == pid_;
+        return exited || accepts(port);
+      },
+      kStartTimeout, std::chrono::milliseconds(50));
+  if (exited) {
+    pid_ = -1;
+    error_ = "radicale exited at start";
+  } else if (listening) {
+    port_ = port;
+  } else {
+    error_ = "radicale did not listen in time";
   }
-  error_ = "radicale did not listen in time";
 }
 
 RadicaleServer::~RadicaleServer() { stopChild(pid_); }

@@ -198,15 +198,6 @@ XTestProcess::~XTestProcess() {
   if (pid_ > 0) waitpid(pid_, nullptr, 0);
 }
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 std::optional<std::string> commandOutput(std::vector<std::string> argv, const std::string& display) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;

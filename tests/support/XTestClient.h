@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WaitUntil.h"
 #include "tests/support/XvfbServer.h"
 
 // X clients of the tests' own: windows made over xcb with the properties a test asks for,
@@ -87,10 +88,6 @@ class XTestProcess {
   std::size_t expected_ = 0;
   std::vector<xcb_window_t> windows_;
 };
-
-// Checks the condition every 20 ms until it holds; false when the time runs out.
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
 // What the program printed on standard output, run with DISPLAY set; nothing when it could
 // not run or did not exit with 0.

@@ -12,6 +12,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ImageTesting.h"
+#include "tests/support/WaitUntil.h"
 
 
 namespace zrkeel::testing {
@@ -51,13 +52,8 @@ XclipOwner::XclipOwner(const std::string& text, const std::string& target) {
   pid_ = startXclip(argv, input, -1);
   if (pid_ <= 0) return;
   // xclip has read its input once it owns the selection, so the file may go.
-  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-       std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
-    if (xclipOutput(target) == text) {
-      serving_ = true;
-      return;
-    }
-  }
+  serving_ = waitUntil([&] { return xclipOutput(target) == text; }, std::chrono::seconds(10),
+                       std::chrono::milliseconds(20));
 }
 
 XclipOwner::~XclipOwner() { stop(); }

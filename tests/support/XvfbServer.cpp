@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/WaitUntil.h"
 
 namespace zrkeel::testing {
 namespace {
@@ -64,15 +65,10 @@ XvfbServer::XvfbServer(XvfbOptions options) {
   if (options.windowManager) {
     windowManager_ = startQuiet({"openbox", "--sm-disable"}, {}, display);
     // The manager is ready once it has set _NET_SUPPORTING_WM_CHECK on the root.
-    bool ready = false;
-    for (auto until = std::chrono::steady_clock::now() + kStartTimeout;
-         windowManager_ > 0 && std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-      if (succeeds({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}, display)) {
-        ready = true;
-        break;
-      }
-    }
+    const bool ready =
+        windowManager_ > 0 &&
+        waitUntil([&] { return succeeds({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}, display); },
+                  kStartTimeout, std::chrono::milliseconds(50));
     if (!ready) {
       stopChild(windowManager_);
       stopChild(server_);

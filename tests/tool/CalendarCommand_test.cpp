@@ -16,6 +16,7 @@
 
 #include "tests/support/ImageTesting.h"
 #include "tests/support/ToolRunner.h"
+#include "tests/support/WaitUntil.h"
 
 extern char** environ;
 
@@ -260,13 +261,10 @@ TEST_F(CalendarCommand, WatchPrintsALinePerChangeUntilInterrupted) {
   ASSERT_EQ(posix_spawn(&child, tool_.c_str(), &files, nullptr, argv, environ), 0);
   posix_spawn_file_actions_destroy(&files);
 
-  auto waitFor = [](const std::function<bool()>& condition) {
-    for (int i = 0; i < 1000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return condition();
-  };
-  EXPECT_TRUE(waitFor([&] { return slurp(err).find("watching") != std::string::npos; })) << slurp(err);
+  using zrkeel::testing::waitUntil;
+  EXPECT_TRUE(waitUntil([&] { return slurp(err).find("watching") != std::string::npos; })) << slurp(err);
   std::ofstream(dir_.file("calendars/new.ics")) << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nEND:VCALENDAR\r\n";
-  EXPECT_TRUE(waitFor([&] { return slurp(out).find('\n') != std::string::npos; }));
+  EXPECT_TRUE(waitUntil([&] { return slurp(out).find('\n') != std::string::npos; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   kill(child, SIGINT);
   int status = 0;

@@ -2,18 +2,26 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace zrkeel::platform::appkit {
 
 cairo_surface_t* surfaceReducedByWholeFactors(cairo_surface_t* source, int x, int y, int wide, int high,
-                                              int factorX, int factorY) {
+                                              int factorX, int factorY) noexcept {
   if (cairo_image_surface_get_format(source) != CAIRO_FORMAT_ARGB32 || wide <= 0 || high <= 0 ||
       factorX <= 0 || factorY <= 0) {
     return nullptr;
   }
   const int outWide = (wide + factorX - 1) / factorX;
   const int outHigh = (high + factorY - 1) / factorY;
+  // The sums first: without memory for them nothing else has been made.
+  std::vector<std::uint64_t> sums;
+  try {
+    sums.resize(static_cast<std::size_t>(outWide) * 2);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, outWide, outHigh);
   if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(out);
@@ -29,7 +37,6 @@ cairo_surface_t* surfaceReducedByWholeFactors(cairo_surface_t* source, int x, in
   // word (16-bit lanes of blue and red, of green and alpha), which hold up to 256
   // samples; larger blocks spill into plain sums.
   const bool packed = static_cast<std::int64_t>(factorX) * factorY <= 256;
-  std::vector<std::uint64_t> sums(static_cast<std::size_t>(outWide) * 2);
   for (int outRow = 0; outRow < outHigh; ++outRow) {
     const int rowBegin = outRow * factorY;
     const int rows = std::min(factorY, high - rowBegin);

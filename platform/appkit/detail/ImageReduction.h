@@ -13,6 +13,6 @@ namespace zrkeel::platform::appkit {
 // reduction stays fast: the averages are what a box filter of the whole factor gives,
 // and the final filter then works on a small image at a small scale.
 cairo_surface_t* surfaceReducedByWholeFactors(cairo_surface_t* source, int x, int y, int wide, int high,
-                                              int factorX, int factorY);
+                                              int factorX, int factorY) noexcept;
 
 }  // namespace zrkeel::platform::appkit

@@ -12,6 +12,16 @@ ImageBacking::ImageBacking(cairo_surface_t* surface, CGSize pointSize, double sc
 
 ImageBacking::~ImageBacking() { cairo_surface_destroy(surface_); }
 
+std::shared_ptr<ImageBacking> ImageBacking::adopt(cairo_surface_t* surface, CGSize pointSize, double scaleX,
+                                                  double scaleY) {
+  try {
+    return std::make_shared<ImageBacking>(surface, pointSize, scaleX, scaleY);
+  } catch (...) {
+    cairo_surface_destroy(surface);
+    throw;
+  }
+}
+
 int ImageBacking::pixelsWide() const noexcept { return cairo_image_surface_get_width(surface_); }
 int ImageBacking::pixelsHigh() const noexcept { return cairo_image_surface_get_height(surface_); }
 
@@ -39,7 +49,7 @@ std::shared_ptr<ImageBacking> ImageBacking::makeForSize(CGSize size) {
     cairo_surface_destroy(surface);
     return nullptr;
   }
-  return std::make_shared<ImageBacking>(surface, size, 1.0, 1.0);
+  return adopt(surface, size, 1.0, 1.0);
 }
 
 std::shared_ptr<ImageBacking> ImageBacking::deepCopy() const {
@@ -57,7 +67,7 @@ std::shared_ptr<ImageBacking> ImageBacking::deepCopy() const {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
-    return std::make_shared<ImageBacking>(copy, pointSize_, scaleX_, scaleY_);
+    return adopt(copy, pointSize_, scaleX_, scaleY_);
   }
   const unsigned char* from = cairo_image_surface_get_data(surface_);
   unsigned char* to = cairo_image_surface_get_data(copy);
@@ -70,7 +80,7 @@ std::shared_ptr<ImageBacking> ImageBacking::deepCopy() const {
     }
   }
   cairo_surface_mark_dirty(copy);
-  return std::make_shared<ImageBacking>(copy, pointSize_, scaleX_, scaleY_);
+  return adopt(copy, pointSize_, scaleX_, scaleY_);
 }
 
 }  // namespace zrkeel::platform::coregraphics

@@ -14,8 +14,12 @@ namespace zrkeel::platform::coregraphics {
 // made here are ARGB32 (premultiplied); one over a data provider's bytes may be RGB24.
 class ImageBacking {
  public:
-  // Takes over the surface reference.
+  // Takes over the surface reference. Made through adopt, which cannot lose it.
   ImageBacking(cairo_surface_t* surface, CGSize pointSize, double scaleX, double scaleY);
+  // A new backing that takes over the surface reference; when there is no memory for
+  // it, the surface is destroyed and std::bad_alloc thrown.
+  static std::shared_ptr<ImageBacking> adopt(cairo_surface_t* surface, CGSize pointSize, double scaleX,
+                                             double scaleY);
   ~ImageBacking();
   ImageBacking(const ImageBacking&) = delete;
   ImageBacking& operator=(const ImageBacking&) = delete;

@@ -3,48 +3,54 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 namespace zrkeel::platform::eventkit {
-namespace {
 
-class AccessThread {
- public:
-  AccessThread() {
-    std::thread([this] { run(); }).detach();
-  }
-  static AccessThread& shared() {
-    static auto* thread = new AccessThread();
-    return *thread;
-  }
-  void post(std::function<void()> work) {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(work));
-    }
-    ready_.notify_one();
-  }
+// Shared with the thread, which may end after its queue is gone.
+struct AccessQueue::State {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<std::function<void()>> queue;
+  bool stop = false;
 
- private:
   void run() {
     for (;;) {
       std::function<void()> work;
       {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return !queue_.empty(); });
-        work = std::move(queue_.front());
-        queue_.pop_front();
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [this] { return stop || !queue.empty(); });
+        if (queue.empty()) return;  // stopped, and nothing left
+        work = std::move(queue.front());
+        queue.pop_front();
       }
       work();
+      // What the work held goes here, the queue itself maybe: it then stops this thread.
+      work = nullptr;
     }
   }
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> queue_;
 };
 
-}  // namespace
+AccessQueue::AccessQueue()
+    : state_(std::make_shared<State>()), thread_([state = state_] { state->run(); }) {}
 
-void runOnAccessThread(std::function<void()> work) { AccessThread::shared().post(std::move(work)); }
+AccessQueue::~AccessQueue() {
+  thread_.finish([this] {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->stop = true;
+    }
+    state_->ready.notify_one();
+  });
+}
+
+void AccessQueue::post(std::function<void()> work) {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->queue.push_back([work = std::move(work), held = shared_from_this()] { work(); });
+  }
+  state_->ready.notify_one();
+}
+
+void runOnAccessThread(std::function<void()> work) { AccessQueue::hold()->post(std::move(work)); }
 
 }  // namespace zrkeel::platform::eventkit

@@ -533,6 +533,7 @@ std::shared_ptr<CalendarFile> parseCalendarText(const std::string& path, const s
                          : std::make_shared<EKCalendar>(name.value_or(titleFromFileName(path)), path,
                                                         EKCalendarLayoutFile, file->writable && folderWritable);
   giveEventsTo(*file);
+  file->digest = digestOf(data);
   return file;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "zrkeel/platform/eventkit/EKEvent.h"
+#include "platform/eventkit/detail/FileDigest.h"
 
 namespace zrkeel::platform::eventkit {
 
@@ -100,6 +101,7 @@ struct CalendarFile {
   std::unique_ptr<ZoneTable> zones;  // what the events' times point into
   // false for files holding several calendars and for those libical read only in part
   bool writable = true;
+  ContentDigest digest;  // of the bytes parsed
 };
 
 // Calendar files larger than this are not read (100,000 events take about 20 MB), nor

@@ -231,10 +231,9 @@ std::optional<std::string> eventAsICalendar(const NewEvent& event, const std::op
   std::string ical;
   for (icalcomponent* part : {definition.get(), written.get()}) {
     if (!part) continue;
-    char* text = icalcomponent_as_ical_string_r(part);
+    std::unique_ptr<char, void (*)(void*)> text(icalcomponent_as_ical_string_r(part), &icalmemory_free_buffer);
     if (!text) return std::nullopt;
-    ical += text;
-    icalmemory_free_buffer(text);
+    ical += text.get();
   }
   return ical;
 }

@@ -12,6 +12,8 @@
 #include <cctype>
 #include <cerrno>
 
+#include "platform/detail/OpenDirectory.h"
+
 namespace zrkeel::platform::eventkit {
 
 bool keptInMemoryOnly(int fd) {
@@ -61,10 +63,10 @@ int makeLockedTemporaryFile(const std::string& folder, const std::string& name, 
 }
 
 void removeStaleTemporaryFiles(const std::string& folder, const std::function<bool(std::string_view name)>& wanted) {
-  DIR* dir = ::opendir(folder.c_str());
+  zrkeel::platform::OpenDirectory dir = zrkeel::platform::openDirectory(folder);
   if (!dir) return;
-  const int fd = ::dirfd(dir);
-  while (const dirent* entry = ::readdir(dir)) {
+  const int fd = ::dirfd(dir.get());
+  while (const dirent* entry = ::readdir(dir.get())) {
     // ".NAME.XXXXXX", as mkostemp completes the pattern.
     const std::string_view candidate = entry->d_name;
     if (candidate.size() < 9 || candidate[0] != '.' || candidate[candidate.size() - 7] != '.') continue;
@@ -81,7 +83,6 @@ void removeStaleTemporaryFiles(const std::string& folder, const std::function<bo
     }
     ::close(file);
   }
-  ::closedir(dir);
 }
 
 }  // namespace zrkeel::platform::eventkit

@@ -591,16 +591,18 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
 };
 
 std::shared_ptr<EdsStore> EdsStore::open(std::function<void()> onChange) {
+  auto watching = WatchThread::hold();
   auto core = std::make_shared<Core>();
   core->onChange = std::move(onChange);
-  runOnWatchThread([&] { core->start(); });
-  return std::shared_ptr<EdsStore>(new EdsStore(core));
+  watching->runAndWait([&] { core->start(); });
+  return std::shared_ptr<EdsStore>(new EdsStore(core, std::move(watching)));
 }
 
-EdsStore::EdsStore(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+EdsStore::EdsStore(std::shared_ptr<Core> core, std::shared_ptr<WatchThread> watching)
+    : core_(std::move(core)), watching_(std::move(watching)) {}
 
 EdsStore::~EdsStore() {
-  runOnWatchThread([core = core_] {
+  watching_->runAndWait([core = core_] {
     core->shutDown();
     core->onChange = nullptr;
     destroy(core->quiet);
@@ -647,7 +649,7 @@ std::optional<EdsStore::Failure> EdsStore::createEvent(const std::string& calend
                                nullptr));
   }
   std::optional<Failure> failure;
-  runOnWatchThread([&] { core_->expectOwnSave(event.identifier); });
+  watching_->runAndWait([&] { core_->expectOwnSave(event.identifier); });
   bool inTime = runBounded(
       kEdsCallBound,
       [&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
@@ -668,7 +670,7 @@ std::optional<EdsStore::Failure> EdsStore::createEvent(const std::string& calend
     failure = Failure{EKErrorCalendarNotWritten, "Evolution Data Server did not answer within " +
                                                      std::to_string(kEdsCallBound.count() / 1000) + " seconds."};
   }
-  runOnWatchThread([&] {
+  watching_->runAndWait([&] {
     if (failure) {
       core_->ownSaveFailed(event.identifier);
     } else {

@@ -20,6 +20,7 @@
 #include "zrkeel/platform/eventkit/EKTypes.h"
 #include "platform/eventkit/detail/CalendarFile.h"
 #include "platform/eventkit/detail/CalendarSave.h"
+#include "platform/eventkit/detail/WatchThread.h"
 
 namespace zrkeel::platform::eventkit {
 
@@ -53,7 +54,8 @@ class EdsStore {
   // when the session bus has no EDS. onChange runs on the watching thread once per
   // burst of changes other programs made (events added, changed or removed; calendars
   // added, removed, enabled, disabled or renamed; EDS gone), never for this store's own
-  // saves.
+  // saves. Holds the watching thread until the EdsStore goes; throws std::system_error
+  // when that thread cannot be started.
   static std::shared_ptr<EdsStore> open(std::function<void()> onChange);
   ~EdsStore();
   EdsStore(const EdsStore&) = delete;
@@ -71,8 +73,9 @@ class EdsStore {
   struct Core;
 
  private:
-  explicit EdsStore(std::shared_ptr<Core> core);
+  EdsStore(std::shared_ptr<Core> core, std::shared_ptr<WatchThread> watching);
   std::shared_ptr<Core> core_;
+  std::shared_ptr<WatchThread> watching_;  // runs the core's GLib work while it is there
 };
 
 }  // namespace zrkeel::platform::eventkit

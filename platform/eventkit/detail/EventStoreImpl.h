@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zrkeel/platform/eventkit/EKEventStore.h"
+#include "platform/eventkit/detail/AccessQueue.h"
 #include "platform/eventkit/detail/CalendarFile.h"
 #include "platform/eventkit/detail/EdsStore.h"
 #include "platform/eventkit/detail/ItemFolders.h"
@@ -52,17 +53,23 @@ struct EKEventStore::Impl {
   std::mutex ownerMutex;
   EKEventStore* owner = nullptr;  // null once the store is being destroyed
 
+  // The queue that answers this store's access requests, held from the first one on.
+  std::mutex accessMutex;
+  std::shared_ptr<zrkeel::platform::eventkit::AccessQueue> accessQueue;
+
   std::mutex mutex;  // guards what follows
   std::map<std::string, CachedFile> files;      // calendar files by name
   std::map<std::string, CachedFolder> folders;  // vdir calendars by folder name
   FolderState known;  // the state last reported
+  std::uint64_t knownVersion = 0;  // how often known was replaced
+  // The vdir folders' items; their watches also tell when the store may have changed.
   zrkeel::platform::eventkit::ItemFolders itemFolders;
   std::vector<std::shared_ptr<EKEvent>> uncommitted;
   std::set<std::string> sweptItemFolders;  // vdir folders cleared of dead writers' temporaries
+  // The store's folder itself (null when no watching thread could be had: the store
+  // then reports only its own saves).
   std::shared_ptr<zrkeel::platform::eventkit::FolderWatch> watch;
 
-  // The watches of the vdir folders by folder name; changed only on the watching thread.
-  std::map<std::string, std::shared_ptr<zrkeel::platform::eventkit::FolderWatch>> folderWatches;
   // How many files and items have been parsed: a change to one item reads that one.
   std::atomic<std::size_t> filesRead{0};
 
@@ -80,10 +87,16 @@ struct EKEventStore::Impl {
   Sources readSources();
   // What the last refresh of the folder by any store of the process left out.
   static std::vector<EKSkippedCalendarFile> skippedFilesInDirectory(const std::string& directory);
-  // Called by the watches: posts the change notification when the folder differs from
-  // what was last reported, and watches the vdir folders there are now.
+  // Called by the watches: posts the change notification when a calendar differs from
+  // what was last reported. A file that is only touched or rewritten with the bytes the
+  // store holds of it differs in nothing.
   void folderMayHaveChanged();
-  // Watches each vdir folder of the entries and no other. Runs on the watching thread.
-  void watchFolders(const std::vector<zrkeel::platform::eventkit::StoreEntry>& entries);
-  void postChanged();
+  // Whether the state now holds what the one last reported held: equal, or differing
+  // only in files and titles whose contents are what the index holds. Requires mutex.
+  bool holdsWhatWasReported(const FolderState& now);
+  // The digest of the bytes the index parsed of an item, if it holds it. Requires mutex.
+  std::optional<zrkeel::platform::eventkit::ContentDigest> heldItemDigest(const std::string& folder,
+                                                                           const std::string& name) const;
+  // Posts the store's change notification (nothing when there is no memory for it).
+  void postChanged() noexcept;
 };

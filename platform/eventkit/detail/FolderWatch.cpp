@@ -1,206 +1,339 @@
 #include "platform/eventkit/detail/FolderWatch.h"
 
-#include <gio/gio.h>
+#include <glib-unix.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
-#include <cstring>
-#include <future>
+#include <cerrno>
+#include <map>
 #include <mutex>
-#include <thread>
+#include <vector>
 
+#include "platform/detail/Boundary.h"
 #include "platform/detail/ThreadHandOff.h"
 
 namespace zrkeel::platform::eventkit {
-
-class FolderWatch {
- public:
-  std::function<void()> onChange;
-  std::weak_ptr<FolderWatch> self;
-  std::string directory;
-  std::string folderName;              // the directory's name in its parent
-  GFileMonitor* monitor = nullptr;     // the directory's; owned by the watching thread
-  GFileMonitor* parentMonitor = nullptr;  // sees the directory replaced, moved or made anew
-  GSource* quiet = nullptr;
-  std::mutex mutex;  // guards cancelled and serialises onChange against cancelWatch
-  bool cancelled = false;
-};
-
 namespace {
 
-class WatchThread {
- public:
-  WatchThread() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
-    std::thread([this] {
-      g_main_context_push_thread_default(context_);
-      g_main_loop_run(loop_);
-    }).detach();
-  }
+constexpr std::uint32_t kFolderEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE |
+                                        IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
-  static WatchThread& shared() {
-    static auto* thread = new WatchThread();
-    return *thread;
-  }
-
-  GMainContext* context() const { return context_; }
-
-  // Runs the work on the watching thread and waits for it (at once when already there).
-  void runAndWait(std::function<void()> work) {
-    if (g_main_context_is_owner(context_)) {
-      work();
-      return;
-    }
-    auto task = std::make_unique<std::packaged_task<void()>>(std::move(work));
-    auto done = task->get_future();
-    zrkeel::platform::handOffFrom(task.get());
-    g_main_context_invoke_full(
-        context_, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          zrkeel::platform::handOffTo(data);
-          (*static_cast<std::packaged_task<void()>*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        task.get(), nullptr);
-    done.wait();
-  }
-
- private:
-  GMainContext* context_;
-  GMainLoop* loop_;
-};
-
-// Any visible name: calendar files, vdir folders and their displayname files.
-bool isVisibleEntry(GFile* file) {
-  if (!file) return false;
-  char* name = g_file_get_basename(file);
-  bool visible = name && name[0] && name[0] != '.';
-  g_free(name);
-  return visible;
-}
-
-bool hasBaseName(GFile* file, const std::string& name) {
-  if (!file) return false;
-  char* base = g_file_get_basename(file);
-  bool same = base && name == base;
-  g_free(base);
-  return same;
-}
-
-gboolean quietElapsed(gpointer data) {
-  zrkeel::platform::handOffTo(data);
-  // Keeps the watch alive should onChange cancel it and drop the last reference.
-  std::shared_ptr<FolderWatch> watch = static_cast<FolderWatch*>(data)->self.lock();
-  if (!watch) return G_SOURCE_REMOVE;
-  std::lock_guard lock(watch->mutex);
-  if (watch->quiet) {
-    g_source_unref(watch->quiet);
-    watch->quiet = nullptr;
-  }
-  if (!watch->cancelled && watch->onChange) watch->onChange();
-  return G_SOURCE_REMOVE;
-}
-
-void restartQuietPeriod(FolderWatch* watch);
-void monitorDirectory(FolderWatch* watch);
-
-void changed(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent, gpointer data) {
-  if (!isVisibleEntry(file) && !isVisibleEntry(other)) return;
-  zrkeel::platform::handOffTo(data);
-  restartQuietPeriod(static_cast<FolderWatch*>(data));
-}
-
-// The parent's changes that concern the directory itself: it was removed, moved away or
-// made anew, and the directory's own monitor may now watch a folder that is gone.
-void parentChanged(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent, gpointer data) {
-  zrkeel::platform::handOffTo(data);
-  auto* watch = static_cast<FolderWatch*>(data);
-  if (!hasBaseName(file, watch->folderName) && !hasBaseName(other, watch->folderName)) return;
-  monitorDirectory(watch);
-  restartQuietPeriod(watch);
-}
-
-void monitorDirectory(FolderWatch* watch) {
-  if (watch->monitor) {
-    g_signal_handlers_disconnect_by_data(watch->monitor, watch);
-    g_file_monitor_cancel(watch->monitor);
-    g_object_unref(watch->monitor);
-  }
-  GFile* file = g_file_new_for_path(watch->directory.c_str());
-  watch->monitor = g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
-  g_object_unref(file);
-  if (watch->monitor) g_signal_connect(watch->monitor, "changed", G_CALLBACK(changed), watch);
-}
-
-void restartQuietPeriod(FolderWatch* watch) {
-  // Restart the quiet period: one report for a burst of events.
-  if (watch->quiet) {
-    g_source_destroy(watch->quiet);
-    g_source_unref(watch->quiet);
-  }
-  watch->quiet = g_timeout_source_new(kQuietMilliseconds);
-  g_source_set_callback(watch->quiet, quietElapsed, watch, nullptr);
-  g_source_attach(watch->quiet, WatchThread::shared().context());
-}
+bool isVisibleName(const char* name) { return name && name[0] && name[0] != '.'; }
 
 }  // namespace
 
-std::shared_ptr<FolderWatch> watchFolder(const std::string& directory, std::function<void()> onChange) {
+class Watcher;
+
+class FolderWatch {
+ public:
+  std::shared_ptr<Watcher> watcher;  // holds the inotify instance and the thread
+  std::string directory, parent, name;
+  FolderWatchKind kind = FolderWatchKind::items;
+  std::function<void()> onChange;
+  std::weak_ptr<FolderWatch> self;
+  // Guarded by the watcher's mutex.
+  FolderChanges pending;
+  GSource* quiet = nullptr;
+  bool cancelled = false;
+
+  ~FolderWatch();
+};
+
+// The process's inotify instance, its watches by folder path, and the FolderWatches of
+// each folder. Made with the first watch and gone with the last, holding the watching
+// thread meanwhile.
+class Watcher {
+ public:
+  static std::shared_ptr<Watcher> hold() { return SharedService<Watcher>::hold(); }
+  static std::shared_ptr<Watcher> running() { return SharedService<Watcher>::running(); }
+
+  Watcher();
+  ~Watcher();
+
+  void add(FolderWatch& watch);
+  void remove(FolderWatch& watch);
+  FolderChanges take(FolderWatch& watch);
+  void flush();
+  bool belongsToThisProcess() const noexcept { return thread_->belongsToThisProcess(); }
+
+ private:
+  struct Folder {
+    int wd = -1;
+    std::set<FolderWatch*> watches;   // of the folder
+    std::set<FolderWatch*> children;  // store folders inside it, followed by name
+  };
+
+  static gboolean readable(gint, GIOCondition, gpointer data);
+  static gboolean quietEnded(gpointer data);
+  // The rest requires mutex_.
+  void readReports();
+  void handle(const inotify_event& event);
+  void watchIfUnwatched(const std::string& path, Folder& folder);
+  void unwatch(const std::string& path, Folder& folder);
+  void changed(FolderWatch& watch, const char* name);
+  void restartQuiet(FolderWatch& watch);
+  void dropIfUnused(const std::string& path);
+
+  std::shared_ptr<WatchThread> thread_;
+  std::mutex mutex_;
+  int fd_ = -1;
+  GSource* source_ = nullptr;
+  std::map<std::string, Folder> folders_;
+  std::map<int, std::set<std::string>> pathsByWatch_;  // one kernel watch may serve two paths of one folder
+};
+
+Watcher::Watcher() : thread_(WatchThread::hold()) {
+  fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);  // -1: every folder unwatched
+  if (fd_ >= 0) {
+    source_ = g_unix_fd_source_new(fd_, G_IO_IN);
+    g_source_set_callback(source_, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(&Watcher::readable)),
+                          this, nullptr);
+    zrkeel::platform::handOffFrom(this);
+    g_source_attach(source_, thread_->context());
+  }
+}
+
+Watcher::~Watcher() {
+  // The source goes on the watching thread, so that no report is being read meanwhile,
+  // and before the descriptor closes.
+  if (source_ && belongsToThisProcess()) {
+    thread_->runAndWait(
+        [](void* data) {
+          GSource* source = static_cast<GSource*>(data);
+          g_source_destroy(source);
+          g_source_unref(source);
+        },
+        source_);
+  }
+  if (fd_ >= 0) ::close(fd_);
+}
+
+gboolean Watcher::readable(gint, GIOCondition, gpointer data) {
+  zrkeel::platform::handOffTo(data);
+  auto* watcher = static_cast<Watcher*>(data);
+  std::lock_guard lock(watcher->mutex_);
+  watcher->readReports();
+  return G_SOURCE_CONTINUE;
+}
+
+void Watcher::readReports() {
+  if (fd_ < 0) return;
+  alignas(inotify_event) char buffer[16 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // EAGAIN: nothing more
+    for (char* p = buffer; p < buffer + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      p += sizeof(inotify_event) + event->len;
+      handle(*event);
+    }
+  }
+}
+
+void Watcher::handle(const inotify_event& event) {
+  if (event.mask & IN_Q_OVERFLOW) {
+    // Reports were lost: every folder may have changed.
+    for (auto& [path, folder] : folders_) {
+      for (FolderWatch* watch : folder.watches) {
+        watch->pending.relist = true;
+        restartQuiet(*watch);
+      }
+    }
+    return;
+  }
+  auto paths = pathsByWatch_.find(event.wd);
+  if (paths == pathsByWatch_.end()) return;
+  const std::set<std::string> affected = paths->second;
+  for (const std::string& path : affected) {
+    Folder& folder = folders_[path];
+    if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+      // The folder went, or lives on elsewhere: whatever has its path is watched anew.
+      if (folder.wd == event.wd) unwatch(path, folder);
+      for (FolderWatch* watch : folder.watches) changed(*watch, nullptr);
+      continue;
+    }
+    if (!isVisibleName(event.len ? event.name : nullptr)) continue;
+    for (FolderWatch* watch : folder.watches) changed(*watch, event.name);
+    for (FolderWatch* child : folder.children) {
+      if (child->name != event.name) continue;
+      // The store's folder itself was made, removed, moved or replaced.
+      Folder& own = folders_[child->directory];
+      if (event.mask & (IN_CREATE | IN_MOVED_TO)) {
+        if (own.wd >= 0) unwatch(child->directory, own);
+        watchIfUnwatched(child->directory, own);
+      }
+      changed(*child, nullptr);
+    }
+  }
+}
+
+void Watcher::changed(FolderWatch& watch, const char* name) {
+  if (!name) {
+    watch.pending.relist = true;
+  } else if (watch.kind == FolderWatchKind::items) {
+    watch.pending.names.insert(name);
+  }
+  restartQuiet(watch);
+}
+
+void Watcher::watchIfUnwatched(const std::string& path, Folder& folder) {
+  if (folder.wd >= 0 || fd_ < 0) return;
+  int wd = ::inotify_add_watch(fd_, path.c_str(), kFolderEvents);
+  if (wd < 0) return;
+  folder.wd = wd;
+  pathsByWatch_[wd].insert(path);
+}
+
+void Watcher::unwatch(const std::string& path, Folder& folder) {
+  if (folder.wd < 0) return;
+  auto paths = pathsByWatch_.find(folder.wd);
+  if (paths != pathsByWatch_.end()) {
+    paths->second.erase(path);
+    if (paths->second.empty()) {
+      ::inotify_rm_watch(fd_, folder.wd);  // its IN_IGNORED then finds no path
+      pathsByWatch_.erase(paths);
+    }
+  }
+  folder.wd = -1;
+}
+
+void Watcher::restartQuiet(FolderWatch& watch) {
+  if (!watch.onChange || watch.cancelled || !belongsToThisProcess()) return;
+  // One report for a burst of changes: each change starts the quiet period again.
+  if (watch.quiet) {
+    g_source_destroy(watch.quiet);
+    g_source_unref(watch.quiet);
+  }
+  watch.quiet = g_timeout_source_new(kQuietMilliseconds);
+  auto* target = new std::weak_ptr<FolderWatch>(watch.self);
+  zrkeel::platform::handOffFrom(target);
+  g_source_set_callback(watch.quiet, &Watcher::quietEnded, target,
+                        [](gpointer data) { delete static_cast<std::weak_ptr<FolderWatch>*>(data); });
+  g_source_attach(watch.quiet, thread_->context());
+}
+
+gboolean Watcher::quietEnded(gpointer data) {
+  zrkeel::platform::handOffTo(data);
+  std::shared_ptr<FolderWatch> watch = static_cast<std::weak_ptr<FolderWatch>*>(data)->lock();
+  if (!watch) return G_SOURCE_REMOVE;
+  {
+    std::lock_guard lock(watch->watcher->mutex_);
+    if (watch->quiet != g_main_current_source()) return G_SOURCE_REMOVE;  // restarted meanwhile
+    g_source_unref(watch->quiet);
+    watch->quiet = nullptr;
+    if (watch->cancelled) return G_SOURCE_REMOVE;
+  }
+  zrkeel::platform::guarded(watch->onChange);
+  return G_SOURCE_REMOVE;
+}
+
+void Watcher::add(FolderWatch& watch) {
+  std::lock_guard lock(mutex_);
+  // Watched before anything is listed, so that no change in between goes unseen.
+  Folder& folder = folders_[watch.directory];
+  watchIfUnwatched(watch.directory, folder);
+  folder.watches.insert(&watch);
+  if (watch.kind == FolderWatchKind::storeFolder && !watch.parent.empty()) {
+    Folder& parent = folders_[watch.parent];
+    watchIfUnwatched(watch.parent, parent);
+    parent.children.insert(&watch);
+  }
+}
+
+void Watcher::remove(FolderWatch& watch) {
+  // In a child made by fork the watch is the parent's, and so may be the lock.
+  if (!belongsToThisProcess()) return;
+  std::lock_guard lock(mutex_);
+  watch.cancelled = true;
+  if (watch.quiet) {
+    g_source_destroy(watch.quiet);
+    g_source_unref(watch.quiet);
+    watch.quiet = nullptr;
+  }
+  if (auto it = folders_.find(watch.directory); it != folders_.end()) it->second.watches.erase(&watch);
+  dropIfUnused(watch.directory);
+  if (auto it = folders_.find(watch.parent); it != folders_.end()) {
+    it->second.children.erase(&watch);
+    dropIfUnused(watch.parent);
+  }
+}
+
+void Watcher::dropIfUnused(const std::string& path) {
+  auto it = folders_.find(path);
+  if (it == folders_.end() || !it->second.watches.empty() || !it->second.children.empty()) return;
+  unwatch(path, it->second);
+  folders_.erase(it);
+}
+
+FolderChanges Watcher::take(FolderWatch& watch) {
+  if (!belongsToThisProcess()) return {{}, true};  // the parent's watch: its reports are not ours to read
+  std::lock_guard lock(mutex_);
+  readReports();
+  Folder& folder = folders_[watch.directory];
+  if (folder.wd < 0) {
+    // Gone before, or never watched: watched again now, and listed in full.
+    watchIfUnwatched(watch.directory, folder);
+    watch.pending.relist = true;
+  }
+  FolderChanges changes = std::move(watch.pending);
+  watch.pending = {};
+  return changes;
+}
+
+void Watcher::flush() {
+  // Ends the quiet periods running now, then again for those their onChange starts,
+  // a few rounds at most.
+  for (int round = 0; round < 8; ++round) {
+    std::vector<std::shared_ptr<FolderWatch>> due;
+    {
+      std::lock_guard lock(mutex_);
+      readReports();
+      for (auto& [path, folder] : folders_) {
+        for (FolderWatch* watch : folder.watches) {
+          if (!watch->quiet) continue;
+          g_source_destroy(watch->quiet);
+          g_source_unref(watch->quiet);
+          watch->quiet = nullptr;
+          if (auto held = watch->self.lock()) due.push_back(std::move(held));
+        }
+      }
+    }
+    if (due.empty()) return;
+    for (const auto& watch : due) zrkeel::platform::guarded(watch->onChange);
+  }
+}
+
+FolderWatch::~FolderWatch() {
+  if (watcher) watcher->remove(*this);
+}
+
+std::shared_ptr<FolderWatch> watchFolder(const std::string& directory, std::function<void()> onChange,
+                                         FolderWatchKind kind) {
   auto watch = std::make_shared<FolderWatch>();
+  watch->directory = directory;
+  watch->kind = kind;
   watch->onChange = std::move(onChange);
   watch->self = watch;
-  watch->directory = directory;
-  WatchThread& thread = WatchThread::shared();
-  // The watch and what its callback reaches are read on the watching thread from now on.
-  zrkeel::platform::handOffFrom(watch.get());
-  thread.runAndWait([&] {
-    monitorDirectory(watch.get());
-    GFile* file = g_file_new_for_path(directory.c_str());
-    char* name = g_file_get_basename(file);
-    watch->folderName = name ? name : "";
-    g_free(name);
-    if (GFile* parent = g_file_get_parent(file)) {
-      watch->parentMonitor = g_file_monitor_directory(parent, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
-      if (watch->parentMonitor) g_signal_connect(watch->parentMonitor, "changed", G_CALLBACK(parentChanged), watch.get());
-      g_object_unref(parent);
-    }
-    g_object_unref(file);
-  });
+  if (auto slash = directory.find_last_of('/'); slash != std::string::npos) {
+    watch->parent = slash == 0 ? "/" : directory.substr(0, slash);
+    watch->name = directory.substr(slash + 1);
+  }
+  watch->watcher = Watcher::hold();
+  watch->watcher->add(*watch);
   return watch;
 }
 
-void cancelWatch(const std::shared_ptr<FolderWatch>& watch) {
-  if (!watch) return;
-  {
-    // Waits for an onChange under way on the watching thread (unless that is this one).
-    std::unique_lock lock(watch->mutex, std::defer_lock);
-    if (!g_main_context_is_owner(WatchThread::shared().context())) lock.lock();
-    watch->cancelled = true;
-  }
-  // The monitor and the timer go on the watching thread, which keeps the watch alive
-  // until they are gone.
-  auto keep = watch;
-  auto release = [keep] {
-    for (GFileMonitor** monitor : {&keep->monitor, &keep->parentMonitor}) {
-      if (!*monitor) continue;
-      g_signal_handlers_disconnect_by_data(*monitor, keep.get());
-      g_file_monitor_cancel(*monitor);
-      g_object_unref(*monitor);
-      *monitor = nullptr;
-    }
-    if (keep->quiet) {
-      g_source_destroy(keep->quiet);
-      g_source_unref(keep->quiet);
-      keep->quiet = nullptr;
-    }
-  };
-  WatchThread& thread = WatchThread::shared();
-  if (g_main_context_is_owner(thread.context())) {
-    release();
-  } else {
-    thread.runAndWait(release);
-  }
+FolderChanges takeChanges(FolderWatch& watch) { return watch.watcher->take(watch); }
+
+void cancelWatch(const std::shared_ptr<FolderWatch>& watch) noexcept {
+  if (watch && watch->watcher) watch->watcher->remove(*watch);
 }
 
-void runOnWatchThread(std::function<void()> work) { WatchThread::shared().runAndWait(std::move(work)); }
-
-bool onWatchThread() { return g_main_context_is_owner(WatchThread::shared().context()); }
+void flushFolderWatches() {
+  auto watcher = Watcher::running();
+  if (!watcher || !watcher->belongsToThisProcess()) return;
+  runOnWatchThread([&] { watcher->flush(); });
+}
 
 }  // namespace zrkeel::platform::eventkit

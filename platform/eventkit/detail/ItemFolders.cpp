@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +10,12 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
 #include "platform/eventkit/detail/VdirCalendar.h"
+#include "platform/detail/OpenDirectory.h"
 
 namespace zrkeel::platform::eventkit {
 namespace {
@@ -26,126 +27,92 @@ constexpr std::size_t kReadAhead = 512;
 // Beyond this many, the readers mostly wait for libical's lock.
 constexpr std::size_t kMostItemReaders = 4;
 
-constexpr std::uint32_t kItemEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
-                                      IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-
 // The visible .ics names of the folder, without looking at each file.
 ItemFolders::Items namesIn(const std::string& folder) {
   ItemFolders::Items items;
-  DIR* dir = ::opendir(folder.c_str());
+  zrkeel::platform::OpenDirectory dir = zrkeel::platform::openDirectory(folder);
   if (!dir) return items;
-  while (dirent* entry = ::readdir(dir)) {
+  while (dirent* entry = ::readdir(dir.get())) {
     if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
     if (isCalendarFileName(entry->d_name)) items.emplace(entry->d_name, std::nullopt);
   }
-  ::closedir(dir);
   return items;
 }
 
 }  // namespace
 
-ItemFolders::ItemFolders() = default;
+void ItemFolders::follow(std::function<void()> onChange, HeldDigest heldDigest) {
+  onChange_ = std::move(onChange);
+  heldDigest_ = std::move(heldDigest);
+}
 
 ItemFolders::~ItemFolders() {
-  if (fd_ >= 0) ::close(fd_);
+  for (auto& [path, folder] : folders_) cancelWatch(folder.watch);
 }
 
-void ItemFolders::unwatch(Folder& folder) {
-  if (folder.watch >= 0) {
-    byWatch_.erase(folder.watch);
-    if (fd_ >= 0) ::inotify_rm_watch(fd_, folder.watch);
-  }
-  folder.watch = -1;
-  folder.listed = false;
-}
-
-void ItemFolders::readReports() {
-  if (fd_ < 0) return;
-  alignas(inotify_event) char buffer[64 * 1024];
-  for (;;) {
-    ssize_t n = ::read(fd_, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // EAGAIN: nothing more
-    for (char* p = buffer; p < buffer + n;) {
-      auto* event = reinterpret_cast<inotify_event*>(p);
-      p += sizeof(inotify_event) + event->len;
-      if (event->mask & IN_Q_OVERFLOW) {
-        for (auto& [path, folder] : folders_) folder.listed = false;  // reports were lost: list again
-        continue;
-      }
-      auto it = byWatch_.find(event->wd);
-      if (it == byWatch_.end()) continue;
-      Folder& folder = folders_[it->second];
-      if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
-        // The folder went or was replaced: watch whatever has its path next time.
-        if (event->mask & IN_IGNORED) byWatch_.erase(it);
-        else unwatch(folder);
-        folder.watch = -1;
-        folder.listed = false;
-        continue;
-      }
-      if (event->len > 0 && isCalendarFileName(event->name)) folder.changed.insert(event->name);
-    }
-  }
+bool ItemFolders::differsFromHeld(const std::string& path, const std::string& name,
+                                  const std::optional<FileSignature>& before, const FileSignature& now) const {
+  // Only an item of the same size can hold the same bytes; only then are they read.
+  if (!before || before->size != now.size || !heldDigest_) return true;
+  std::optional<ContentDigest> held = heldDigest_(path, name);
+  if (!held) return true;
+  return digestOfFile(path + "/" + name, kLargestItemFile) != held;
 }
 
 const ItemFolders::Items& ItemFolders::items(const std::string& path) {
-  // Made on first use: a store without vdir folders takes none of the user's inotify
-  // instances, of which there are few.
-  if (fd_ < 0 && !triedInotify_) {
-    triedInotify_ = true;
-    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  }
-  readReports();
-  Folder& folder = folders_[path];
-  if (folder.watch < 0 && fd_ >= 0) {
+  auto [it, made] = folders_.try_emplace(path);
+  Folder& folder = it->second;
+  if (made) {
     // Watched before it is listed, so that nothing changed between the two goes unseen.
-    int watch = ::inotify_add_watch(fd_, path.c_str(), kItemEvents);
-    if (watch >= 0) {
-      folder.watch = watch;
-      byWatch_[watch] = path;
-      folder.listed = false;
+    // Without a watching thread to be had, listed in full each time.
+    try {
+      folder.watch = watchFolder(path, onChange_);
+    } catch (const std::system_error&) {
     }
   }
-  if (folder.watch < 0) {
-    // Not watched: every item is looked at each time.
+  if (!folder.watch) {
     Items now;
     for (auto& [name, signature] : listItemFiles(path)) now.emplace(name, signature);
     if (now != folder.items) ++folder.generation;
     folder.items = std::move(now);
-    folder.changed.clear();
     return folder.items;
   }
-  if (!folder.listed) {
-    // The first listing looks at names only; a later one (reports were lost, or the
-    // folder was replaced) looks at every item again, as anything may have changed.
-    if (folder.items.empty()) {
-      folder.items = namesIn(path);
+  FolderChanges changes = takeChanges(*folder.watch);
+  if (!folder.listed || changes.relist) {
+    // The first listing looks at names only; a later one (reports were lost, the folder
+    // was replaced, or it cannot be watched) looks at every item again, as anything may
+    // have changed.
+    Items now;
+    if (!folder.listed) {
+      now = namesIn(path);
     } else {
-      folder.items.clear();
-      for (auto& [name, signature] : listItemFiles(path)) folder.items.emplace(name, signature);
+      for (auto& [name, signature] : listItemFiles(path)) now.emplace(name, signature);
     }
-    ++folder.generation;
-    folder.changed.clear();
+    if (!folder.listed || now != folder.items) ++folder.generation;
+    folder.items = std::move(now);
     folder.listed = true;
     return folder.items;
   }
   bool differs = false;
-  for (const std::string& name : folder.changed) {
+  for (const std::string& name : changes.names) {
+    if (!isCalendarFileName(name)) continue;
     struct stat st {};
-    auto it = folder.items.find(name);
+    auto item = folder.items.find(name);
     if (::stat((path + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       FileSignature now = signatureFrom(st);
-      if (it == folder.items.end() || it->second != now) {
-        folder.items.insert_or_assign(name, now);
+      if (item == folder.items.end()) {
+        folder.items.emplace(name, now);
         differs = true;
+      } else if (item->second != now) {
+        // A touch, or a rewrite with the same bytes, is no change of the item.
+        if (differsFromHeld(path, name, item->second, now)) differs = true;
+        item->second = now;
       }
-    } else if (it != folder.items.end()) {
-      folder.items.erase(it);
+    } else if (item != folder.items.end()) {
+      folder.items.erase(item);
       differs = true;
     }
   }
-  folder.changed.clear();
   if (differs) ++folder.generation;
   return folder.items;
 }
@@ -168,7 +135,7 @@ void ItemFolders::keepOnly(const std::set<std::string>& paths) {
       ++it;
       continue;
     }
-    unwatch(it->second);
+    cancelWatch(it->second.watch);
     it = folders_.erase(it);
   }
 }
@@ -190,7 +157,13 @@ std::optional<std::string> readItemText(int folder, const std::string& name, std
     ::close(fd);
     return std::nullopt;
   }
-  std::string data(static_cast<std::size_t>(st.st_size), '\0');
+  std::string data;
+  try {
+    data.resize(static_cast<std::size_t>(st.st_size));
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   std::size_t have = 0;
   while (have < data.size()) {
     ssize_t n = ::read(fd, data.data() + have, data.size() - have);
@@ -206,25 +179,36 @@ std::optional<std::string> readItemText(int folder, const std::string& name, std
 void readItemFiles(const std::string& path, const std::vector<std::string>& names,
                    const std::shared_ptr<EKCalendar>& owner, const ItemRead& done) {
   if (names.empty()) return;
-  int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  auto readEachInTurn = [&] {
-    for (const std::string& name : names) {
-      std::optional<FileSignature> signature;
-      std::shared_ptr<CalendarFile> parsed;
-      if (auto text = readItemText(folder, name, &signature)) parsed = parseCalendarText(path + "/" + name, *text, owner);
-      done(name, std::move(parsed), signature);
+  struct OpenFolder {
+    int fd;
+    ~OpenFolder() {
+      if (fd >= 0) ::close(fd);
     }
-    if (folder >= 0) ::close(folder);
-  };
-  if (names.size() < kReadAheadFrom || folder < 0) return readEachInTurn();
-  // Many items: threads of this call's own read and parse them, no more than a window
-  // ahead of this thread, which hands them on in order; waiting for the files and the
-  // parsing outside libical's lock overlap.
+  } folder{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   struct Read {
     std::shared_ptr<CalendarFile> parsed;
     std::optional<FileSignature> signature;
     bool ready = false;
+    bool failed = false;  // no memory to read or parse it
   };
+  auto readOne = [&](const std::string& name) {
+    Read r;
+    if (auto text = readItemText(folder.fd, name, &r.signature)) {
+      r.parsed = parseCalendarText(path + "/" + name, *text, owner);
+    }
+    r.ready = true;
+    return r;
+  };
+  if (names.size() < kReadAheadFrom || folder.fd < 0) {
+    for (const std::string& name : names) {
+      Read r = readOne(name);
+      done(name, std::move(r.parsed), r.signature);
+    }
+    return;
+  }
+  // Many items: threads of this call's own read and parse them, no more than a window
+  // ahead of this thread, which hands them on in order; waiting for the files and the
+  // parsing outside libical's lock overlap.
   std::vector<Read> reads(names.size());
   std::mutex mutex;
   std::condition_variable changed;
@@ -239,42 +223,54 @@ void readItemFiles(const std::string& path, const std::vector<std::string>& name
         if (stop) return;
       }
       Read r;
-      auto text = readItemText(folder, names[i], &r.signature);
-      if (text) r.parsed = parseCalendarText(path + "/" + names[i], *text, owner);
-      r.ready = true;
+      try {
+        r = readOne(names[i]);
+      } catch (...) {
+        r.failed = r.ready = true;  // failed here, told on the thread that hands them on
+      }
       std::lock_guard lock(mutex);
       reads[i] = std::move(r);
       changed.notify_all();
     }
   };
-  std::vector<std::thread> workers;
+  // Stopped and joined on every way out, also when done throws.
+  struct Readers {
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    bool& stop;
+    std::vector<std::thread> threads;
+    ~Readers() {
+      {
+        std::lock_guard lock(mutex);
+        stop = true;
+      }
+      changed.notify_all();
+      for (std::thread& t : threads) t.join();
+    }
+  } readers{mutex, changed, stop, {}};
   const std::size_t wanted = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostItemReaders);
+  readers.threads.reserve(wanted);
   for (std::size_t w = 0; w < wanted; ++w) {
     try {
-      workers.emplace_back(work);
+      readers.threads.emplace_back(work);
     } catch (const std::system_error&) {
       break;  // as many as there are to be had
     }
   }
-  if (workers.empty()) return readEachInTurn();  // no thread to be had
   for (std::size_t i = 0; i < names.size(); ++i) {
     Read r;
-    {
+    if (readers.threads.empty()) {
+      r = readOne(names[i]);  // no thread to be had: this one reads them all
+    } else {
       std::unique_lock lock(mutex);
       changed.wait(lock, [&] { return reads[i].ready; });
       r = std::move(reads[i]);
       handedOn = i + 1;
       changed.notify_all();
     }
+    if (r.failed) throw std::bad_alloc();
     done(names[i], std::move(r.parsed), r.signature);
   }
-  {
-    std::lock_guard lock(mutex);
-    stop = true;
-    changed.notify_all();
-  }
-  for (std::thread& t : workers) t.join();
-  ::close(folder);
 }
 
 }  // namespace zrkeel::platform::eventkit

@@ -259,29 +259,49 @@ EKEventStore::Impl::Snapshot EKEventStore::Impl::refresh() {
 
 void EKEventStore::Impl::folderMayHaveChanged() {
   std::vector<StoreEntry> entries = listStoreEntries(directory);
-  watchFolders(entries);
   {
     std::lock_guard lock(mutex);
     FolderState now = scanStore(entries, itemFolders);
-    if (now == known) return;
+    const bool same = holdsWhatWasReported(now);
     known = std::move(now);
+    ++knownVersion;
+    if (same) return;
   }
   postChanged();
 }
 
-void EKEventStore::Impl::watchFolders(const std::vector<StoreEntry>& entries) {
-  std::map<std::string, std::shared_ptr<FolderWatch>> kept;
-  for (const StoreEntry& entry : entries) {
-    if (entry.layout != EKCalendarLayoutVdir) continue;
-    if (auto it = folderWatches.find(entry.name); it != folderWatches.end()) {
-      kept.insert(folderWatches.extract(it));
-      continue;
-    }
-    // The folder's watch holds the store's index weakly, as the store's own watch does.
-    kept.emplace(entry.name, watchFolder(entry.path, [weak = self] {
-                   if (auto impl = weak.lock()) impl->folderMayHaveChanged();
-                 }));
+bool EKEventStore::Impl::holdsWhatWasReported(const FolderState& now) {
+  if (now == known) return true;
+  if (now.folders.size() != known.folders.size() || now.files.size() != known.files.size()) return false;
+  for (const auto& [name, signature] : now.files) {
+    auto before = known.files.find(name);
+    if (before == known.files.end()) return false;
+    if (before->second == signature) continue;
+    // Only a file of the same size can hold the same bytes; only then is it read.
+    auto held = files.find(name);
+    if (before->second.size != signature.size || held == files.end() || !held->second.parsed) return false;
+    if (digestOfFile(directory + "/" + name, signature.size) != held->second.parsed->digest) return false;
   }
-  for (auto& [name, gone] : folderWatches) cancelWatch(gone);
-  folderWatches = std::move(kept);
+  for (const auto& [name, state] : now.folders) {
+    auto before = known.folders.find(name);
+    if (before == known.folders.end() || before->second.second != state.second) return false;
+    if (before->second.first == state.first) continue;
+    // A title file touched or rewritten: the same title is no change.
+    auto held = folders.find(name);
+    if (held == folders.end() || !held->second.calendar ||
+        vdirDisplayName(directory + "/" + name) != held->second.calendar->title()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<ContentDigest> EKEventStore::Impl::heldItemDigest(const std::string& folder,
+                                                                const std::string& name) const {
+  if (folder.size() <= directory.size() + 1) return std::nullopt;
+  auto cached = folders.find(folder.substr(directory.size() + 1));
+  if (cached == folders.end()) return std::nullopt;
+  auto item = cached->second.items.find(name);
+  if (item == cached->second.items.end() || !item->second.parsed) return std::nullopt;
+  return item->second.parsed->digest;
 }

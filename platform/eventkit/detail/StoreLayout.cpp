@@ -7,14 +7,15 @@
 #include <set>
 
 #include "platform/eventkit/detail/VdirCalendar.h"
+#include "platform/detail/OpenDirectory.h"
 
 namespace zrkeel::platform::eventkit {
 
 std::vector<StoreEntry> listStoreEntries(const std::string& directory) {
   std::vector<StoreEntry> entries;
-  DIR* dir = ::opendir(directory.c_str());
+  zrkeel::platform::OpenDirectory dir = zrkeel::platform::openDirectory(directory);
   if (!dir) return entries;
-  while (dirent* entry = ::readdir(dir)) {
+  while (dirent* entry = ::readdir(dir.get())) {
     std::string name = entry->d_name;
     if (name.empty() || name[0] == '.') continue;
     std::string path = directory + "/" + name;
@@ -26,7 +27,6 @@ std::vector<StoreEntry> listStoreEntries(const std::string& directory) {
       entries.push_back({name, path, EKCalendarLayoutVdir});
     }
   }
-  ::closedir(dir);
   std::sort(entries.begin(), entries.end(), [](const StoreEntry& a, const StoreEntry& b) { return a.name < b.name; });
   return entries;
 }

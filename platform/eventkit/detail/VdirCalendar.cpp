@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/eventkit/detail/DurableWrite.h"
+#include "platform/detail/OpenDirectory.h"
 
 namespace zrkeel::platform::eventkit {
 namespace {
@@ -30,10 +31,10 @@ bool isCalendarFileName(const std::string& name) {
 
 std::map<std::string, FileSignature> listItemFiles(const std::string& folder) {
   std::map<std::string, FileSignature> items;
-  DIR* dir = ::opendir(folder.c_str());
+  zrkeel::platform::OpenDirectory dir = zrkeel::platform::openDirectory(folder);
   if (!dir) return items;
-  int fd = ::dirfd(dir);
-  while (dirent* entry = ::readdir(dir)) {
+  int fd = ::dirfd(dir.get());
+  while (dirent* entry = ::readdir(dir.get())) {
     if (!isCalendarFileName(entry->d_name)) continue;
     struct stat st {};
     if (::fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -44,15 +45,14 @@ std::map<std::string, FileSignature> listItemFiles(const std::string& folder) {
     s.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     items.emplace(entry->d_name, s);
   }
-  ::closedir(dir);
   return items;
 }
 
 bool isVdirCalendarFolder(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
+  zrkeel::platform::OpenDirectory dir = zrkeel::platform::openDirectory(folder);
   if (!dir) return false;
   bool empty = true, calendar = false;
-  while (dirent* entry = ::readdir(dir)) {
+  while (dirent* entry = ::readdir(dir.get())) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (name[0] == '.') continue;  // writers' temporary files, sync state
@@ -62,7 +62,6 @@ bool isVdirCalendarFolder(const std::string& folder) {
       break;
     }
   }
-  ::closedir(dir);
   return calendar || empty;
 }
 
