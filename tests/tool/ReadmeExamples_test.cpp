@@ -2,7 +2,7 @@
 // pastes them: every command line of its ```sh blocks in order, in one private home,
 // the tool put on PATH by the README's own line and the sample pictures made by the
 // tool, on an X server with a window manager of the test's own; and its C program,
-// compiled against this build's library.
+// compiled against this build's library and run on X11 and in a Wayland session.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +21,7 @@
 
 #include "zrkeel/platform/appkit/NSImage.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Compositor.h"
 #include "tests/support/ImageTesting.h"
 #include "tests/support/ReadmeExamples.h"
 #include "tests/support/Subreaper.h"
@@ -196,8 +197,8 @@ TEST(ReadmeExamples, RunAsPasted) {
   if (toolPath().empty()) GTEST_SKIP() << "ZRKEEL_TOOL is not set";
   // Every build puts the tool where the README's PATH line looks for it.
   EXPECT_EQ(std::filesystem::path(toolPath()).parent_path().filename(), "bin") << toolPath();
-  const auto examples = readReadmeExamples(ZRKEEL_README);
-  ASSERT_TRUE(examples) << "cannot read " << ZRKEEL_README;
+  const auto examples = readReadmeExamples(ZRKEEL_README_PATH);
+  ASSERT_TRUE(examples) << "cannot read " << ZRKEEL_README_PATH;
   ASSERT_GT(examples->shell.size(), 20u);
 
   becomeSubreaper();  // the clipboard's owner outlives `zrkeel copy`
@@ -252,17 +253,21 @@ TEST(ReadmeExamples, RunAsPasted) {
   }
 }
 
-// The README's C program, compiled as it stands against this build's library and run on
-// a display of the test's own: it prints what it copied, which stays on the clipboard.
-TEST(ReadmeExamples, CProgramRunsAsWritten) {
-  const auto examples = readReadmeExamples(ZRKEEL_README);
-  ASSERT_TRUE(examples) << "cannot read " << ZRKEEL_README;
-  ASSERT_EQ(examples->programs.size(), 1u) << "the README has one whole C program, the pasteboard's";
-  TemporaryDirectory dir;
-  std::ofstream(dir.file("paste.c")) << examples->programs[0];
+// The README's C program, compiled as it stands against this build's library, with the
+// reason when it does not compile.
+struct BuiltProgram {
+  std::string path;
+  std::string error;
+};
 
+BuiltProgram buildReadmeProgram(const TemporaryDirectory& dir) {
+  const auto examples = readReadmeExamples(ZRKEEL_README_PATH);
+  if (!examples) return {"", std::string("cannot read ") + ZRKEEL_README_PATH};
+  if (examples->programs.size() != 1) return {"", "the README has not one whole C program but " +
+                                                      std::to_string(examples->programs.size())};
+  std::ofstream(dir.file("paste.c")) << examples->programs[0];
   ToolResult glib = runProgram("pkg-config", {"--cflags", "--libs", "glib-2.0"});
-  ASSERT_EQ(glib.status, 0) << glib.err;
+  if (glib.status != 0) return {"", "pkg-config glib-2.0: " + glib.err};
   std::vector<std::string> compile{ZRKEEL_C_COMPILER, "-std=c99", "-Wall", "-Werror", "-o", dir.file("paste"),
                                    dir.file("paste.c")};
   for (const char* folder : {ZRKEEL_SOURCE_INCLUDE_DIR, ZRKEEL_BUILD_INCLUDE_DIR}) compile.push_back(std::string("-I") + folder);
@@ -273,16 +278,40 @@ TEST(ReadmeExamples, CProgramRunsAsWritten) {
   std::istringstream flags(glib.out);
   for (std::string flag; flags >> flag;) compile.push_back(flag);
   ToolResult built = runProgram(compile);
-  ASSERT_EQ(built.status, 0) << built.err;
+  if (built.status != 0) return {"", "it does not compile: " + built.err};
+  return {dir.file("paste"), ""};
+}
 
+// Run as a plain program on an X server of the test's own: it prints what it copied,
+// which stays on the clipboard for xclip after it has exited.
+TEST(ReadmeExamples, CProgramRunsOnX11) {
+  TemporaryDirectory dir;
+  const BuiltProgram program = buildReadmeProgram(dir);
+  ASSERT_TRUE(program.error.empty()) << program.error;
   becomeSubreaper();
-  XTestDesktop desktop(false);
-  if (!desktop.ready()) GTEST_SKIP() << "no X server: " << desktop.error();
-  ToolResult ran = runPeer({dir.file("paste")}, {"DISPLAY=" + desktop.display(), "WAYLAND_DISPLAY"}, {}, 30s);
+  std::optional<XTestDesktop> desktop;
+  desktop.emplace(false);
+  if (!desktop->ready()) GTEST_SKIP() << "no X server: " << desktop->error();
+  ToolResult ran = runPeer({program.path}, {"DISPLAY=" + desktop->display(), "WAYLAND_DISPLAY"}, {}, 30s);
   EXPECT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(ran.out, "caf\u00E9\n");
   EXPECT_EQ(xclipOutput(), "caf\u00E9");
+  desktop.reset();
   endAdoptedChildren(2000ms);
+}
+
+// The same in a Wayland session (a headless sway), judged by wl-paste.
+TEST(ReadmeExamples, CProgramRunsUnderWayland) {
+  TemporaryDirectory dir;
+  const BuiltProgram program = buildReadmeProgram(dir);
+  ASSERT_TRUE(program.error.empty()) << program.error;
+  Compositor sway(CompositorOptions{CompositorKind::sway});
+  if (!sway.running()) GTEST_SKIP() << sway.name() << " did not start: " << sway.error();
+  ScopedSession session(sway.environment());
+  ToolResult ran = runPeer({program.path}, {"DISPLAY"}, {}, 30s);
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.out, "caf\u00E9\n");
+  EXPECT_EQ(runPeer({"wl-paste", "--no-newline"}, {}, {}, 10s).out, "caf\u00E9");
 }
 
 }  // namespace
