@@ -1,6 +1,7 @@
 #include "tests/support/ReadmeExamples.h"
 
 #include <fstream>
+#include <sstream>
 
 namespace zrkeel::testing {
 namespace {
@@ -55,6 +56,16 @@ std::optional<ReadmeExamples> readReadmeExamples(const std::string& path) {
   return examples;
 }
 
-std::string firstWord(const std::string& command) { return command.substr(0, command.find_first_of(" \t")); }
+std::string programOf(const std::string& command) {
+  std::istringstream words(command);
+  std::string word;
+  while (words >> word) {
+    const auto equals = word.find('=');
+    const bool setting = equals != std::string::npos && equals > 0 &&
+                         word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") == equals;
+    if (!setting) return word;
+  }
+  return {};
+}
 
 }  // namespace zrkeel::testing

@@ -22,7 +22,8 @@ struct ReadmeExamples {
 // Absent when the README cannot be read.
 std::optional<ReadmeExamples> readReadmeExamples(const std::string& path);
 
-// The first word of a command line ("zrkeel", "./scripts/gallery", "export").
-std::string firstWord(const std::string& command);
+// The program a command line runs ("zrkeel", "./scripts/gallery", "export"): its first
+// word after any NAME=VALUE settings in front.
+std::string programOf(const std::string& command);
 
 }  // namespace zrkeel::testing

@@ -153,7 +153,7 @@ bool changesTheShell(const std::string& command) {
 
 // The tool's subcommand in a zrkeel line.
 std::string subcommandOf(const std::string& command) {
-  std::istringstream words(command);
+  std::istringstream words(command.substr(command.find("zrkeel")));
   std::string tool, subcommand;
   words >> tool >> subcommand;
   return subcommand;
@@ -220,7 +220,7 @@ TEST(ReadmeExamples, RunAsPasted) {
       ++ran;
       continue;
     }
-    if (firstWord(c.text) != "zrkeel") {
+    if (programOf(c.text) != "zrkeel") {
       notRun.push_back(described(c) + " (not a zrkeel command)");
       continue;
     }
