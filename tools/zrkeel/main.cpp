@@ -14,7 +14,7 @@ void printHelp(std::ostream& out) {
   out << "usage: zrkeel COMMAND [ARGUMENTS]\n"
          "       zrkeel COMMAND --help\n"
          "       zrkeel --version\n\n"
-         "Options take --name VALUE or --name=VALUE; -- ends the options.\n\n"
+         "Options take --name VALUE or --name=VALUE (and -o FILE); -- ends the options.\n\n"
          "commands:\n";
   for (const Command& c : commands()) {
     out << "  " << c.name << std::string(c.name.size() < 12 ? 12 - c.name.size() : 1, ' ')
