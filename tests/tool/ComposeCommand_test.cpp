@@ -91,11 +91,20 @@ TEST_F(ComposeCommand, LockableAnswersForAPictureOrASize) {
       {"lockable --size 0x0", "lockable: no\n"},
       {"lockable --size 0.5x100", "lockable: no\n"},
       {"lockable --size=100x0.99", "lockable: no\n"},
+      {"lockable --size 32767x8192", "lockable: yes\n"},
+      // Lockable, as the size alone says, yet such an image has no pixels.
+      {"lockable --size 40000x1",
+       "lockable: yes\npixels: none (such an image has no pixels: 40000 x 1 is more than the 32767 pixels a side an "
+       "image may have)\n"},
+      {"lockable --size 20000x20000",
+       "lockable: yes\npixels: none (such an image has no pixels: 20000 x 20000 is more than the 268435456 pixels an "
+       "image may have)\n"},
   };
   for (const Case& c : cases) {
     auto r = zrkeel::testing::runToolCommandLine("compose " + c.arguments);
     ASSERT_EQ(r.status, 0) << c.arguments << ": " << r.err;
-    EXPECT_NE(r.out.find(c.answer), std::string::npos) << c.arguments << ": " << r.out;
+    // After the size line, the answer and nothing else.
+    EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), c.answer) << c.arguments;
   }
 }
 

@@ -39,13 +39,40 @@ class GeometryCommands : public ::testing::Test {
   TemporaryDirectory folder_;
 };
 
-TEST_F(GeometryCommands, FlipWritesTheMirroredPicture) {
-  zrkeel::testing::ToolResult r = run("flip '" + input() + "' -o '" + output() + "' --vertically");
-  ASSERT_EQ(r.status, 0) << r.err;
-  auto image = result();
-  ASSERT_NE(image, nullptr);
-  EXPECT_TRUE(pixelIs(*image, {0.5, 0.5}, {0, 0, 255, 255}, 0));
-  EXPECT_TRUE(pixelIs(*image, {3.5, 0.5}, {255, 0, 0, 255}, 0));
+TEST_F(GeometryCommands, FlipOptionsSayWhatHappensToThePicture) {
+  // 2 x 2: red lower left, blue lower right, green upper left, white upper right.
+  auto quarters = solidImage({2, 2}, {255, 0, 0, 255});
+  quarters->lockFocus();
+  NSColor::colorWithSRGBRed(0, 0, 1, 1)->set();
+  NSRectFillUsingOperation({{1, 0}, {1, 1}}, NSCompositingOperationCopy);
+  NSColor::colorWithSRGBRed(0, 1, 0, 1)->set();
+  NSRectFillUsingOperation({{0, 1}, {1, 1}}, NSCompositingOperationCopy);
+  NSColor::colorWithSRGBRed(1, 1, 1, 1)->set();
+  NSRectFillUsingOperation({{1, 1}, {1, 1}}, NSCompositingOperationCopy);
+  quarters->unlockFocus();
+  ASSERT_TRUE(quarters->writeToPNGFile(input()));
+  struct Case {
+    std::string options;
+    zrkeel::testing::RGBA lowerLeft;
+  };
+  const Case cases[] = {
+      {"--left-right", zrkeel::testing::kBlue},
+      {"--vertically", zrkeel::testing::kBlue},  // the library's name: about the vertical axis
+      {"--top-bottom", zrkeel::testing::kGreen},
+      {"--horizontally", zrkeel::testing::kGreen},
+      {"--left-right --top-bottom", zrkeel::testing::kWhite},
+      {"--vertically --horizontally", zrkeel::testing::kWhite},
+  };
+  for (const Case& c : cases) {
+    zrkeel::testing::ToolResult r = run("flip '" + input() + "' -o '" + output() + "' " + c.options);
+    ASSERT_EQ(r.status, 0) << c.options << ": " << r.err;
+    auto image = result();
+    ASSERT_NE(image, nullptr) << c.options;
+    EXPECT_TRUE(pixelIs(*image, {0.5, 0.5}, c.lowerLeft, 0)) << c.options;
+  }
+  auto help = run("flip --help");
+  EXPECT_NE(help.out.find("--vertically (mirrored\n  about the vertical axis) is --left-right"), std::string::npos)
+      << help.out;
 }
 
 TEST_F(GeometryCommands, ResizeFormsGiveTheirPixelCounts) {
@@ -93,7 +120,7 @@ TEST_F(GeometryCommands, RefusalsNameTheirReason) {
     std::string named;
   };
   const Case cases[] = {
-      {"flip " + in, "--horizontally, --vertically"},
+      {"flip " + in, "--left-right, --top-bottom"},
       {"flip " + in + "--horizontal", "--horizontally"},
       {"stack " + in + "--count 40000 --offset 0", "at most 32767 copies"},
       {"stack " + in + "--count 20000 --offset 2", "32767 pixels a side"},

@@ -25,9 +25,10 @@ class IconCommand : public ::testing::Test {
 
 TEST_F(IconCommand, WritesTheIconsOfTheDecisionOrder) {
   const std::string out = work("icon.png");
-  ToolResult generic = run({"icon", work("gone"), "-o", out});
+  ToolResult generic = run({"icon", work("gone"), "--generic-if-missing", "-o", out});
   ASSERT_EQ(generic.status, 0) << generic.err;
   EXPECT_EQ(generic.out, "icon: " + out + "\n");
+  EXPECT_EQ(generic.err, "zrkeel icon: note: " + work("gone") + ": No such file or directory; writing the icon of its name\n");
   auto image = NSImage::initWithContentsOfFile(out);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->size(), (CGSize{128, 128}));
@@ -49,7 +50,7 @@ TEST_F(IconCommand, WritesTheIconsOfTheDecisionOrder) {
 TEST_F(IconCommand, BadgesGoOverTheLowerLeftQuarter) {
   const std::string out = work("icon.png");
   for (const char* badge : {"alias", "locked", "mounted", "shared", "caution", "script"}) {
-    ToolResult r = run({"icon", work("gone"), "--badge", badge, "-o", out});
+    ToolResult r = run({"icon", work("gone"), "--generic-if-missing", "--badge", badge, "-o", out});
     ASSERT_EQ(r.status, 0) << badge << ": " << r.err;
     auto image = NSImage::initWithContentsOfFile(out);
     ASSERT_NE(image, nullptr);
@@ -73,6 +74,41 @@ TEST_F(IconCommand, WithoutAnyThemeTheBuiltInIconsAreDrawn) {
   EXPECT_GT(meanDifference(*page, *box, {{0, 0}, {128, 128}}), 5);
 }
 
+TEST_F(IconCommand, AMissingPathIsRefusedUnlessItsNameIsAskedFor) {
+  const std::string out = work("icon.png");
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--folder"}, {"--badge", "locked"}}) {
+    std::vector<std::string> arguments{"icon", work("gone.pdf"), "-o", out};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    ToolResult r = run(arguments);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "zrkeel icon: " + work("gone.pdf") +
+                         ": No such file or directory (--generic-if-missing writes the icon of its name)\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  // Not looked for on disk: nothing is missing.
+  EXPECT_EQ(run({"icon", work("gone.pdf"), "--remote", "-o", out}).err, "");
+}
+
+TEST_F(IconCommand, ALinkThatLeadsNowhereHasTheLinksOwnIcon) {
+  std::filesystem::create_symlink(work("nowhere.pdf"), work("dangling.pdf"));
+  const std::string out = work("icon.png");
+  ToolResult r = run({"icon", work("dangling.pdf"), "-o", out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // What gio names for it.
+  ToolResult gio = runPeer({"gio", "info", "-a", "standard::icon", work("dangling.pdf")}, desktop_.environment());
+  ASSERT_EQ(gio.status, 0) << gio.err;
+  ASSERT_NE(gio.out.find("standard::icon: inode-symlink"), std::string::npos) << gio.out;
+  const std::string png = themePNGForNames(desktop_.root(), {"inode-symlink"}, 128);
+  ASSERT_FALSE(png.empty());
+  auto icon = NSImage::initWithContentsOfFile(out);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_LT(meanDifference(*icon, *scaledPNG(png, 128), {{0, 0}, {128, 128}}), 2);
+  // Not the icon of its name, which the library would give.
+  ASSERT_EQ(run({"icon", work("nowhere.pdf"), "--generic-if-missing", "-o", out}).status, 0);
+  EXPECT_GT(meanDifference(*icon, *NSImage::initWithContentsOfFile(out), {{0, 0}, {128, 128}}), 5);
+}
+
 TEST_F(IconCommand, BadArgumentsPrintOneLineAndFail) {
   const std::string out = work("icon.png");
   const std::vector<std::vector<std::string>> cases = {
@@ -82,6 +118,7 @@ TEST_F(IconCommand, BadArgumentsPrintOneLineAndFail) {
       {"icon", work("paper.pdf"), "--badge", "sparkly", "-o", out},
       {"icon", work("paper.pdf"), "--badge"},
       {"icon", work("paper.pdf"), "-o", work("no/such/folder/icon.png")},
+      {"icon", work("paper.pdf"), "--remote", "--generic-if-missing", "-o", out},
   };
   for (const auto& args : cases) {
     ToolResult r = run(args);

@@ -32,6 +32,11 @@ bool isOneLine(const std::string& text) {
   return !text.empty() && text.back() == '\n' && std::count(text.begin(), text.end(), '\n') == 1;
 }
 
+std::string contentsOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST(ToolTest, HelpListsTheCommands) {
   auto r = runTool({"--help"});
   EXPECT_EQ(r.status, 0);
@@ -115,12 +120,65 @@ TEST(ToolTest, HexValuesAreHexadecimalWithOrWithoutAPrefix) {
       {"#3366CC", "red: 0.2\ngreen: 0.4\nblue: 0.8\n"},
       {"0777", "red: 0\ngreen: 0.027451\nblue: 0.466667\n"},  // not octal
       {"FF", "red: 0\ngreen: 0\nblue: 1\n"},
+      // Eight digits are RRGGBBAA, as compose reads colours.
+      {"3366CC80", "red: 0.2\ngreen: 0.4\nblue: 0.8\nalpha: 0.501961\n"},
+      {"#336699ff", "red: 0.2\ngreen: 0.4\nblue: 0.6\nalpha: 1\n"},
+      {"0x00000000", "red: 0\ngreen: 0\nblue: 0\nalpha: 0\n"},
   };
   for (const Case& c : cases) {
     auto r = runTool({"color", "--hex", c.hex});
     ASSERT_EQ(r.status, 0) << c.hex << ": " << r.err;
     EXPECT_NE(r.out.find(c.components), std::string::npos) << c.hex << ": " << r.out;
   }
+}
+
+TEST(ToolTest, ColorSaysWhatTheLibrarysAnswerMeans) {
+  // A text that does not begin with a number gives opaque black, with a note why.
+  auto hash = runTool({"color", "--text", "#3366CC"});
+  ASSERT_EQ(hash.status, 0) << hash.err;
+  EXPECT_EQ(hash.err,
+            "zrkeel color: note: '#3366CC' does not begin with a hexadecimal number (a # is not read as part of one; "
+            "write 3366CC or 0x3366CC), so the colour is opaque black\n");
+  EXPECT_NE(hash.out.find("red: 0\ngreen: 0\nblue: 0\nalpha: 1\n"), std::string::npos) << hash.out;
+  auto letters = runTool({"color", "--text", "zz"});
+  EXPECT_EQ(letters.err, "zrkeel color: note: 'zz' does not begin with a hexadecimal number, so the colour is opaque black\n");
+  EXPECT_EQ(runTool({"color", "--text", " 0x3366CC"}).err, "");
+
+  // A shade is calibrated RGB whatever the colour's space, and says so.
+  auto adobe = runTool({"color", "--hex", "3366CC", "--space", "adobe", "--lighter"});
+  ASSERT_EQ(adobe.status, 0) << adobe.err;
+  EXPECT_EQ(adobe.out.substr(0, adobe.out.find('\n') + 1),
+            "space: calibrated RGB (the lighter shade of a colour in Adobe RGB (1998): shades are always calibrated "
+            "RGB)\n");
+  auto calibrated = runTool({"color", "--hex", "3366CC", "--darker"});
+  EXPECT_EQ(calibrated.out.substr(0, calibrated.out.find('\n') + 1), "space: calibrated RGB\n");
+}
+
+TEST(ToolTest, SamplesAreWrittenAndOwnFilesKept) {
+  TemporaryDirectory dir;
+  const std::string folder = dir.file("new/samples");
+  {
+    std::ofstream mine(dir.file("photo.png"));
+    mine << "my own photo";
+  }
+  auto first = runTool({"samples", folder});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::pair<const char*, CGSize> written[] = {
+      {"photo.png", {64, 48}}, {"frame.png", {80, 64}}, {"mask.png", {64, 48}},
+      {"paper.png", {80, 64}}, {"badge.png", {48, 48}},
+  };
+  for (const auto& [name, size] : written) {
+    auto image = NSImage::initWithContentsOfFile(folder + "/" + name);
+    ASSERT_NE(image, nullptr) << name;
+    EXPECT_EQ(image->size(), size) << name;
+  }
+  auto frame = NSImage::initWithContentsOfFile(folder + "/frame.png");
+  EXPECT_TRUE(pixelIs(*frame, {40, 32}, {0, 0, 0, 0}));  // clear inside: a photo shows through
+
+  auto again = runTool({"samples", dir.path()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find(dir.file("photo.png") + ": kept, it is already there\n"), std::string::npos) << again.out;
+  EXPECT_EQ(contentsOf(dir.file("photo.png")), "my own photo");
 }
 
 TEST(ToolTest, OptionsTakeAttachedValuesAndEndAtTwoDashes) {
@@ -194,11 +252,6 @@ TEST(ToolTest, GalleryWritesOnePNGAndPrintsItsPath) {
   }
   EXPECT_EQ(maxX - minX + 1, 64);
   EXPECT_EQ(maxY - minY + 1, 64);
-}
-
-std::string contentsOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(ToolTest, AFailedWriteLeavesTheOutputFileAsItWas) {

@@ -7,7 +7,9 @@
 
 namespace zrkeel::cli {
 
-// A failure to report: main prints "zrkeel: <message>" on one line and exits with 1.
+// A command line the subcommand cannot take: main prints "zrkeel COMMAND: <message>" on
+// one line and exits with 2. Other failures (a missing file, a failed write) are
+// std::runtime_errors, printed the same way with the status 1.
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

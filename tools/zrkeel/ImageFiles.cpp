@@ -1,17 +1,77 @@
 #include "ImageFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
+#include "PixelLimits.h"
 #include "TemporaryOutput.h"
 #include "zrkeel/platform/foundation/NSError.h"
 
 namespace zrkeel::cli {
 namespace {
+
+// The first bytes of a PNG file: its signature, then the IHDR chunk with the size.
+constexpr std::size_t kHeaderBytes = 24;
+constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+std::uint32_t bigEndian(const unsigned char* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+[[noreturn]] void fail(const std::string& path, const std::string& why) { throw std::runtime_error(path + ": " + why); }
+
+// Up to kHeaderBytes of a regular file; for a pipe or a device, nothing is read ahead
+// (the decoder reads it once).
+std::optional<std::string> headerOf(const std::string& path) {
+  // Not blocking, so that opening a pipe without a writer does not wait.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) fail(path, std::strerror(errno));
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    const bool folder = S_ISDIR(status.st_mode);
+    ::close(fd);
+    if (folder) fail(path, std::strerror(EISDIR));
+    return std::nullopt;
+  }
+  std::array<char, kHeaderBytes> bytes{};
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      fail(path, std::strerror(error));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return std::string(bytes.data(), got);
+}
+
+void checkHeader(const std::string& path, const std::string& header) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(header.data());
+  if (header.size() < sizeof kSignature || std::memcmp(bytes, kSignature, sizeof kSignature) != 0) {
+    fail(path, "not a PNG file");
+  }
+  if (header.size() < kHeaderBytes || std::memcmp(bytes + 12, "IHDR", 4) != 0) {
+    fail(path, "a damaged PNG file (no image header)");
+  }
+  const std::uint32_t wide = bigEndian(bytes + 16), high = bigEndian(bytes + 20);
+  if (auto limit = exceededDrawingLimit(wide, high)) {
+    fail(path, "its " + std::to_string(wide) + " x " + std::to_string(high) + " pixels are " + *limit);
+  }
+}
 
 std::string reason(const std::shared_ptr<NSError>& error) {
   return error ? ": " + error->localizedDescription() : "";
@@ -20,11 +80,10 @@ std::string reason(const std::shared_ptr<NSError>& error) {
 }  // namespace
 
 std::shared_ptr<NSImage> readPNG(const std::string& path) {
+  if (path.empty()) fail("''", std::strerror(ENOENT));
+  if (auto header = headerOf(path)) checkHeader(path, *header);
   auto image = NSImage::initWithContentsOfFile(path);
-  if (!image) {
-    throw std::runtime_error("cannot read PNG " + path + " (not a PNG file, or more pixels than the drawing limit of " +
-                             std::to_string(NSImage::kMaximumPixelCount) + ")");
-  }
+  if (!image) fail(path, "a damaged PNG file (it cannot be decoded)");
   return image;
 }
 

@@ -22,48 +22,67 @@ std::string accepted(const std::set<std::string>& valued, const std::set<std::st
   return text.empty() ? "none" : text;
 }
 
-// The digits of a hexadecimal text, without a 0x, 0X or # in front.
+}  // namespace
+
 std::string withoutHexPrefix(const std::string& text) {
   if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) return text.substr(2);
   if (!text.empty() && text[0] == '#') return text.substr(1);
   return text;
 }
 
-}  // namespace
-
 Options::Options(const Arguments& args, const std::set<std::string>& valued,
                  const std::set<std::string>& flags) {
+  auto once = [&](const std::string& name, const std::string& spelled) {
+    if (has(name)) throw UsageError("option " + spelled + " given twice");
+  };
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (optionsEnded) {
+    const bool dashed = a.size() > 1 && a[0] == '-';
+    if (optionsEnded || !dashed || std::isdigit(static_cast<unsigned char>(a[1])) || a[1] == '.') {
       positional_.push_back(a);
+      positionalPlaces_.push_back(i);
     } else if (a == "--") {
       optionsEnded = true;
-    } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
+    } else if (a.rfind("--", 0) == 0) {
       std::string name = a.substr(2);
       std::optional<std::string> attached;
       if (auto equals = name.find('='); equals != std::string::npos) {
         attached = name.substr(equals + 1);
         name.resize(equals);
       }
+      if (name.empty() || name[0] == '-') throw UsageError("bad option '" + a + "': options are --name or --name=VALUE");
       if (valued.count(name)) {
         if (!attached && i + 1 >= args.size()) throw UsageError("option --" + name + " needs a value");
+        once(name, "--" + name);
         values_[name] = attached ? *attached : args[++i];
+        places_[name] = i;
       } else if (flags.count(name)) {
         if (attached) throw UsageError("option --" + name + " takes no value");
+        once(name, "--" + name);
         flags_.insert(name);
+        places_[name] = i;
       } else {
         throw UsageError("unknown option --" + name + " (options: " + accepted(valued, flags) + ")");
       }
     } else if (a == "-o" && valued.count("output")) {
       if (i + 1 >= args.size()) throw UsageError("option -o needs a value");
+      once("output", "-o (or --output)");
       values_["output"] = args[++i];
+      places_["output"] = i;
+    } else if (a.rfind("-o", 0) == 0 && valued.count("output")) {
+      throw UsageError("bad option '" + a + "': write -o FILE or --output=FILE");
     } else {
-      positional_.push_back(a);
+      throw UsageError("unknown option '" + a + "' (options: " + accepted(valued, flags) +
+                       "; put -- before an argument that starts with a dash)");
     }
   }
   if (auto output = value("output")) checkPNGName(*output);
+}
+
+std::size_t Options::placeOf(const std::string& name) const {
+  auto it = places_.find(name);
+  return it == places_.end() ? std::string::npos : it->second;
 }
 
 void checkPNGName(const std::string& path) {

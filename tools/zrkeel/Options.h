@@ -15,9 +15,11 @@
 namespace zrkeel::cli {
 
 // Options of the form --name VALUE, --name=VALUE and --flag, and positional arguments,
-// checked against what a subcommand accepts; anything else is a UsageError. "--" ends
-// the options: every argument after it is positional, however it starts. The output
-// (-o or --output) must name a .png file.
+// checked against what a subcommand accepts; anything else is a UsageError: an unknown
+// option, an option given twice, a single-dash form other than -o FILE (-o=FILE, -x).
+// An argument that starts with a dash and a digit (-1280,0,1280,1024) is positional.
+// "--" ends the options: every argument after it is positional, however it starts. The
+// output (-o or --output) must name a .png file.
 class Options {
  public:
   Options(const Arguments& args, const std::set<std::string>& valued,
@@ -28,10 +30,17 @@ class Options {
   std::string required(const std::string& name) const;
   const Arguments& positional() const { return positional_; }
 
+  // Where an option's value or a positional argument stood among the arguments, to
+  // handle them in the order given.
+  std::size_t placeOf(const std::string& name) const;
+  std::size_t placeOfPositional(std::size_t index) const { return positionalPlaces_.at(index); }
+
  private:
   std::map<std::string, std::string> values_;
+  std::map<std::string, std::size_t> places_;
   std::set<std::string> flags_;
   Arguments positional_;
+  std::vector<std::size_t> positionalPlaces_;
 };
 
 // An output name must end in .png (in any case): the tool writes nothing else.
@@ -40,6 +49,8 @@ void checkPNGName(const std::string& path);
 // Parsers that throw UsageError with a message naming the bad text.
 double parseNumber(const std::string& text, const std::string& what);
 std::uint64_t parseUnsigned(const std::string& text, const std::string& what);
+// The digits of a hexadecimal text, without a 0x, 0X or # in front.
+std::string withoutHexPrefix(const std::string& text);
 // A hexadecimal value of up to 16 digits, with or without 0x or # in front.
 std::uint64_t parseHex(const std::string& text, const std::string& what);
 // The comma-separated parts of a text ("a,b,c"); empty parts are kept.

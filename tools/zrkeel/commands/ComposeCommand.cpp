@@ -1,12 +1,15 @@
 // zrkeel compose: the basic image compositions on PNG files and colours.
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 #include "Command.h"
 #include "ImageFiles.h"
+#include "InputImages.h"
 #include "Options.h"
 #include "PixelLimits.h"
 #include "zrkeel/ImageCompositing.h"
@@ -16,64 +19,74 @@ namespace {
 
 using namespace ImageCompositing;
 
-// One composition: the options it takes beside -o, and how it makes its image from them.
+// One composition: the options it takes beside -o, those among them that name PNG
+// files, and how it makes its image from them.
 struct Composition {
   std::set<std::string> valued;
   std::size_t inputs;  // PNG files before the options: the receiver (or the image)
-  std::function<std::shared_ptr<NSImage>(const Options&)> compose;
+  std::vector<std::string> images;
+  std::function<std::shared_ptr<NSImage>(const Options&, const InputImages&)> compose;
 };
 
-std::shared_ptr<NSImage> input(const Options& o) { return readPNG(o.positional()[1]); }
-
-std::shared_ptr<NSImage> swatch(const Options& o) {
+std::shared_ptr<NSImage> swatch(const Options& o, const InputImages&) {
   CGSize size = parseSize(o.required("size"));
   requireDrawableSize(size, 1.0, "the swatch");
   return imageWithColor(parseColor(o.required("color")), size);
 }
 
-std::shared_ptr<NSImage> border(const Options& o) {
+std::shared_ptr<NSImage> border(const Options& o, const InputImages& in) {
   double width = parseNumber(o.value("width").value_or("1"), "border width");
-  return borderedImageWithImage(input(o), parseColor(o.required("color")), width);
+  return borderedImageWithImage(in.input(), parseColor(o.required("color")), width);
 }
 
-std::shared_ptr<NSImage> borderImage(const Options& o) {
-  auto frame = readPNG(o.required("frame"));
+std::shared_ptr<NSImage> borderImage(const Options& o, const InputImages& in) {
+  auto frame = in.option("frame");
+  if (!frame) throw UsageError("missing option --frame");
   CGPoint at = o.has("at") ? parsePoint(*o.value("at"), "point") : CGPointZero;
-  if (auto mask = o.value("mask")) return imageWithBorderImage(input(o), frame, readPNG(*mask), at);
-  return imageWithBorderImage(input(o), frame, at);
+  if (auto mask = in.option("mask")) return imageWithBorderImage(in.input(), frame, mask, at);
+  return imageWithBorderImage(in.input(), frame, at);
 }
 
-std::shared_ptr<NSImage> mask(const Options& o) { return imageWithImageMask(input(o), readPNG(o.required("mask"))); }
-
-std::shared_ptr<NSImage> background(const Options& o) {
-  return imageWithImage(input(o), readPNG(o.required("background")));
+// The composition with the image that the option names, which it cannot do without.
+std::shared_ptr<NSImage> requiredImage(const InputImages& in, const std::string& option) {
+  auto image = in.option(option);
+  if (!image) throw UsageError("missing option --" + option);
+  return image;
 }
 
-std::shared_ptr<NSImage> circle(const Options& o) {
-  auto image = input(o);
+std::shared_ptr<NSImage> mask(const Options&, const InputImages& in) {
+  return imageWithImageMask(in.input(), requiredImage(in, "mask"));
+}
+
+std::shared_ptr<NSImage> background(const Options&, const InputImages& in) {
+  return imageWithImage(in.input(), requiredImage(in, "background"));
+}
+
+std::shared_ptr<NSImage> circle(const Options& o, const InputImages& in) {
   CGRect rect = o.has("rect") ? parseRect(*o.value("rect"), "rectangle", "8,8,32,32")
-                              : CGRect{CGPointZero, image->size()};
-  return imageWithColoredCircle(image, parseColor(o.required("color")), rect);
+                              : CGRect{CGPointZero, in.input()->size()};
+  return imageWithColoredCircle(in.input(), parseColor(o.required("color")), rect);
 }
 
-std::shared_ptr<NSImage> overlay(const Options& o) {
-  return imageWithOverlayImage(input(o), readPNG(o.required("overlay")));
+std::shared_ptr<NSImage> overlay(const Options&, const InputImages& in) {
+  return imageWithOverlayImage(in.input(), requiredImage(in, "overlay"));
 }
 
 const std::map<std::string, Composition>& compositions() {
   static const std::map<std::string, Composition> all{
-      {"swatch", {{"color", "size"}, 0, swatch}},
-      {"border", {{"color", "width"}, 1, border}},
-      {"border-image", {{"frame", "mask", "at"}, 1, borderImage}},
-      {"mask", {{"mask"}, 1, mask}},
-      {"background", {{"background"}, 1, background}},
-      {"circle", {{"color", "rect"}, 1, circle}},
-      {"overlay", {{"overlay"}, 1, overlay}},
+      {"swatch", {{"color", "size"}, 0, {}, swatch}},
+      {"border", {{"color", "width"}, 1, {}, border}},
+      {"border-image", {{"frame", "mask", "at"}, 1, {"frame", "mask"}, borderImage}},
+      {"mask", {{"mask"}, 1, {"mask"}, mask}},
+      {"background", {{"background"}, 1, {"background"}, background}},
+      {"circle", {{"color", "rect"}, 1, {}, circle}},
+      {"overlay", {{"overlay"}, 1, {"overlay"}, overlay}},
   };
   return all;
 }
 
-// isLockable of a PNG, or of an image of a given size (which may be below one point).
+// isLockable of a PNG, or of an image of a given size (which may be below one point),
+// and whether such an image has pixels at all.
 int runLockable(const Options& o) {
   CGSize size;
   if (auto given = o.value("size")) {
@@ -84,10 +97,16 @@ int runLockable(const Options& o) {
     size = {parseNumber(given->substr(0, x), "width"), parseNumber(given->substr(x + 1), "height")};
   } else {
     if (o.positional().size() != 2) throw UsageError("give one PNG, or --size WxH");
-    size = input(o)->size();
+    size = InputImages(o, 1, {}).input()->size();
   }
   auto image = std::make_shared<NSImage>(size);
   std::printf("size: %gx%g\nlockable: %s\n", size.width, size.height, isLockable(image) ? "yes" : "no");
+  // The answer is about the size alone: beyond the drawing limits an image has no
+  // pixels, so drawing into it draws nothing even where it is lockable.
+  const double wide = std::ceil(size.width), high = std::ceil(size.height);
+  if (auto limit = exceededDrawingLimit(wide, high)) {
+    std::printf("pixels: none (such an image has no pixels: %.0f x %.0f is %s)\n", wide, high, limit->c_str());
+  }
   return 0;
 }
 
@@ -123,8 +142,9 @@ int runCompose(const Arguments& args) {
   if (o.positional().size() != composition.inputs + 1) {
     throw UsageError(composition.inputs ? "give one input PNG" : "'" + what + "' takes no input PNG");
   }
+  InputImages inputs(o, composition.inputs ? std::optional<std::size_t>(1) : std::nullopt, composition.images);
   std::string output = o.required("output");
-  auto image = composition.compose(o);
+  auto image = composition.compose(o, inputs);
   writePNG(*image, output);
   CGSize s = image->size();
   std::printf("size: %gx%g\ncomposed: %s\n", s.width, s.height, output.c_str());
@@ -147,7 +167,8 @@ const CommandRegistration registration({
     "  mask keeps IN where MASK is opaque (source in), at MASK's size; background lays IN over\n"
     "  BACK, at BACK's size. circle fills the ellipse in the rectangle (all of IN by default)\n"
     "  and outlines it in a darker shade. overlay stretches IN to TOP's size and lays TOP over\n"
-    "  it. lockable says whether an image of that size can be drawn into. Colours are RRGGBB or\n"
+    "  it. lockable says whether an image of that size can be drawn into (and, beyond the\n"
+    "  drawing limits, that such an image has no pixels). Colours are RRGGBB or\n"
     "  RRGGBBAA, with or without 0x or #; points have their origin at the lower left.\n",
     runCompose,
 });

@@ -6,6 +6,7 @@
 
 #include "Command.h"
 #include "ImageFiles.h"
+#include "InputImages.h"
 #include "Options.h"
 #include "PixelLimits.h"
 #include "zrkeel/ImageResizing.h"
@@ -22,14 +23,13 @@ double positive(const std::string& text, const std::string& what) {
 int runResize(const Arguments& args) {
   Options o(args, {"output", "size", "max-side", "square", "factor", "scale", "rect"}, {});
   if (o.positional().size() != 1) throw UsageError("give one input PNG");
+  auto image = InputImages(o, 0, {}).input();
   std::string output = o.required("output");
   int forms = o.has("size") + o.has("max-side") + o.has("square") + o.has("factor");
   if (forms != 1) throw UsageError("give exactly one of --size, --max-side, --square and --factor");
   if ((o.has("scale") || o.has("rect")) && !o.has("size")) throw UsageError("--scale and --rect go with --size");
   if (o.has("rect") && !o.has("scale")) throw UsageError("--rect needs --scale");
 
-  const std::string& input = o.positional()[0];
-  auto image = readPNG(input);
 
   std::shared_ptr<NSImage> resized;
   if (auto size = o.value("size")) {

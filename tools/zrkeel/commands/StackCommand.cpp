@@ -8,6 +8,7 @@
 
 #include "Command.h"
 #include "ImageFiles.h"
+#include "InputImages.h"
 #include "Options.h"
 #include "PixelLimits.h"
 #include "zrkeel/StackedImage.h"
@@ -35,13 +36,12 @@ std::pair<double, double> parsePair(const std::string& text, const std::string& 
 int runStack(const Arguments& args) {
   Options o(args, {"output", "count", "offset", "offset-factor", "offsets", "offset-factors"}, {});
   if (o.positional().size() != 1) throw UsageError("give one input PNG");
+  auto image = InputImages(o, 0, {}).input();
   std::string output = o.required("output");
   NSInteger count = parseCount(o.required("count"));
   int forms = o.has("offset") + o.has("offset-factor") + o.has("offsets") + o.has("offset-factors");
   if (forms != 1) throw UsageError("give exactly one of --offset, --offset-factor, --offsets and --offset-factors");
 
-  const std::string& input = o.positional()[0];
-  auto image = readPNG(input);
   const CGSize source = image->size();
   // The steps, to tell a stack the limits refuse from one that is merely empty.
   CGFloat dx = 0, dy = 0;

@@ -30,7 +30,4 @@ void drawGalleryCaption(const std::string& label, const std::string& detail, CGR
 // Draws a family's name at the left of the rectangle.
 void drawGalleryHeading(const std::string& heading, CGRect rect);
 
-// A sample picture for tiles that need a source image: a 64 x 48 landscape.
-std::shared_ptr<NSImage> gallerySamplePicture();
-
 }  // namespace zrkeel::cli

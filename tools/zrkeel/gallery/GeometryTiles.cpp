@@ -1,4 +1,5 @@
 // Gallery tiles of flipping, resizing, stacked images and the screen-configuration image.
+#include "SampleImages.h"
 #include "gallery/Gallery.h"
 #include "zrkeel/ColorRef.h"
 #include "zrkeel/ImageResizing.h"
@@ -21,18 +22,18 @@ std::shared_ptr<NSImage> screens() {
 }
 
 const GalleryRegistration registration({
-    {"3 geometry", "flipped vertically (\u2194)", [] { return imageByFlippingVertically(gallerySamplePicture()); }},
+    {"3 geometry", "flipped vertically (\u2194)", [] { return imageByFlippingVertically(samplePhoto()); }},
     {"3 geometry", "flipped horizontally (\u2195)",
-     [] { return imageByFlippingHorizontally(gallerySamplePicture()); }},
+     [] { return imageByFlippingHorizontally(samplePhoto()); }},
     {"3 geometry", "flipped both ways",
-     [] { return imageByFlippingWithHorizontally(gallerySamplePicture(), true, true); }},
+     [] { return imageByFlippingWithHorizontally(samplePhoto(), true, true); }},
     {"3 geometry", "squared, 40",
-     [] { return squaredImageResizedToMaxSidelength(gallerySamplePicture(), 40); }},
-    {"3 geometry", "longer side 120", [] { return imageResizedToMaxSidelength(gallerySamplePicture(), 120); }},
+     [] { return squaredImageResizedToMaxSidelength(samplePhoto(), 40); }},
+    {"3 geometry", "longer side 120", [] { return imageResizedToMaxSidelength(samplePhoto(), 120); }},
     {"3 geometry", "scale 2: 2\u00D7 the pixels",
-     [] { return imageResizedToSize(gallerySamplePicture(), {64, 48}, NSZeroRect, 2.0); }},
+     [] { return imageResizedToSize(samplePhoto(), {64, 48}, NSZeroRect, 2.0); }},
     {"3 geometry", "stacked, 4 copies",
-     [] { return StackedImage::stackedImageWithImageOffsetFactor(gallerySamplePicture(), 0.08, 4); }},
+     [] { return StackedImage::stackedImageWithImageOffsetFactor(samplePhoto(), 0.08, 4); }},
     {"3 geometry", "screens, main marked", screens},
 });
 
