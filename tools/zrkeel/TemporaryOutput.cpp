@@ -94,6 +94,25 @@ void handleEndingSignals() {
   }
 }
 
+// SIGTERM and SIGINT held back while it lives: a signal between the making of a
+// temporary and the handler that removes it would leave the file behind.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &ending, &previous_);
+  }
+  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 void restoreEndingSignals() {
   ::sigaction(SIGTERM, &previousTerminate, nullptr);
   ::sigaction(SIGINT, &previousInterrupt, nullptr);
@@ -104,6 +123,8 @@ void restoreEndingSignals() {
 TemporaryOutput::TemporaryOutput(const std::string& output) : output_(output) {
   const std::string folder = folderOf(output), name = fileNameOf(output);
   removeStaleTemporaries(folder, name);
+  // A signal that arrives from here on waits for the handler that removes the file.
+  const EndingSignalsHeld signalsHeld;
   // Another writer cleaning up between this file's making and its locking takes it for
   // stale and removes it: then another is made.
   for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
