@@ -1,592 +1,62 @@
 #include "platform/eventkit/detail/EdsStore.h"
 
-#include <libecal/libecal.h>
-#include <libedataserver/libedataserver.h>
-
-#include <algorithm>
-#include <cstring>
 #include <condition_variable>
-#include <map>
 #include <mutex>
-#include <set>
 
-#include "platform/eventkit/detail/EdsBoundedCall.h"
+#include "platform/detail/PrivateModule.h"
 #include "platform/eventkit/detail/EdsEvents.h"
+#include "platform/eventkit/detail/EdsModule.h"
 #include "platform/eventkit/detail/EdsSession.h"
-#include "platform/eventkit/detail/FolderWatch.h"
 
 namespace zrkeel::platform::eventkit {
-namespace {
 
-// A finite wait would be waited in full: the local backend never reports "connected"
-// on a machine without a network. This one does not wait for it at all.
-constexpr guint32 kDoNotWaitForConnected = static_cast<guint32>(-1);
-constexpr const char* kEveryObject = "#t";
-constexpr int kMaximumWritabilityRereads = 3;
-
-template <typename T>
-void drop(T*& object) {
-  if (object) g_object_unref(object);
-  object = nullptr;
-}
-
-void destroy(GSource*& source) {
-  if (!source) return;
-  g_source_destroy(source);
-  g_source_unref(source);
-  source = nullptr;
-}
-
-// A timer on the thread-default main context (the watching thread's).
-GSource* startTimer(std::chrono::milliseconds after, GSourceFunc callback, gpointer data) {
-  GSource* timer = g_timeout_source_new(static_cast<guint>(after.count()));
-  g_source_set_callback(timer, callback, data, nullptr);
-  g_source_attach(timer, g_main_context_get_thread_default());
-  return timer;
-}
-
-std::string text(const gchar* s) { return s ? s : ""; }
-
-// Whether the calendar's backend reads another store of EDS's (the birthdays calendar
-// reads the address books), which takes its clients longest to open.
-bool readsOtherStores(ESource* source) {
-  auto* extension = static_cast<ESourceBackend*>(e_source_get_extension(source, E_SOURCE_EXTENSION_CALENDAR));
-  const gchar* backend = extension ? e_source_backend_get_backend_name(extension) : nullptr;
-  return backend && std::strcmp(backend, "contacts") == 0;
-}
-
-std::string displayNameOf(ESource* source) {
-  gchar* name = e_source_dup_display_name(source);
-  std::string title = name && *name ? name : text(e_source_get_uid(source));
-  g_free(name);
-  return title;
-}
-
-}  // namespace
-
-// What lives on the watching thread: the bus, the registry, a client and a view per
-// calendar, and their events. Only the watching thread touches it, except the
-// published part, which is guarded by `mutex`.
-struct EdsStore::Core : std::enable_shared_from_this<Core> {
-  struct Source {
-    Core* core = nullptr;
-    std::string uid;
-    ESource* source = nullptr;
-    ECalClient* client = nullptr;
-    ECalClientView* view = nullptr;
-    GCancellable* cancellable = nullptr;  // of the calls reading it
-    GSource* timer = nullptr;             // bounds its reading
-    std::vector<gulong> clientHandlers, viewHandlers;
-    std::shared_ptr<EKCalendar> calendar;
-    std::unique_ptr<EdsEvents> events;   // what the store sees
-    std::unique_ptr<EdsEvents> reading;  // a reading under way (the first, or after the factory came back)
-    int zonesPending = 0;
-    int writabilityRereads = 0;
-    bool viewComplete = false;  // of the reading under way
-    bool firstReading = true;   // counts towards the store's first reading
-  };
-
+// What the library keeps of the store: whether the session has EDS, and the module's
+// reader once it has. The reader is made and destroyed on the watching thread; other
+// threads use it once `checked` says it is there, until the store goes.
+struct EdsStore::Core final : EdsHost {
   std::function<void()> onChange;
-  GDBusConnection* bus = nullptr;
-  gulong busClosedHandler = 0;
-  ESourceRegistry* registry = nullptr;
-  std::vector<gulong> registryHandlers;
-  std::map<std::string, std::unique_ptr<Source>> sources;
-  std::set<std::string> ownSaves;  // UIDs this store created that its views have yet to report
-  GSource* quiet = nullptr;        // ends a burst of changes
-  GSource* readingTimer = nullptr;
-  int readingsPending = 0;
-  bool closed = false;
+  std::chrono::steady_clock::time_point firstReadingEnds;
 
-  // What the store reads, from any thread.
-  mutable std::mutex mutex;
-  mutable std::condition_variable readingEnded;
-  bool firstReadingDone = false;
-  mutable bool servedIncomplete = false;  // a snapshot was given before the first reading ended
-  Snapshot published;
-  std::map<std::string, std::pair<ECalClient*, bool>> clients;  // by source UID: client (a reference), read-only
+  std::mutex mutex;  // guards what follows
+  std::condition_variable checkEnded;
+  bool checked = false;            // the session was asked whether it has EDS
+  bool servedUnchecked = false;    // a snapshot was given before it had answered
+  bool closed = false;             // the store is going
+  std::optional<std::string> loadFailure;
+  std::unique_ptr<EdsReader> reader;
 
-  ~Core() {
-    for (auto& [uid, entry] : clients) g_object_unref(entry.first);
+  std::shared_ptr<EKCalendar> makeCalendar(const std::string& title, const std::string& uid, bool writable) override {
+    return std::make_shared<EKCalendar>(title, uid, EKCalendarLayoutEds, writable);
+  }
+  std::unique_ptr<EdsIndex> makeIndex(const std::shared_ptr<EKCalendar>& calendar) override {
+    return std::make_unique<EdsEvents>(calendar);
+  }
+  void runOnWatchingThread(const std::function<void()>& work) override { runOnWatchThread(work); }
+  void changed() override {
+    if (onChange) onChange();
   }
 
-  // -- The steps of the first reading, each a callback of the one before.
-
-  void start() {
-    auto weak = new std::weak_ptr<Core>(weak_from_this());
-    readingTimer = startTimer(kEdsReadingBound, readingBoundPassed, this);
-    checkSessionForEds(kEdsSessionCheckBound, [weak](bool present) {
-      std::unique_ptr<std::weak_ptr<Core>> holder(weak);
-      if (auto core = holder->lock()) core->sessionChecked(present);
-    });
-  }
-
+  // On the watching thread, once the session has answered.
   void sessionChecked(bool present) {
+    // Loaded once per process (only here, where the session has EDS); its libraries stay
+    // mapped after that.
+    const ModuleEntry module = present ? loadModuleEntry(kEdsModuleName, kEdsModuleEntry) : ModuleEntry{};
+    std::unique_lock lock(mutex);
     if (closed) return;
-    if (!present) return endFirstReading();
-    // The bus connection, the registry's and the clients' setting up are never
-    // cancelled: the process's connection to the bus is one, shared by every store and
-    // by EDS's own objects, and a cancelled first request fails it for all of them. A
-    // store that goes first lets their answers go; the bounds still hold.
-    g_bus_get(G_BUS_TYPE_SESSION, nullptr, busReady, new std::weak_ptr<Core>(weak_from_this()));
-  }
-
-  static void busReady(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::weak_ptr<Core>> weak(static_cast<std::weak_ptr<Core>*>(data));
-    GDBusConnection* bus = g_bus_get_finish(result, nullptr);
-    // Unless told otherwise GDBus ends the process when its session bus goes: not ours.
-    if (bus) g_dbus_connection_set_exit_on_close(bus, FALSE);
-    auto core = weak->lock();
-    if (!core || core->closed || !bus || g_dbus_connection_is_closed(bus)) {
-      if (bus) g_object_unref(bus);
-      if (core && !core->closed) core->endFirstReading();
-      return;
+    if (module.address) {
+      EdsReaderStart start;
+      start.host = this;
+      start.firstReadingEnds = firstReadingEnds;
+      start.reportFirstReading = servedUnchecked;
+      // Its start only begins asynchronous calls: nothing calls back meanwhile.
+      reader.reset(reinterpret_cast<EdsModuleEntry>(module.address)(start));
+      if (!reader) loadFailure = "no memory to read it";
+    } else if (present) {
+      loadFailure = module.failure;
     }
-    core->bus = bus;
-    core->busClosedHandler = g_signal_connect(bus, "closed", G_CALLBACK(busClosed), core.get());
-    e_source_registry_new(nullptr, registryReady, new std::weak_ptr<Core>(core));
-  }
-
-  static void registryReady(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::weak_ptr<Core>> weak(static_cast<std::weak_ptr<Core>*>(data));
-    ESourceRegistry* registry = e_source_registry_new_finish(result, nullptr);
-    auto core = weak->lock();
-    if (!core || core->closed || !registry) {
-      if (registry) g_object_unref(registry);
-      if (core && !core->closed) core->endFirstReading();
-      return;
-    }
-    core->registry = registry;
-    for (const char* signal : {"source-added", "source-removed", "source-enabled", "source-disabled", "source-changed"}) {
-      core->registryHandlers.push_back(g_signal_connect(registry, signal, G_CALLBACK(registryChanged), core.get()));
-    }
-    core->registryHandlers.push_back(
-        g_signal_connect(registry, "notify::default-calendar", G_CALLBACK(defaultChanged), core.get()));
-    GList* list = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR);
-    // EDS's clients connect one after the other: calendars of their own first, those
-    // read from other stores (birthdays from the address books) after them, to be
-    // opened while the first stream their events.
-    for (bool fromOtherStores : {false, true}) {
-      for (GList* l = list; l; l = l->next) {
-        if (readsOtherStores(E_SOURCE(l->data)) == fromOtherStores) core->addSource(E_SOURCE(l->data), true);
-      }
-    }
-    g_list_free_full(list, g_object_unref);
-    if (core->readingsPending == 0) core->endFirstReading();
-  }
-
-  // -- One calendar: connecting, its view, its first objects and the zones they name.
-
-  void addSource(ESource* source, bool partOfFirstReading) {
-    std::string uid = text(e_source_get_uid(source));
-    if (uid.empty() || sources.count(uid) || !e_source_has_extension(source, E_SOURCE_EXTENSION_CALENDAR)) return;
-    auto entry = std::make_unique<Source>();
-    entry->core = this;
-    entry->uid = uid;
-    entry->source = E_SOURCE(g_object_ref(source));
-    entry->firstReading = partOfFirstReading;
-    if (partOfFirstReading) ++readingsPending;
-    Source* s = entry.get();
-    sources.emplace(uid, std::move(entry));
-    connect(s);
-  }
-
-  void connect(Source* s) {
-    s->cancellable = g_cancellable_new();
-    s->viewComplete = false;
-    keepReading(s);
-    e_cal_client_connect(s->source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, kDoNotWaitForConnected, nullptr, clientReady,
-                         new SourceRef{weak_from_this(), s->uid, s->cancellable});
-  }
-
-  // Names a source from a callback: the source may be gone (or read anew) by then.
-  struct SourceRef {
-    SourceRef(std::weak_ptr<Core> c, std::string u, GCancellable* r)
-        : core(std::move(c)), uid(std::move(u)), reading(G_CANCELLABLE(g_object_ref(r))) {}
-    ~SourceRef() { g_object_unref(reading); }
-    SourceRef(const SourceRef&) = delete;
-    SourceRef& operator=(const SourceRef&) = delete;
-
-    std::weak_ptr<Core> core;
-    std::string uid;
-    GCancellable* reading;  // the reading the call belongs to (held: never another's address)
-    Source* find() const {
-      auto c = core.lock();
-      if (!c || c->closed) return nullptr;
-      auto it = c->sources.find(uid);
-      return it != c->sources.end() && it->second->cancellable == reading ? it->second.get() : nullptr;
-    }
-  };
-
-  static void clientReady(GObject*, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<SourceRef> ref(static_cast<SourceRef*>(data));
-    EClient* client = e_cal_client_connect_finish(result, nullptr);
-    Source* s = ref->find();
-    if (!s || !client) {
-      if (client) g_object_unref(client);
-      if (s) s->core->sourceFailed(s);
-      return;
-    }
-    s->client = E_CAL_CLIENT(client);
-    s->calendar = std::make_shared<EKCalendar>(displayNameOf(s->source), s->uid, EKCalendarLayoutEds,
-                                               !e_client_is_readonly(client));
-    s->reading = std::make_unique<EdsEvents>(s->calendar);
-    s->core->keepReading(s);
-    s->clientHandlers.push_back(g_signal_connect(client, "backend-died", G_CALLBACK(backendDied), s));
-    s->clientHandlers.push_back(g_signal_connect(client, "notify::readonly", G_CALLBACK(readOnlyChanged), s));
-    e_cal_client_get_view(s->client, kEveryObject, s->cancellable, viewReady, ref.release());
-  }
-
-  static void viewReady(GObject* client, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<SourceRef> ref(static_cast<SourceRef*>(data));
-    ECalClientView* view = nullptr;
-    bool ok = e_cal_client_get_view_finish(E_CAL_CLIENT(client), result, &view, nullptr);
-    Source* s = ref->find();
-    if (!s || !ok || !view) {
-      if (view) g_object_unref(view);
-      if (s) s->core->sourceFailed(s);
-      return;
-    }
-    s->view = view;
-    s->core->keepReading(s);
-    s->viewHandlers = {
-        g_signal_connect(view, "objects-added", G_CALLBACK(objectsPut), s),
-        g_signal_connect(view, "objects-modified", G_CALLBACK(objectsPut), s),
-        g_signal_connect(view, "objects-removed", G_CALLBACK(objectsRemoved), s),
-        g_signal_connect(view, "complete", G_CALLBACK(viewComplete), s),
-    };
-    GError* error = nullptr;
-    e_cal_client_view_start(view, &error);
-    if (error) {
-      g_error_free(error);
-      s->core->sourceFailed(s);
-    }
-  }
-
-  static void objectsPut(ECalClientView*, GSList* objects, gpointer data) {
-    auto* s = static_cast<Source*>(data);
-    std::vector<ICalComponent*> components;
-    bool own = true;  // every object one this store saved, reported once
-    for (GSList* o = objects; o; o = o->next) {
-      auto* component = static_cast<ICalComponent*>(o->data);
-      components.push_back(component);
-      const char* uid = i_cal_component_get_uid(component);
-      bool saved = uid && !e_cal_util_component_is_instance(component) && s->core->ownSaves.erase(uid) > 0;
-      own = own && saved;
-    }
-    EdsEvents* target = s->reading ? s->reading.get() : s->events.get();
-    if (!target) return;
-    if (target == s->reading.get()) s->core->keepReading(s);
-    target->put(components.data(), components.size());
-    if (target == s->events.get()) s->core->eventsChanged(!own);
-  }
-
-  static void objectsRemoved(ECalClientView*, GSList* ids, gpointer data) {
-    auto* s = static_cast<Source*>(data);
-    EdsEvents* target = s->reading ? s->reading.get() : s->events.get();
-    if (!target) return;
-    for (GSList* i = ids; i; i = i->next) {
-      auto* id = static_cast<ECalComponentId*>(i->data);
-      target->remove(text(e_cal_component_id_get_uid(id)), text(e_cal_component_id_get_rid(id)));
-    }
-    if (target == s->events.get()) s->core->eventsChanged(true);
-  }
-
-  static void viewComplete(ECalClientView*, const GError*, gpointer data) {
-    auto* s = static_cast<Source*>(data);
-    if (!s->reading) return;
-    // A client that connects while the factory is still opening the calendar is told it
-    // is read-only until the opening ends, which it has once the view is full: the
-    // events are read again under the calendar's settled state (a few times at most).
-    if (s->calendar->allowsContentModifications() == e_client_is_readonly(E_CLIENT(s->client)) &&
-        ++s->writabilityRereads <= kMaximumWritabilityRereads) {
-      s->core->readAgain(s);
-      return;
-    }
-    s->viewComplete = true;
-    s->core->keepReading(s);
-    // Times in zones the calendar defines itself read right once those come.
-    for (const std::string& tzid : s->reading->unknownZones()) {
-      ++s->zonesPending;
-      auto* zone = new ZoneRef{{s->core->weak_from_this(), s->uid, s->cancellable}, tzid};
-      e_cal_client_get_timezone(s->client, tzid.c_str(), s->cancellable, zoneReady, zone);
-    }
-    if (s->zonesPending == 0) s->core->readingDone(s);
-  }
-
-  struct ZoneRef {
-    SourceRef source;
-    std::string tzid;
-  };
-
-  static void zoneReady(GObject* client, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<ZoneRef> ref(static_cast<ZoneRef*>(data));
-    ICalTimezone* zone = nullptr;  // the client's own
-    bool ok = e_cal_client_get_timezone_finish(E_CAL_CLIENT(client), result, &zone, nullptr);
-    Source* s = ref->source.find();
-    if (!s) return;
-    EdsEvents* target = s->reading ? s->reading.get() : s->events.get();
-    if (ok && zone && target) {
-      if (ICalComponent* definition = i_cal_timezone_get_component(zone)) {
-        target->addZone(ref->tzid, definition);
-        g_object_unref(definition);
-        // A zone that came after its reading had ended without it, at its bound.
-        if (target == s->events.get()) s->core->eventsChanged(true);
-      }
-    }
-    if (--s->zonesPending == 0 && s->reading) s->core->readingDone(s);
-  }
-
-  void readingDone(Source* s) {
-    destroy(s->timer);
-    s->events = std::move(s->reading);
-    publish();
-    if (s->firstReading) {
-      s->firstReading = false;
-      bool late = false;  // the first reading ended without it, at its bound
-      {
-        std::lock_guard lock(mutex);
-        late = firstReadingDone;
-      }
-      if (--readingsPending == 0) endFirstReading();
-      if (!late) return;
-    }
-    // A calendar added later, read again after its factory came back, or read too late
-    // for the first reading.
-    scheduleChanged();
-  }
-
-  // A calendar that cannot be read, or has gone from the registry, is not listed.
-  void sourceFailed(Source* s) {
-    bool counted = s->firstReading;
-    bool wasListed = s->events != nullptr;
-    removeSource(s->uid);
-    if (counted && --readingsPending == 0) endFirstReading();
-    if (wasListed) scheduleChanged();
-  }
-
-  // A reading ends when EDS has said nothing for the bound: each step and each batch
-  // of objects starts the wait again, so a large calendar may take longer in all.
-  void keepReading(Source* s) {
-    destroy(s->timer);
-    s->timer = startTimer(kEdsCallBound, sourceReadingBoundPassed, s);
-  }
-
-  static gboolean sourceReadingBoundPassed(gpointer data) {
-    auto* s = static_cast<Source*>(data);
-    g_source_unref(s->timer);
-    s->timer = nullptr;
-    if (s->viewComplete && s->reading) {
-      // Only the calendar's own zones did not come: its events are read without them.
-      s->core->readingDone(s);
-    } else {
-      s->core->sourceFailed(s);
-    }
-    return G_SOURCE_REMOVE;
-  }
-
-  static gboolean readingBoundPassed(gpointer data) {
-    auto* core = static_cast<Core*>(data);
-    g_source_unref(core->readingTimer);
-    core->readingTimer = nullptr;
-    core->endFirstReading();
-    return G_SOURCE_REMOVE;
-  }
-
-  void endFirstReading() {
-    destroy(readingTimer);
-    publish();
-    bool report = false;
-    {
-      std::lock_guard lock(mutex);
-      if (firstReadingDone) return;
-      firstReadingDone = true;
-      report = servedIncomplete;
-    }
-    readingEnded.notify_all();
-    if (report) scheduleChanged();
-  }
-
-  void removeSource(const std::string& uid) {
-    auto it = sources.find(uid);
-    if (it == sources.end()) return;
-    Source* s = it->second.get();
-    stopReading(s);
-    drop(s->source);
-    sources.erase(it);
-    publish();
-  }
-
-  // Stops the source's client and view (and any reading under way); its events stay.
-  void stopReading(Source* s) {
-    destroy(s->timer);
-    if (s->cancellable) {
-      g_cancellable_cancel(s->cancellable);
-      drop(s->cancellable);
-    }
-    if (s->view) {
-      // Not e_cal_client_view_stop, which waits for the factory's answer: the view's
-      // end tells the factory without waiting.
-      for (gulong h : s->viewHandlers) g_signal_handler_disconnect(s->view, h);
-      drop(s->view);
-    }
-    if (s->client) {
-      for (gulong h : s->clientHandlers) g_signal_handler_disconnect(s->client, h);
-      drop(s->client);
-    }
-    s->viewHandlers.clear();
-    s->clientHandlers.clear();
-    s->reading.reset();
-    s->zonesPending = 0;
-  }
-
-  // -- Changes after the first reading.
-
-  static void backendDied(EClient*, gpointer data) {
-    // The factory exited (it does after its idle time) or crashed: a new one is
-    // activated by connecting again, and the events are read anew; until then the
-    // store keeps what it had.
-    auto* s = static_cast<Source*>(data);
-    s->core->readAgain(s);
-  }
-
-  static void readOnlyChanged(GObject*, GParamSpec*, gpointer data) {
-    auto* s = static_cast<Source*>(data);
-    if (s->client && s->calendar &&
-        s->calendar->allowsContentModifications() == !e_client_is_readonly(E_CLIENT(s->client))) {
-      return;
-    }
-    s->core->readAgain(s);
-  }
-
-  void readAgain(Source* s) {
-    stopReading(s);
-    connect(s);
-  }
-
-  // The registry changed: the calendars are its enabled event sources now (disabling an
-  // account's collection takes its calendars with it), and one renamed is read again
-  // under its new title (its events name their calendar).
-  static void registryChanged(ESourceRegistry*, ESource*, gpointer data) { static_cast<Core*>(data)->reconcile(); }
-
-  void reconcile() {
-    if (!registry) return;
-    std::map<std::string, ESource*> enabled;
-    GList* list = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR);
-    for (GList* l = list; l; l = l->next) enabled.emplace(text(e_source_get_uid(E_SOURCE(l->data))), E_SOURCE(l->data));
-    std::vector<Source*> gone, renamed;
-    for (const auto& [uid, s] : sources) {
-      auto it = enabled.find(uid);
-      if (it == enabled.end()) {
-        gone.push_back(s.get());
-      } else if (s->events && s->calendar && s->calendar->title() != displayNameOf(it->second)) {
-        renamed.push_back(s.get());
-      }
-    }
-    for (Source* s : gone) sourceFailed(s);
-    for (Source* s : renamed) readAgain(s);
-    for (const auto& [uid, source] : enabled) {
-      if (!sources.count(uid)) addSource(source, false);
-    }
-    g_list_free_full(list, g_object_unref);
-  }
-
-  static void defaultChanged(GObject*, GParamSpec*, gpointer data) { static_cast<Core*>(data)->publish(); }
-
-  static void busClosed(GDBusConnection*, gboolean, GError*, gpointer data) {
-    // The session bus went (the session ends, or it crashed): EDS goes with it.
-    auto* core = static_cast<Core*>(data);
-    bool listed = !core->published.calendars.empty();
-    core->shutDown();
-    core->endFirstReading();
-    if (listed) core->scheduleChanged();
-  }
-
-  void eventsChanged(bool byOthers) {
-    publish();
-    if (byOthers) scheduleChanged();
-  }
-
-  // One report for a burst: the quiet period starts again with each change.
-  void scheduleChanged() {
-    destroy(quiet);
-    quiet = startTimer(std::chrono::milliseconds(kQuietMilliseconds), quietElapsed, this);
-  }
-
-  static gboolean quietElapsed(gpointer data) {
-    auto* core = static_cast<Core*>(data);
-    g_source_unref(core->quiet);
-    core->quiet = nullptr;
-    if (core->onChange) core->onChange();
-    return G_SOURCE_REMOVE;
-  }
-
-  // Hands what the store reads over to the other threads.
-  void publish() {
-    Snapshot now;
-    now.present = registry != nullptr && !closed;
-    std::map<std::string, std::pair<ECalClient*, bool>> nowClients;
-    ESource* defaultSource = registry ? e_source_registry_ref_default_calendar(registry) : nullptr;
-    std::string defaultUid = defaultSource ? text(e_source_get_uid(defaultSource)) : "";
-    if (defaultSource) g_object_unref(defaultSource);
-    for (const auto& [uid, s] : sources) {
-      if (!s->events) continue;
-      now.calendars.push_back({s->events->calendar(), s->events->files()});
-      if (uid == defaultUid && s->events->calendar()->allowsContentModifications()) {
-        now.defaultCalendar = s->events->calendar();
-      }
-      if (s->client) {
-        nowClients.emplace(uid, std::make_pair(E_CAL_CLIENT(g_object_ref(s->client)),
-                                               !s->events->calendar()->allowsContentModifications()));
-      }
-    }
-    std::sort(now.calendars.begin(), now.calendars.end(), [](const Calendar& a, const Calendar& b) {
-      if (a.calendar->title() != b.calendar->title()) return a.calendar->title() < b.calendar->title();
-      return a.calendar->calendarIdentifier() < b.calendar->calendarIdentifier();
-    });
-    {
-      std::lock_guard lock(mutex);
-      published = std::move(now);
-      clients.swap(nowClients);
-    }
-    for (auto& [uid, entry] : nowClients) g_object_unref(entry.first);  // the old ones
-  }
-
-  // A save of the store's own, taken in at once once made; its view reports it too,
-  // silently: the UID is noted before the save, since that report may come before the
-  // save's own answer.
-  void expectOwnSave(const std::string& uid) { ownSaves.insert(uid); }
-  void ownSaveFailed(const std::string& uid) { ownSaves.erase(uid); }
-  void takeOwnSave(const std::string& calendarUid, ICalComponent* component) {
-    auto it = sources.find(calendarUid);
-    if (it == sources.end() || !it->second->events) return;
-    it->second->events->put(component);
-    if (it->second->reading) it->second->reading->put(component);
-    publish();
-  }
-
-  // Lets go of everything EDS; runs on the watching thread.
-  void shutDown() {
-    closed = true;
-    destroy(readingTimer);
-    std::vector<std::string> uids;
-    for (const auto& [uid, s] : sources) uids.push_back(uid);
-    for (const auto& uid : uids) {
-      Source* s = sources[uid].get();
-      stopReading(s);
-      drop(s->source);
-    }
-    sources.clear();
-    if (registry) {
-      for (gulong h : registryHandlers) g_signal_handler_disconnect(registry, h);
-      registryHandlers.clear();
-      drop(registry);
-    }
-    if (bus) {
-      g_signal_handler_disconnect(bus, busClosedHandler);
-      drop(bus);
-    }
-    publish();
+    checked = true;
+    lock.unlock();
+    checkEnded.notify_all();
   }
 };
 
@@ -594,7 +64,13 @@ std::shared_ptr<EdsStore> EdsStore::open(std::function<void()> onChange) {
   auto watching = WatchThread::hold();
   auto core = std::make_shared<Core>();
   core->onChange = std::move(onChange);
-  watching->runAndWait([&] { core->start(); });
+  core->firstReadingEnds = std::chrono::steady_clock::now() + kEdsReadingBound;
+  std::weak_ptr<Core> weak = core;
+  watching->runAndWait([&] {
+    checkSessionForEds(kEdsSessionCheckBound, [weak](bool present) {
+      if (auto held = weak.lock()) held->sessionChecked(present);
+    });
+  });
   return std::shared_ptr<EdsStore>(new EdsStore(core, std::move(watching)));
 }
 
@@ -603,83 +79,55 @@ EdsStore::EdsStore(std::shared_ptr<Core> core, std::shared_ptr<WatchThread> watc
 
 EdsStore::~EdsStore() {
   watching_->runAndWait([core = core_] {
-    core->shutDown();
-    core->onChange = nullptr;
-    destroy(core->quiet);
+    std::unique_ptr<EdsReader> reader;
     {
       std::lock_guard lock(core->mutex);
-      core->firstReadingDone = true;
+      core->closed = true;
+      core->checked = true;
+      reader = std::move(core->reader);
     }
-    core->readingEnded.notify_all();
+    core->checkEnded.notify_all();
+    reader.reset();  // lets go of everything EDS, here on the watching thread
   });
 }
 
 EdsStore::Snapshot EdsStore::snapshot() const {
-  std::unique_lock lock(core_->mutex);
-  if (!core_->firstReadingDone) {
-    if (!onWatchThread()) core_->readingEnded.wait_for(lock, kEdsReadingBound, [&] { return core_->firstReadingDone; });
-    if (!core_->firstReadingDone) core_->servedIncomplete = true;
+  const bool mayWait = !onWatchThread();
+  EdsReader* reader = nullptr;
+  {
+    std::unique_lock lock(core_->mutex);
+    if (!core_->checked) {
+      // The check has a bound of its own, shorter than this one.
+      if (mayWait) core_->checkEnded.wait_until(lock, core_->firstReadingEnds, [&] { return core_->checked; });
+      if (!core_->checked) {
+        core_->servedUnchecked = true;
+        return {};
+      }
+    }
+    if (!core_->reader) {
+      Snapshot none;
+      none.loadFailure = core_->loadFailure;
+      return none;
+    }
+    reader = core_->reader.get();
   }
-  return core_->published;
+  return reader->snapshot(mayWait);
 }
 
 std::optional<EdsStore::Failure> EdsStore::createEvent(const std::string& calendarIdentifier, const NewEvent& event) {
-  snapshot();  // the first reading, for the calendar to be known
-  ECalClient* client = nullptr;
-  std::string title;
-  bool readOnly = false;
+  snapshot();  // the session's answer, and the first reading
+  EdsReader* reader = nullptr;
   {
     std::lock_guard lock(core_->mutex);
-    if (auto it = core_->clients.find(calendarIdentifier); it != core_->clients.end()) {
-      client = E_CAL_CLIENT(g_object_ref(it->second.first));
-      readOnly = it->second.second;
-    }
+    reader = core_->reader.get();
   }
-  if (!client) return Failure{EKErrorNoCalendar, "The calendar is not in Evolution Data Server (any more)."};
-  if (readOnly) {
-    g_object_unref(client);
-    return Failure{EKErrorCalendarReadOnly, "The calendar is read-only."};
-  }
-  ICalComponent* component = nullptr;
+  if (!reader) return Failure{EKErrorNoCalendar, "The calendar is not in Evolution Data Server (any more)."};
+  icalcomponent* component = nullptr;
   {
     std::lock_guard lock(libicalMutex());
-    icalcomponent* raw = newEventComponent(event);
-    component = static_cast<ICalComponent*>(
-        i_cal_object_construct(I_CAL_TYPE_COMPONENT, raw, reinterpret_cast<GDestroyNotify>(icalcomponent_free), FALSE,
-                               nullptr));
+    component = newEventComponent(event);
   }
-  std::optional<Failure> failure;
-  watching_->runAndWait([&] { core_->expectOwnSave(event.identifier); });
-  bool inTime = runBounded(
-      kEdsCallBound,
-      [&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
-        e_cal_client_create_object(client, component, E_CAL_OPERATION_FLAG_NONE, cancellable, done, data);
-      },
-      [&](GObject*, GAsyncResult* result) {
-        gchar* created = nullptr;  // the UID given: EDS keeps it
-        GError* error = nullptr;
-        if (!e_cal_client_create_object_finish(client, result, &created, &error)) {
-          failure = Failure{EKErrorCalendarNotWritten,
-                            "Evolution Data Server did not create the event: " +
-                                std::string(error ? error->message : "unknown error")};
-        }
-        if (error) g_error_free(error);
-        g_free(created);
-      });
-  if (!inTime && !failure) {
-    failure = Failure{EKErrorCalendarNotWritten, "Evolution Data Server did not answer within " +
-                                                     std::to_string(kEdsCallBound.count() / 1000) + " seconds."};
-  }
-  watching_->runAndWait([&] {
-    if (failure) {
-      core_->ownSaveFailed(event.identifier);
-    } else {
-      core_->takeOwnSave(calendarIdentifier, component);
-    }
-  });
-  g_object_unref(component);
-  g_object_unref(client);
-  return failure;
+  return reader->createEvent(calendarIdentifier, event.identifier, component);
 }
 
 }  // namespace zrkeel::platform::eventkit
