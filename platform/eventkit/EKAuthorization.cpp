@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <vector>
 
 #include "platform/detail/Boundary.h"
+#include "platform/detail/ThreadSafety.h"
 #include "platform/eventkit/detail/Environment.h"
 #include "platform/eventkit/detail/FolderLock.h"
 
 namespace {
+
+using zrkeel::platform::Mutex;
+using zrkeel::platform::MutexLock;
 
 constexpr const char* kFileName = "calendar-access.conf";
 
@@ -72,7 +75,7 @@ class FilePolicy final : public EKAuthorizationPolicy {
       }
       if (!allowed) return EKAuthorizationStatusRestricted;
     }
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     KeyFilePtr user(g_key_file_new());
     std::string path = zrkeel::platform::eventkit::userConfigDirectory() + "/zrkeel/" + kFileName;
     if (!g_key_file_load_from_file(user.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) {
@@ -88,7 +91,7 @@ class FilePolicy final : public EKAuthorizationPolicy {
   }
 
   bool writeStatus(EKEntityType type, EKAuthorizationStatus status, std::shared_ptr<NSError>* error) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::string dir = zrkeel::platform::eventkit::userConfigDirectory() + "/zrkeel";
     std::string path = dir + "/" + kFileName;
     auto fail = [&](const std::string& why) {
@@ -121,14 +124,14 @@ class FilePolicy final : public EKAuthorizationPolicy {
     return true;
   }
 
-  std::mutex mutex_;  // one read-modify-write of the user's file at a time
+  Mutex mutex_;  // one read-modify-write of the user's file at a time
 };
 
 struct Installed {
-  std::mutex mutex;
-  std::string identifier;
-  std::shared_ptr<EKAuthorizationPolicy> policy;
-  std::shared_ptr<EKAccessPrompt> prompt;
+  Mutex mutex;
+  std::string identifier ZR_GUARDED_BY(mutex);
+  std::shared_ptr<EKAuthorizationPolicy> policy ZR_GUARDED_BY(mutex);
+  std::shared_ptr<EKAccessPrompt> prompt ZR_GUARDED_BY(mutex);
 };
 
 Installed& installed() {
@@ -148,26 +151,26 @@ std::shared_ptr<EKAuthorizationPolicy> EKAuthorizationPolicy::filePolicy() {
 
 std::shared_ptr<EKAuthorizationPolicy> EKAuthorizationPolicy::currentPolicy() {
   auto& s = installed();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   return s.policy ? s.policy : filePolicy();
 }
 
 void EKAuthorizationPolicy::setCurrentPolicy(std::shared_ptr<EKAuthorizationPolicy> policy) {
   auto& s = installed();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   s.policy = std::move(policy);
 }
 
 void EKAuthorizationPolicy::setApplicationIdentifier(std::string identifier) {
   auto& s = installed();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   s.identifier = std::move(identifier);
 }
 
 std::string EKAuthorizationPolicy::applicationIdentifier() {
   {
     auto& s = installed();
-    std::lock_guard lock(s.mutex);
+    MutexLock lock(s.mutex);
     if (!s.identifier.empty()) return s.identifier;
   }
   if (const char* name = g_get_prgname(); name && *name) return name;
@@ -187,12 +190,12 @@ std::string EKAuthorizationPolicy::recordedAnswerKey(EKEntityType type) { return
 
 std::shared_ptr<EKAccessPrompt> EKAccessPrompt::currentPrompt() {
   auto& s = installed();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   return s.prompt;
 }
 
 void EKAccessPrompt::setCurrentPrompt(std::shared_ptr<EKAccessPrompt> prompt) {
   auto& s = installed();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   s.prompt = std::move(prompt);
 }
