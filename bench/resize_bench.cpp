@@ -14,11 +14,9 @@
 #include "platform/appkit/detail/ImageImpl.h"
 #include "zrkeel/ImageResizing.h"
 
-#ifdef ZRKEEL_BENCH_HAVE_VIPS
 #include <vips/vips.h>
 
 using zrkeel::platform::coregraphics::ImageBacking;
-#endif
 
 namespace {
 
@@ -223,7 +221,6 @@ void BM_Cairo_ScaledPaint(benchmark::State& state, Target t) {
   setPixels(state, t);
 }
 
-#ifdef ZRKEEL_BENCH_HAVE_VIPS
 // libvips on one thread (as the others run) and without its operation cache, started
 // once for the process.
 bool vipsStarted() {
@@ -319,23 +316,18 @@ void BM_Vips_ReduceLinear(benchmark::State& state, Target t) {
 
 void BM_Vips_Resize(benchmark::State& state, Target t) { vipsResize(state, t, VIPS_KERNEL_LANCZOS3); }
 void BM_Vips_ResizeLinear(benchmark::State& state, Target t) { vipsResize(state, t, VIPS_KERNEL_LINEAR); }
-#endif
 
 BENCHMARK_CAPTURE(BM_Library_ImageResizedToSizeImageRectScale, down, kDown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Library_ImageResizedToSize, down, kDown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Cairo_ScaledPaint, down, kDown)->Unit(benchmark::kMillisecond)->UseRealTime();
-#ifdef ZRKEEL_BENCH_HAVE_VIPS
 BENCHMARK_CAPTURE(BM_Vips_Resize, down, kDown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Vips_ResizeLinear, down, kDown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Vips_ReduceLinear, down, kDown)->Unit(benchmark::kMillisecond)->UseRealTime();
-#endif
 BENCHMARK_CAPTURE(BM_Library_ImageResizedToSizeImageRectScale, up, kUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Library_ImageResizedToSize, up, kUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Cairo_ScaledPaint, up, kUp)->Unit(benchmark::kMillisecond)->UseRealTime();
-#ifdef ZRKEEL_BENCH_HAVE_VIPS
 BENCHMARK_CAPTURE(BM_Vips_Resize, up, kUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Vips_ResizeLinear, up, kUp)->Unit(benchmark::kMillisecond)->UseRealTime();
-#endif
 
 }  // namespace
 
