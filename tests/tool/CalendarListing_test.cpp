@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/ImageTesting.h"
+#include "tests/support/MissingParts.h"
 #include "tests/support/ToolRunner.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::string contentsOf(const std::string& path) {
 class CalendarListing : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (zrkeel::testing::toolPath().empty()) GTEST_SKIP() << "ZRKEEL_TOOL is not set";
+    if (zrkeel::testing::toolPath().empty()) return zrkeel::testing::skipForMissing("ZRKEEL_TOOL", "the test runner sets it to the path of the zrkeel tool");
     calendars_ = dir_.file("calendars");
     setenv("ZRKEEL_CALENDAR_DIR", calendars_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", dir_.file("config").c_str(), 1);
