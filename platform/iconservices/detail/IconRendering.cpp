@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "platform/appkit/detail/PNGHeader.h"
+#include "platform/detail/ThreadSafety.h"
 #include "platform/iconservices/detail/SvgWorkBound.h"
 
 namespace zrkeel::platform::iconservices {
@@ -135,11 +135,14 @@ void drawIcon(cairo_t* cr, const OpaqueIconRef& icon, int pixels) {
   if (icon.foreground && half > 0) drawBacking(cr, renderedIconBacking(*icon.foreground, half), 0, pixels - half);
 }
 
-std::mutex renderedMutex;
-// Never destroyed, so that the backings outlive every image over them, even images
-// that statics hold at exit.
-std::unordered_map<std::string, std::shared_ptr<ImageBacking>>& renderedIcons() {
-  static auto* icons = new std::unordered_map<std::string, std::shared_ptr<ImageBacking>>();
+// The backings of the icons drawn so far, by size and icon. Never destroyed, so that the
+// backings outlive every image over them, even images that statics hold at exit.
+struct RenderedIcons {
+  Mutex mutex;
+  std::unordered_map<std::string, std::shared_ptr<ImageBacking>> backings ZR_GUARDED_BY(mutex);
+};
+RenderedIcons& renderedIcons() {
+  static auto* icons = new RenderedIcons();
   return *icons;
 }
 
@@ -165,10 +168,11 @@ std::shared_ptr<ImageBacking> renderedIconBacking(const OpaqueIconRef& icon, int
   int wide = 0, high = 0;
   if (pixels <= 0 || !coregraphics::backingPixelsForSize(size, &wide, &high)) return nullptr;
   const std::string key = std::to_string(pixels) + " " + icon.key;
+  RenderedIcons& rendered = renderedIcons();
   {
-    std::lock_guard<std::mutex> lock(renderedMutex);
-    auto it = renderedIcons().find(key);
-    if (it != renderedIcons().end()) return lastingBacking(it->second.get());
+    MutexLock lock(rendered.mutex);
+    auto it = rendered.backings.find(key);
+    if (it != rendered.backings.end()) return lastingBacking(it->second.get());
   }
   std::shared_ptr<ImageBacking> backing = ImageBacking::makeForSize(size);
   if (!backing) return nullptr;
@@ -177,8 +181,8 @@ std::shared_ptr<ImageBacking> renderedIconBacking(const OpaqueIconRef& icon, int
   cairo_destroy(cr);
   cairo_surface_flush(backing->surface());
   backing->markReadOnly();
-  std::lock_guard<std::mutex> lock(renderedMutex);
-  return lastingBacking(renderedIcons().emplace(key, std::move(backing)).first->second.get());
+  MutexLock lock(rendered.mutex);
+  return lastingBacking(rendered.backings.emplace(key, std::move(backing)).first->second.get());
 }
 
 }  // namespace zrkeel::platform::iconservices

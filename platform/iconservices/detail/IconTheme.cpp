@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <mutex>
 #include <set>
 #include <unordered_map>
+
+#include "platform/detail/ThreadSafety.h"
 
 namespace zrkeel::platform::iconservices {
 namespace {
@@ -202,8 +203,8 @@ struct IconTheme::Impl {
   std::vector<std::string> chain;
   std::vector<std::string> unthemedFolders;
 
-  mutable std::mutex mutex;
-  mutable std::unordered_map<std::string, std::shared_ptr<const ThemedIcon>> answers;
+  mutable Mutex mutex;
+  mutable std::unordered_map<std::string, std::shared_ptr<const ThemedIcon>> answers ZR_GUARDED_BY(mutex);
 
   void add(const std::string& name, const std::vector<std::string>& bases, std::set<std::string>* seen) {
     // Theme names are folder names: anything that could leave the base folder is no theme.
@@ -285,12 +286,12 @@ std::shared_ptr<const ThemedIcon> IconTheme::lookup(const std::vector<std::strin
   std::string key;
   for (const std::string& name : names) key.append(name).push_back('\n');
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    MutexLock lock(impl_->mutex);
     auto it = impl_->answers.find(key);
     if (it != impl_->answers.end()) return it->second;
   }
   std::shared_ptr<const ThemedIcon> answer = impl_->find(names);
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  MutexLock lock(impl_->mutex);
   return impl_->answers.emplace(key, std::move(answer)).first->second;
 }
 
