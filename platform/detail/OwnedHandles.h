@@ -34,6 +34,11 @@ namespace release {
 inline void libicalZone(icaltimezone* zone) noexcept { icaltimezone_free(zone, 1); }
 inline void lcmsProfile(void* profile) noexcept { cmsCloseProfile(profile); }
 inline void mallocBlock(void* block) noexcept { std::free(block); }
+inline void objectList(GList* list) noexcept { g_list_free_full(list, g_object_unref); }
+inline void attachedSource(GSource* source) noexcept {
+  g_source_destroy(source);
+  g_source_unref(source);
+}
 }  // namespace release
 
 // GLib and GIO.
@@ -44,12 +49,18 @@ using GKeyFilePtr = Owned<GKeyFile, g_key_file_unref>;
 using GDateTimePtr = Owned<GDateTime, g_date_time_unref>;
 using GTimeZonePtr = Owned<GTimeZone, g_time_zone_unref>;
 using GSourcePtr = Owned<GSource, g_source_unref>;
+// A source attached to a main context: removed from it (a timer that has not fired no
+// longer fires) and released.
+using GAttachedSourcePtr = Owned<GSource, release::attachedSource>;
 using GMainContextPtr = Owned<GMainContext, g_main_context_unref>;
 using GMainLoopPtr = Owned<GMainLoop, g_main_loop_unref>;
 using GVariantPtr = Owned<GVariant, g_variant_unref>;
+using GVariantIterPtr = Owned<GVariantIter, g_variant_iter_free>;
 using GDirPtr = Owned<GDir, g_dir_close>;
 template <typename T>
 using GObjectPtr = Owned<T, g_object_unref>;
+// A list of GObjects, each with a reference of the list's own.
+using GObjectListPtr = Owned<GList, release::objectList>;
 
 // cairo.
 using CairoPtr = Owned<cairo_t, cairo_destroy>;
@@ -82,7 +93,8 @@ using MallocPtr = Owned<T, release::mallocBlock>;
 
 // Fills an owning pointer from a C function's out-parameter: `f(..., outParam(error))`
 // hands f a T** and, at the end of the full expression, gives what f stored to the
-// owner (releasing what it held before).
+// owner (releasing what it held before). Not for variadic functions (g_variant_get),
+// which take no conversion.
 template <typename Owner>
 class OutParam {
  public:

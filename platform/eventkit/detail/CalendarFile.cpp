@@ -434,7 +434,7 @@ bool readEventByEvent(CalendarFile& file, CalendarText& scanned, std::optional<s
     from = e.end;
   }
   shell.append(scanned.folded, from);
-  ComponentPtr calendar(parseCalendar(shell));
+  IcalComponentPtr calendar(parseCalendar(shell));
   if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) return false;
   EventGatherer gatherer(file, scanned);
   {
@@ -448,7 +448,7 @@ bool readEventByEvent(CalendarFile& file, CalendarText& scanned, std::optional<s
   }
   for (const EventText& e : scanned.events) {
     // Parsing touches no state but the new tree: outside the lock.
-    ComponentPtr event(parseCalendar(std::string_view(scanned.folded).substr(e.begin, e.end - e.begin)));
+    IcalComponentPtr event(parseCalendar(std::string_view(scanned.folded).substr(e.begin, e.end - e.begin)));
     if (!event || icalcomponent_isa(event.get()) != ICAL_VEVENT_COMPONENT) return false;
     std::lock_guard lock(libicalMutex());
     *damaged += damagedLines(event.get());
@@ -462,7 +462,7 @@ bool readEventByEvent(CalendarFile& file, CalendarText& scanned, std::optional<s
 // that do not end where they should. False when libical finds no calendar in it.
 bool readAsOneTree(CalendarFile& file, CalendarText& scanned, const std::string& data,
                    std::optional<std::string>* name) {
-  ComponentPtr root(parseCalendar(scanned.folded));
+  IcalComponentPtr root(parseCalendar(scanned.folded));
   std::string().swap(scanned.folded);
   if (!root) return false;
   std::lock_guard lock(libicalMutex());

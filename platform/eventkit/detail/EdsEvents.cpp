@@ -13,10 +13,8 @@ icalcomponent* nativeOf(ICalComponent* component) {
 
 std::string recurrenceIdOf(ICalComponent* component) {
   // EDS's own spelling, the one its removal reports use.
-  gchar* rid = e_cal_util_component_get_recurid_as_string(component);
-  std::string text = rid ? rid : "";
-  g_free(rid);
-  return text;
+  GCharPtr rid(e_cal_util_component_get_recurid_as_string(component));
+  return rid ? rid.get() : "";
 }
 
 // The properties whose times a TZID parameter places in a zone.
@@ -73,9 +71,8 @@ void EdsEvents::put(ICalComponent* const* components, std::size_t count) {
       item.parsed = calendarFromComponents(one, std::make_unique<ZoneTable>(), calendar_, participants_);
     } else {
       if (!item.parts) item.parts = std::make_unique<Parts>();
-      char* text = icalcomponent_as_ical_string_r(raw);
-      item.parts->texts[rid] = text ? text : "";
-      icalmemory_free_buffer(text);
+      IcalStringPtr text(icalcomponent_as_ical_string_r(raw));
+      item.parts->texts[rid] = text ? text.get() : "";
       rebuild(item, raw, rid);
     }
     files_.reset();
@@ -101,7 +98,7 @@ void EdsEvents::remove(const std::string& uid, const std::string& rid) {
 }
 
 void EdsEvents::rebuild(Item& item, icalcomponent* live, const std::string& liveRid) {
-  std::vector<ComponentPtr> parsed;  // the parts read back from their texts
+  std::vector<IcalComponentPtr> parsed;  // the parts read back from their texts
   std::vector<icalcomponent*> events;
   item.parts->unknownZones.clear();
   std::set<std::string> named;
@@ -140,7 +137,7 @@ void EdsEvents::addZone(const std::string& tzid, ICalComponent* vtimezone) {
   icalcomponent* raw = vtimezone ? nativeOf(vtimezone) : nullptr;
   if (!raw) return;
   std::lock_guard lock(libicalMutex());
-  zones_.insert_or_assign(tzid, ComponentPtr(icalcomponent_new_clone(raw)));
+  zones_.insert_or_assign(tzid, IcalComponentPtr(icalcomponent_new_clone(raw)));
   for (auto& [uid, item] : items_) {
     if (item.parts && item.parts->unknownZones.count(tzid)) rebuild(item);
   }

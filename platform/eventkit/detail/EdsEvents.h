@@ -73,7 +73,7 @@ class EdsEvents {
 
   std::shared_ptr<EKCalendar> calendar_;
   std::map<std::string, Item> items_;
-  std::map<std::string, ComponentPtr> zones_;  // the calendar's own zones, by TZID
+  std::map<std::string, IcalComponentPtr> zones_;  // the calendar's own zones, by TZID
   std::set<std::string> builtInZones_;         // TZIDs found built in, asked once
   ParticipantList participants_;               // the calendar's organizers, shared by its events
   mutable std::shared_ptr<const Files> files_;

@@ -1,6 +1,7 @@
 #include "platform/eventkit/detail/CalendarFile.h"
 
 #include "platform/eventkit/detail/CalendarTime.h"
+#include "platform/detail/OwnedHandles.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -192,7 +193,7 @@ class SeriesExpansion {
   // An iterator of the rule started as near the period as the rule allows; null when
   // libical makes none. *last becomes the latest start the rule is known to reach: once
   // the iterator runs out, no occurrence starts after it.
-  icalrecur_iterator* iteratorNearPeriod(const icalrecurrencetype& rule, std::int64_t* last) const {
+  IcalRecurIteratorPtr iteratorNearPeriod(const icalrecurrencetype& rule, std::int64_t* last) const {
     *last = event_.start;
     const bool periodIsLater = from_ - reach_ > event_.start;
     icaltimetype firstStart = wallStart_;
@@ -202,18 +203,17 @@ class SeriesExpansion {
         *last = from_ - reach_;
       }
     }
-    icalrecur_iterator* it = icalrecur_iterator_new(rule, firstStart);
+    IcalRecurIteratorPtr it(icalrecur_iterator_new(rule, firstStart));
     if (!it) return nullptr;
     if (*last == event_.start && canStartLate(rule) && periodIsLater) {
       icaltimetype late = wallClockOfEarliestReach();
       if (utcSeries_) late.zone = icaltimezone_get_utc_timezone();
-      if (icalrecur_iterator_set_start(it, late)) {
+      if (icalrecur_iterator_set_start(it.get(), late)) {
         // Occurrences before the late start were not seen: an iterator that runs out
         // at once says only that the rule ended before it.
         *last = from_ - reach_;
       } else {
-        icalrecur_iterator_free(it);
-        it = icalrecur_iterator_new(rule, wallStart_);
+        it.reset(icalrecur_iterator_new(rule, wallStart_));
       }
     }
     return it;
@@ -225,10 +225,10 @@ class SeriesExpansion {
     if (withLibicalLocked([&] { return series_.ruleEnds[r] && *series_.ruleEnds[r] + reach_ < from_; })) return;
     rule = wallClockRule(rule);
     std::int64_t last = 0;
-    icalrecur_iterator* it = iteratorNearPeriod(rule, &last);
+    IcalRecurIteratorPtr it = iteratorNearPeriod(rule, &last);
     if (!it) return;
     for (long steps = 0; steps < kMaximumRuleSteps; ++steps) {
-      icaltimetype t = icalrecur_iterator_next(it);
+      icaltimetype t = icalrecur_iterator_next(it.get());
       if (icaltime_is_null_time(t) || !inCalendarRange(t)) {
         withLibicalLocked([&] { series_.ruleEnds[r] = last; });
         break;
@@ -238,7 +238,6 @@ class SeriesExpansion {
       if (start >= until_) break;
       consider(start, endOf(t, start));
     }
-    icalrecur_iterator_free(it);
   }
 
   const StoredEvent& event_;
