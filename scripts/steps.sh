@@ -32,10 +32,15 @@ build() {
   cmake --build "$dir" -j"$jobs" "${targets[@]}"
 }
 
-# run_tests DIR [CTEST-ARGS...]
+# run_tests DIR [CTEST-ARGS...]; then one line for each test skipped for a missing part,
+# with what it lacks (ctest itself lists skips without their reasons).
 run_tests() {
   local dir=$1
   shift
   step "test ${dir#"$root"/}${1:+ ($*)}"
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300 "$@"
+  local status=0
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300 "$@" || status=$?
+  awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 } / is missing: / { print "skipped " name ": " $0 }' \
+    "$dir/Testing/Temporary/LastTest.log" 2>/dev/null | sort -u
+  return $status
 }
