@@ -137,7 +137,7 @@ TEST_F(CompositeIconChild, FileSystemReferencesAndIconReferencesForPaths) {
 
 // Without memory an icon cannot be composed: the answer is then absent, and so is an
 // icon reference.
-TEST_F(CompositeIconTest, RefusedMemoryGivesTheIconOrAbsent) {
+TEST_F(CompositeIconChild, RefusedMemoryGivesTheIconOrAbsent) {
   using namespace zrkeel::testing;
   std::ofstream(work("paper.pdf")) << "%PDF-1.4\n";
   const std::string paper = work("paper.pdf"), gone = work("gone.pdf"), pdf = "pdf";

@@ -154,7 +154,7 @@ TEST_F(IconsChild, ThreadsAskingAtOnceGetTheSameAnswers) {
 
 // Without memory an icon cannot be decided: the answer is then absent and nothing is
 // kept for the path, so a later request with memory decides it anew.
-TEST_F(IconsTest, RefusedMemoryGivesTheIconOrAbsentAndKeepsNothing) {
+TEST_F(IconsChild, RefusedMemoryGivesTheIconOrAbsentAndKeepsNothing) {
   using namespace zrkeel::testing;
   auto workspace = NSWorkspace::sharedWorkspace();
   int calls = 0;

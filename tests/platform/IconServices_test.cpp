@@ -297,12 +297,12 @@ TEST(IconFallbackLauncher, RunsUnderADesktopWithUnusableThemeFiles) {
     }
   }
   std::ofstream(theme / "scalable/mimetypes/text-x-generic.svg") << "<svg";
-  EXPECT_TRUE(desktop.runTests("IconFallback.*"));
+  EXPECT_TRUE(desktop.runTests("IconFallbackChild.*"));
 }
 
-class IconFallback : public IconServices {};
+class IconFallbackChild : public IconServicesChild {};
 
-TEST_F(IconFallback, UnusableFilesGiveWayToTheNextTheme) {
+TEST_F(IconFallbackChild, UnusableFilesGiveWayToTheNextTheme) {
   for (const UnusableFile& file : kUnusableFiles) {
     IconRef icon;
     ASSERT_EQ(GetIconRefFromTypeInfo(kSystemIconsCreator, 0, std::nullopt, std::string(file.mimeType), 0, &icon), noErr)
@@ -316,7 +316,7 @@ TEST_F(IconFallback, UnusableFilesGiveWayToTheNextTheme) {
   }
 }
 
-TEST_F(IconFallback, AnUnusableFileGivesWayToTheSameThemesOtherFiles) {
+TEST_F(IconFallbackChild, AnUnusableFileGivesWayToTheSameThemesOtherFiles) {
   // The generic document's SVG is garbage: its 16-pixel green PNG, drawn larger.
   IconRef document;
   ASSERT_EQ(GetIconRef(kOnSystemDisk, kSystemIconsCreator, kGenericDocumentIcon, &document), noErr);
@@ -333,12 +333,12 @@ TEST(NoIconThemeLauncher, RunsUnderADesktopWithoutThemes) {
   for (const char* theme : {"data/icons/ZRKeelTest", "share/icons/Adwaita", "share/icons/hicolor"}) {
     fs::remove_all(root / theme);
   }
-  EXPECT_TRUE(desktop.runTests("NoIconTheme.*"));
+  EXPECT_TRUE(desktop.runTests("NoIconThemeChild.*"));
 }
 
-class NoIconTheme : public IconServices {};
+class NoIconThemeChild : public IconServicesChild {};
 
-TEST_F(NoIconTheme, GenericIconsAreTheBuiltInDrawings) {
+TEST_F(NoIconThemeChild, GenericIconsAreTheBuiltInDrawings) {
   IconRef document, folder, badge;
   ASSERT_EQ(GetIconRef(kOnSystemDisk, kSystemIconsCreator, kGenericDocumentIcon, &document), noErr);
   ASSERT_EQ(GetIconRef(kOnSystemDisk, kSystemIconsCreator, kGenericFolderIcon, &folder), noErr);
