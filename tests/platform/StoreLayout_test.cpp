@@ -16,7 +16,7 @@
 #include "zrkeel/platform/eventkit/EKEventStore.h"
 #include "platform/eventkit/detail/EventStoreImpl.h"
 #include "zrkeel/platform/foundation/NSNotificationCenter.h"
-#include "tests/support/UnprivilegedRerun.h"
+#include "tests/support/UnprivilegedUser.h"
 
 namespace {
 

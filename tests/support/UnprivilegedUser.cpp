@@ -1,4 +1,4 @@
-#include "tests/support/UnprivilegedRerun.h"
+#include "tests/support/UnprivilegedUser.h"
 
 #include <gtest/gtest.h>
 #include <grp.h>
@@ -6,11 +6,9 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <string>
+#include <system_error>
 
 #include "tests/support/ToolRunner.h"
 
@@ -19,30 +17,37 @@ namespace {
 
 constexpr const char* kRerunVariable = "ZRKEEL_UNPRIVILEGED_RERUN";
 
-// Gives up root for the user nobody, for good; false (with a failure) when it cannot.
-bool becomeNobody() {
+}  // namespace
+
+bool becomeNobody(const std::string& folderToHandOver) {
   const passwd* nobody = getpwnam("nobody");
-  if (!nobody) {
-    ADD_FAILURE() << "there is no user nobody";
-    return false;
+  if (!nobody) return false;
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  if (!folderToHandOver.empty()) {
+    if (::chown(folderToHandOver.c_str(), uid, gid) != 0) return false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folderToHandOver, error)) {
+      if (::lchown(entry.path().c_str(), uid, gid) != 0) return false;
+    }
+    if (error) return false;
   }
-  if (setgroups(0, nullptr) != 0 || setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0 ||
-      setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0) {
-    ADD_FAILURE() << "cannot become the user nobody: " << std::strerror(errno);
+  if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0) {
     return false;
   }
   // A change of user makes the process undumpable, which would keep LeakSanitizer from
   // stopping its threads at exit.
-  prctl(PR_SET_DUMPABLE, 1);
+  ::prctl(PR_SET_DUMPABLE, 1);
   return true;
 }
 
-}  // namespace
-
 bool rerunAsUnprivilegedUser() {
-  if (geteuid() != 0) return false;
-  if (std::getenv(kRerunVariable)) return !becomeNobody();
-
+  if (::geteuid() != 0) return false;
+  if (std::getenv(kRerunVariable)) {
+    if (becomeNobody()) return false;
+    ADD_FAILURE() << "cannot become the user nobody";
+    return true;
+  }
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string name = std::string(test->test_suite_name()) + "." + test->name();
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();

@@ -1,6 +1,13 @@
 #pragma once
 
+#include <string>
+
 namespace zrkeel::testing {
+
+// Gives up root for the user nobody, for good. The folder given, with everything in it,
+// goes to that user first, so that the process can still use it. False when that could
+// not be done. Not for a test's own process: it cannot have root back.
+bool becomeNobody(const std::string& folderToHandOver = {});
 
 // For a test whose point holds only for a user without root's rights (root reads and
 // writes every file whatever its permissions). Under root it runs the same test again
