@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <string_view>
 
+#include "platform/detail/ThreadSafety.h"
 #include "platform/detail/WallClock.h"
 
 struct NSTimeZone::Impl {
@@ -85,23 +85,26 @@ std::shared_ptr<NSTimeZone> NSTimeZone::timeZoneWithName(const std::string& name
   // Zones are few and immutable: each is made once and kept for the process's life.
   // Names the database lacks (calendar files bring their own) are remembered too, up to
   // a bound, so that reading many files does not look for them again and again.
-  static auto* mutex = new std::mutex();
-  static auto* known = new std::map<std::string, std::shared_ptr<NSTimeZone>>();
+  struct KnownZones {
+    zrkeel::platform::Mutex mutex;
+    std::map<std::string, std::shared_ptr<NSTimeZone>> byName ZR_GUARDED_BY(mutex);
+    std::size_t unknown ZR_GUARDED_BY(mutex) = 0;
+  };
+  static auto* known = new KnownZones();
   constexpr std::size_t kRememberedUnknownNames = 1024;
-  static std::size_t unknown = 0;
   if (!looksLikeDatabaseName(name)) return nullptr;
-  std::lock_guard lock(*mutex);
-  if (auto it = known->find(name); it != known->end()) return it->second;
+  zrkeel::platform::MutexLock lock(known->mutex);
+  if (auto it = known->byName.find(name); it != known->byName.end()) return it->second;
   GTimeZone* zone = databaseHasZone(name) ? g_time_zone_new_identifier(name.c_str()) : nullptr;
   if (!zone) {
-    if (unknown < kRememberedUnknownNames) {
-      ++unknown;
-      known->emplace(name, nullptr);
+    if (known->unknown < kRememberedUnknownNames) {
+      ++known->unknown;
+      known->byName.emplace(name, nullptr);
     }
     return nullptr;
   }
   auto made = std::make_shared<NSTimeZone>(name, std::make_shared<const Impl>(zone));
-  known->emplace(name, made);
+  known->byName.emplace(name, made);
   return made;
 }
 

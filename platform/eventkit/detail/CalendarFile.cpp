@@ -61,8 +61,9 @@ using TimeZones = std::map<std::string, std::shared_ptr<NSTimeZone>>;
 
 // The zone of a time read from the property: its TZID's (or the location libical gives
 // the zone it resolved, for prefixed TZIDs) when the zone database names it, UTC for
-// UTC times, none for dates and floating times. Requires libicalMutex.
-std::shared_ptr<NSTimeZone> timeZoneOf(const icaltimetype& t, icalproperty* property, TimeZones& known) {
+// UTC times, none for dates and floating times.
+std::shared_ptr<NSTimeZone> timeZoneOf(const icaltimetype& t, icalproperty* property, TimeZones& known)
+    ZR_REQUIRES(libicalMutex()) {
   if (t.is_date) return nullptr;
   std::string tzid;
   if (!icaltime_is_utc(t)) {
@@ -122,9 +123,8 @@ bool sameRule(const icalrecurrencetype& a, const icalrecurrencetype& b) {
          a.skip == b.skip;
 }
 
-// The rule as its text when that reads back as the same rule, else as it is. Requires
-// libicalMutex.
-StoredEvent::Series::Rule compactRule(icalrecurrencetype rule) {
+// The rule as its text when that reads back as the same rule, else as it is.
+StoredEvent::Series::Rule compactRule(icalrecurrencetype rule) ZR_REQUIRES(libicalMutex()) {
   StoredEvent::Series::Rule compact;
   if (char* text = icalrecurrencetype_as_string_r(&rule)) {
     compact.text = text;
@@ -195,7 +195,7 @@ std::optional<Override> overrideNamedBy(icalproperty* recurrenceId, const ZoneTa
   return Override{*identifier, toUnix(t), range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE};
 }
 
-void readRules(icalcomponent* component, StoredEvent::Series& series) {
+void readRules(icalcomponent* component, StoredEvent::Series& series) ZR_REQUIRES(libicalMutex()) {
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
     icalrecurrencetype rule = icalproperty_get_rrule(p);
@@ -239,7 +239,7 @@ void readExclusions(icalcomponent* component, const ZoneTable& zones, StoredEven
 // Reads one VEVENT; absent when it has no usable DTSTART.
 std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& zones, std::size_t position,
                                      std::optional<Override>* overrideOf, EventText* written,
-                                     Participants& participants, TimeZones& timeZones) {
+                                     Participants& participants, TimeZones& timeZones) ZR_REQUIRES(libicalMutex()) {
   icalproperty* startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
   if (!startProperty) return std::nullopt;
   icaltimetype start = zoned(icalproperty_get_dtstart(startProperty), startProperty, zones);
@@ -272,8 +272,8 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
 
 }  // namespace
 
-std::mutex& libicalMutex() {
-  static auto* mutex = new std::mutex();
+Mutex& libicalMutex() {
+  static auto* mutex = new Mutex();
   return *mutex;
 }
 
@@ -350,7 +350,7 @@ std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path, bool fol
 namespace {
 
 // Gathers the events of one file as its VEVENTs are read, and ties each series to its
-// overrides at the end. Requires libicalMutex while it reads.
+// overrides at the end.
 class EventGatherer {
  public:
   EventGatherer(CalendarFile& file, CalendarText& scanned, Participants* shared = nullptr)
@@ -359,7 +359,7 @@ class EventGatherer {
   }
 
   // The next VEVENT of the text, the ordinal-th.
-  void add(icalcomponent* c) {
+  void add(icalcomponent* c) ZR_REQUIRES(libicalMutex()) {
     EventText* written = textOf(c, ordinal_++);
     if (written && written->malformedTime) {
       file_.writable = false;  // never rewritten around an event it cannot read
@@ -438,7 +438,7 @@ bool readEventByEvent(CalendarFile& file, CalendarText& scanned, std::optional<s
   if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) return false;
   EventGatherer gatherer(file, scanned);
   {
-    std::lock_guard lock(libicalMutex());
+    MutexLock lock(libicalMutex());
     *damaged = damagedLines(calendar.get());
     *name = calendarName(calendar.get());
     for (icalcomponent* z = icalcomponent_get_first_component(calendar.get(), ICAL_VTIMEZONE_COMPONENT); z;
@@ -450,7 +450,7 @@ bool readEventByEvent(CalendarFile& file, CalendarText& scanned, std::optional<s
     // Parsing touches no state but the new tree: outside the lock.
     IcalComponentPtr event(parseCalendar(std::string_view(scanned.folded).substr(e.begin, e.end - e.begin)));
     if (!event || icalcomponent_isa(event.get()) != ICAL_VEVENT_COMPONENT) return false;
-    std::lock_guard lock(libicalMutex());
+    MutexLock lock(libicalMutex());
     *damaged += damagedLines(event.get());
     gatherer.add(event.get());
   }
@@ -465,7 +465,7 @@ bool readAsOneTree(CalendarFile& file, CalendarText& scanned, const std::string&
   IcalComponentPtr root(parseCalendar(scanned.folded));
   std::string().swap(scanned.folded);
   if (!root) return false;
-  std::lock_guard lock(libicalMutex());
+  MutexLock lock(libicalMutex());
   std::vector<icalcomponent*> calendars;
   if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
     calendars.push_back(root.get());

@@ -153,9 +153,8 @@ icalcomponent* newTimeZoneComponent(const NewEvent& event) {
 
 namespace {
 
-// The calendar's own VTIMEZONE of the TZID, copied; null when it has none. Requires
-// libicalMutex.
-IcalComponentPtr ownTimeZone(icalcomponent* calendar, const std::string& tzid) {
+// The calendar's own VTIMEZONE of the TZID, copied; null when it has none.
+IcalComponentPtr ownTimeZone(icalcomponent* calendar, const std::string& tzid) ZR_REQUIRES(libicalMutex()) {
   for (icalcomponent* z = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); z;
        z = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
     icalproperty* p = icalcomponent_get_first_property(z, ICAL_TZID_PROPERTY);
@@ -192,7 +191,7 @@ std::optional<std::string> readCalendarToSaveInto(const std::string& path, const
   bool whole = std::none_of(scanned.events.begin(), scanned.events.end(),
                             [](const EventText& e) { return e.malformedTime; });
   if (whole) {
-    std::lock_guard lock(libicalMutex());
+    MutexLock lock(libicalMutex());
     whole = readWhole(data, root.get());
     if (whole && event.timeZone && !event.allDay) *zone = ownTimeZone(root.get(), *event.timeZone);
   }
@@ -208,7 +207,7 @@ std::optional<std::string> readCalendarToSaveInto(const std::string& path, const
 // Absent when libical cannot write it.
 std::optional<std::string> eventAsICalendar(const NewEvent& event, const std::optional<std::string>& newCalendarTitle,
                                             IcalComponentPtr ownZone) {
-  std::lock_guard lock(libicalMutex());
+  MutexLock lock(libicalMutex());
   IcalZonePtr zone;
   if (ownZone) {
     zone.reset(icaltimezone_new());

@@ -2,8 +2,6 @@
 
 #include <libecal/libecal.h>
 
-#include <mutex>
-
 namespace zrkeel::platform::eventkit {
 namespace {
 
@@ -59,7 +57,7 @@ void EdsEvents::put(ICalComponent* const* components, std::size_t count) {
     const char* uid = icalcomponent_get_uid(raw);
     if (!uid || !*uid) continue;
     std::string rid = recurrenceIdOf(component);
-    std::lock_guard lock(libicalMutex());
+    MutexLock lock(libicalMutex());
     ++componentsRead_;
     Item& item = items_[uid];
     bool plain = rid.empty() && !e_cal_util_component_has_recurrences(component) && zonesNotKnown(raw).empty() &&
@@ -93,7 +91,7 @@ void EdsEvents::remove(const std::string& uid, const std::string& rid) {
     items_.erase(it);
     return;
   }
-  std::lock_guard lock(libicalMutex());
+  MutexLock lock(libicalMutex());
   rebuild(item);
 }
 
@@ -136,7 +134,7 @@ std::set<std::string> EdsEvents::unknownZones() const {
 void EdsEvents::addZone(const std::string& tzid, ICalComponent* vtimezone) {
   icalcomponent* raw = vtimezone ? nativeOf(vtimezone) : nullptr;
   if (!raw) return;
-  std::lock_guard lock(libicalMutex());
+  MutexLock lock(libicalMutex());
   zones_.insert_or_assign(tzid, IcalComponentPtr(icalcomponent_new_clone(raw)));
   for (auto& [uid, item] : items_) {
     if (item.parts && item.parts->unknownZones.count(tzid)) rebuild(item);

@@ -66,7 +66,7 @@ class EdsEvents {
 
   // Reads the item anew from its parts, the live component standing in for its own
   // part (rid) when given.
-  void rebuild(Item& item, icalcomponent* live = nullptr, const std::string& rid = {});
+  void rebuild(Item& item, icalcomponent* live = nullptr, const std::string& rid = {}) ZR_REQUIRES(libicalMutex());
   std::unique_ptr<ZoneTable> zonesFor(const std::set<std::string>& tzids) const;
   // The TZIDs of the component's times that no built-in or given zone defines.
   std::set<std::string> zonesNotKnown(icalcomponent* component);

@@ -5,12 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <set>
 
 #include "platform/detail/OwnedHandles.h"
+#include "platform/detail/ThreadSafety.h"
 #include "platform/eventkit/detail/EdsBoundedCall.h"
 #include "platform/eventkit/detail/EdsEvents.h"
 #include "platform/eventkit/detail/EdsSession.h"
@@ -85,12 +84,14 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
   bool closed = false;
 
   // What the store reads, from any thread.
-  mutable std::mutex mutex;
-  mutable std::condition_variable readingEnded;
-  bool firstReadingDone = false;
-  mutable bool servedIncomplete = false;  // a snapshot was given before the first reading ended
-  Snapshot published;
-  std::map<std::string, std::pair<GObjectPtr<ECalClient>, bool>> clients;  // by source UID: client, read-only
+  mutable Mutex mutex;
+  mutable ConditionVariable readingEnded;
+  bool firstReadingDone ZR_GUARDED_BY(mutex) = false;
+  // A snapshot was given before the first reading ended.
+  mutable bool servedIncomplete ZR_GUARDED_BY(mutex) = false;
+  Snapshot published ZR_GUARDED_BY(mutex);
+  // By source UID: client, read-only.
+  std::map<std::string, std::pair<GObjectPtr<ECalClient>, bool>> clients ZR_GUARDED_BY(mutex);
 
   // -- The steps of the first reading, each a callback of the one before.
 
@@ -318,7 +319,7 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
       s->firstReading = false;
       bool late = false;  // the first reading ended without it, at its bound
       {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         late = firstReadingDone;
       }
       if (--readingsPending == 0) endFirstReading();
@@ -368,12 +369,12 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
     publish();
     bool report = false;
     {
-      std::lock_guard lock(mutex);
+      MutexLock lock(mutex);
       if (firstReadingDone) return;
       firstReadingDone = true;
       report = servedIncomplete;
     }
-    readingEnded.notify_all();
+    readingEnded.notifyAll();
     if (report) scheduleChanged();
   }
 
@@ -465,7 +466,11 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
   static void busClosed(GDBusConnection*, gboolean, GError*, gpointer data) {
     // The session bus went (the session ends, or it crashed): EDS goes with it.
     auto* core = static_cast<Core*>(data);
-    bool listed = !core->published.calendars.empty();
+    bool listed = false;
+    {
+      MutexLock lock(core->mutex);
+      listed = !core->published.calendars.empty();
+    }
     core->shutDown();
     core->endFirstReading();
     if (listed) core->scheduleChanged();
@@ -511,7 +516,7 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
       return a.calendar->calendarIdentifier() < b.calendar->calendarIdentifier();
     });
     {
-      std::lock_guard lock(mutex);
+      MutexLock lock(mutex);
       published = std::move(now);
       clients.swap(nowClients);
     }
@@ -573,17 +578,22 @@ EdsStore::~EdsStore() {
     core->onChange = nullptr;
     core->quiet.reset();
     {
-      std::lock_guard lock(core->mutex);
+      MutexLock lock(core->mutex);
       core->firstReadingDone = true;
     }
-    core->readingEnded.notify_all();
+    core->readingEnded.notifyAll();
   });
 }
 
 EdsStore::Snapshot EdsStore::snapshot() const {
-  std::unique_lock lock(core_->mutex);
+  MutexLock lock(core_->mutex);
   if (!core_->firstReadingDone) {
-    if (!onWatchThread()) core_->readingEnded.wait_for(lock, kEdsReadingBound, [&] { return core_->firstReadingDone; });
+    if (!onWatchThread()) {
+      const auto deadline = std::chrono::steady_clock::now() + kEdsReadingBound;
+      while (!core_->firstReadingDone) {
+        if (!core_->readingEnded.waitUntil(core_->mutex, deadline)) break;
+      }
+    }
     if (!core_->firstReadingDone) core_->servedIncomplete = true;
   }
   return core_->published;
@@ -594,7 +604,7 @@ std::optional<EdsStore::Failure> EdsStore::createEvent(const std::string& calend
   GObjectPtr<ECalClient> owned;
   bool readOnly = false;
   {
-    std::lock_guard lock(core_->mutex);
+    MutexLock lock(core_->mutex);
     if (auto it = core_->clients.find(calendarIdentifier); it != core_->clients.end()) {
       owned.reset(E_CAL_CLIENT(g_object_ref(it->second.first.get())));
       readOnly = it->second.second;
@@ -605,7 +615,7 @@ std::optional<EdsStore::Failure> EdsStore::createEvent(const std::string& calend
   ECalClient* client = owned.get();
   GObjectPtr<ICalComponent> wrapped;
   {
-    std::lock_guard lock(libicalMutex());
+    MutexLock lock(libicalMutex());
     icalcomponent* raw = newEventComponent(event);
     wrapped.reset(static_cast<ICalComponent*>(i_cal_object_construct(
         I_CAL_TYPE_COMPONENT, raw, reinterpret_cast<GDestroyNotify>(icalcomponent_free), FALSE, nullptr)));

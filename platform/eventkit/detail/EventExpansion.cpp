@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,8 +38,8 @@ bool canStartLate(const icalrecurrencetype& rule) {
          rule.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX;
 }
 
-// The rule to step. Requires libicalMutex.
-icalrecurrencetype expandedRule(const StoredEvent::Series::Rule& rule) {
+// The rule to step.
+icalrecurrencetype expandedRule(const StoredEvent::Series::Rule& rule) ZR_REQUIRES(libicalMutex()) {
   return rule.parsed ? *rule.parsed : icalrecurrencetype_from_string(rule.text.c_str());
 }
 
@@ -86,8 +85,8 @@ struct StoredEvent::Series::Memo {
   std::vector<Found> found;
 };
 
-std::mutex& expansionMemoMutex() {
-  static auto* mutex = new std::mutex();
+Mutex& expansionMemoMutex() {
+  static auto* mutex = new Mutex();
   return *mutex;
 }
 
@@ -114,7 +113,7 @@ using RuleOccurrenceSink = std::function<void(std::int64_t, std::int64_t, std::p
 // another search.
 template <typename Work>
 auto withLibicalLocked(Work&& work) {
-  std::lock_guard lock(libicalMutex());
+  MutexLock lock(libicalMutex());
   return work();
 }
 
@@ -142,7 +141,7 @@ class SeriesExpansion {
   void run() {
     // DTSTART is always the first occurrence, whether or not the rules produce it.
     consider(event_.start, event_.end);
-    withLibicalLocked([&] { series_.ruleEnds.resize(series_.rules.size()); });
+    withLibicalLocked([&]() ZR_REQUIRES(libicalMutex()) { series_.ruleEnds.resize(series_.rules.size()); });
     for (std::size_t r = 0; r < series_.rules.size(); ++r) followRule(r);
     for (const auto& [start, end] : series_.extraDates) consider(start, end);
   }
@@ -169,12 +168,12 @@ class SeriesExpansion {
   std::int64_t instant(const icaltimetype& t) const {
     if (utcSeries_) return unixFromCivil(civilOf(t));
     if (!zone_) return instantOfLocalTime(civilOf(t), nullptr);
-    return withLibicalLocked([&] { return instantOfLocalTime(civilOf(t), zone_); });
+    return withLibicalLocked([&]() ZR_REQUIRES(libicalMutex()) { return instantOfLocalTime(civilOf(t), zone_); });
   }
 
   // The first start at which an occurrence may reach into the period, in wall-clock time.
   icaltimetype wallClockOfEarliestReach() const {
-    return withLibicalLocked([&] {
+    return withLibicalLocked([&]() ZR_REQUIRES(libicalMutex()) {
       return wallClockAs(wallStart_, utcSeries_ ? icaltimezone_get_utc_timezone() : zone_, from_ - reach_);
     });
   }
@@ -185,7 +184,7 @@ class SeriesExpansion {
     if (!utcSeries_ && !series_.dtstart.is_date && rule.until.year != 0 && !rule.until.is_date &&
         icaltime_is_utc(rule.until)) {
       const std::int64_t until = unixFromCivil(civilOf(rule.until));
-      rule.until = withLibicalLocked([&] { return wallClockAs(wallStart_, zone_, until); });
+      rule.until = withLibicalLocked([&]() ZR_REQUIRES(libicalMutex()) { return wallClockAs(wallStart_, zone_, until); });
     }
     return rule;
   }
@@ -220,9 +219,9 @@ class SeriesExpansion {
   }
 
   void followRule(std::size_t r) {
-    icalrecurrencetype rule = withLibicalLocked([&] { return expandedRule(series_.rules[r]); });
+    icalrecurrencetype rule = withLibicalLocked([&]() ZR_REQUIRES(libicalMutex()) { return expandedRule(series_.rules[r]); });
     // The rule ended before the period.
-    if (withLibicalLocked([&] { return series_.ruleEnds[r] && *series_.ruleEnds[r] + reach_ < from_; })) return;
+    if (withLibicalLocked([&]() ZR_REQUIRES(libicalMutex()) { return series_.ruleEnds[r] && *series_.ruleEnds[r] + reach_ < from_; })) return;
     rule = wallClockRule(rule);
     std::int64_t last = 0;
     IcalRecurIteratorPtr it = iteratorNearPeriod(rule, &last);
@@ -230,7 +229,7 @@ class SeriesExpansion {
     for (long steps = 0; steps < kMaximumRuleSteps; ++steps) {
       icaltimetype t = icalrecur_iterator_next(it.get());
       if (icaltime_is_null_time(t) || !inCalendarRange(t)) {
-        withLibicalLocked([&] { series_.ruleEnds[r] = last; });
+        withLibicalLocked([&]() ZR_REQUIRES(libicalMutex()) { series_.ruleEnds[r] = last; });
         break;
       }
       std::int64_t start = instant(t);
@@ -268,7 +267,7 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const
   std::optional<std::string> localZone = localZoneOf(series);
   std::shared_ptr<const StoredEvent::Series::Memo> memo;
   {
-    std::lock_guard lock(expansionMemoMutex());
+    MutexLock lock(expansionMemoMutex());
     memo = series.memo;
   }
   if (memo && memo->from == from && memo->to == to && memo->localZone == localZone) {
@@ -284,7 +283,7 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const
     emit(start, end, detailsOf(change));
   }).run();
   if (made->found.size() > kMaximumMemoOccurrences) return;
-  std::lock_guard lock(expansionMemoMutex());
+  MutexLock lock(expansionMemoMutex());
   series.memo = std::move(made);
 }
 

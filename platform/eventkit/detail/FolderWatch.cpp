@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "platform/detail/Boundary.h"
 #include "platform/detail/ThreadHandOff.h"
+#include "platform/detail/ThreadSafety.h"
 
 namespace zrkeel::platform::eventkit {
 namespace {
@@ -31,7 +31,7 @@ class FolderWatch {
   FolderWatchKind kind = FolderWatchKind::items;
   std::function<void()> onChange;
   std::weak_ptr<FolderWatch> self;
-  // Guarded by the watcher's mutex.
+  // Guarded by the watcher's mutex (which the analysis cannot name from here).
   FolderChanges pending;
   GSource* quiet = nullptr;
   bool cancelled = false;
@@ -65,21 +65,21 @@ class Watcher {
 
   static gboolean readable(gint, GIOCondition, gpointer data);
   static gboolean quietEnded(gpointer data);
-  // The rest requires mutex_.
-  void readReports();
-  void handle(const inotify_event& event);
-  void watchIfUnwatched(const std::string& path, Folder& folder);
-  void unwatch(const std::string& path, Folder& folder);
-  void changed(FolderWatch& watch, const char* name);
-  void restartQuiet(FolderWatch& watch);
-  void dropIfUnused(const std::string& path);
+  void readReports() ZR_REQUIRES(mutex_);
+  void handle(const inotify_event& event) ZR_REQUIRES(mutex_);
+  void watchIfUnwatched(const std::string& path, Folder& folder) ZR_REQUIRES(mutex_);
+  void unwatch(const std::string& path, Folder& folder) ZR_REQUIRES(mutex_);
+  void changed(FolderWatch& watch, const char* name) ZR_REQUIRES(mutex_);
+  void restartQuiet(FolderWatch& watch) ZR_REQUIRES(mutex_);
+  void dropIfUnused(const std::string& path) ZR_REQUIRES(mutex_);
 
   std::shared_ptr<WatchThread> thread_;
-  std::mutex mutex_;
-  int fd_ = -1;
+  Mutex mutex_;
+  int fd_ = -1;  // set only while it is made
   GSource* source_ = nullptr;
-  std::map<std::string, Folder> folders_;
-  std::map<int, std::set<std::string>> pathsByWatch_;  // one kernel watch may serve two paths of one folder
+  std::map<std::string, Folder> folders_ ZR_GUARDED_BY(mutex_);
+  // One kernel watch may serve two paths of one folder.
+  std::map<int, std::set<std::string>> pathsByWatch_ ZR_GUARDED_BY(mutex_);
 };
 
 Watcher::Watcher() : thread_(WatchThread::hold()) {
@@ -111,7 +111,7 @@ Watcher::~Watcher() {
 gboolean Watcher::readable(gint, GIOCondition, gpointer data) {
   zrkeel::platform::handOffTo(data);
   auto* watcher = static_cast<Watcher*>(data);
-  std::lock_guard lock(watcher->mutex_);
+  MutexLock lock(watcher->mutex_);
   watcher->readReports();
   return G_SOURCE_CONTINUE;
 }
@@ -218,7 +218,7 @@ gboolean Watcher::quietEnded(gpointer data) {
   std::shared_ptr<FolderWatch> watch = static_cast<std::weak_ptr<FolderWatch>*>(data)->lock();
   if (!watch) return G_SOURCE_REMOVE;
   {
-    std::lock_guard lock(watch->watcher->mutex_);
+    MutexLock lock(watch->watcher->mutex_);
     if (watch->quiet != g_main_current_source()) return G_SOURCE_REMOVE;  // restarted meanwhile
     g_source_unref(watch->quiet);
     watch->quiet = nullptr;
@@ -229,7 +229,7 @@ gboolean Watcher::quietEnded(gpointer data) {
 }
 
 void Watcher::add(FolderWatch& watch) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   // Watched before anything is listed, so that no change in between goes unseen.
   Folder& folder = folders_[watch.directory];
   watchIfUnwatched(watch.directory, folder);
@@ -244,7 +244,7 @@ void Watcher::add(FolderWatch& watch) {
 void Watcher::remove(FolderWatch& watch) {
   // In a child made by fork the watch is the parent's, and so may be the lock.
   if (!belongsToThisProcess()) return;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   watch.cancelled = true;
   if (watch.quiet) {
     g_source_destroy(watch.quiet);
@@ -268,7 +268,7 @@ void Watcher::dropIfUnused(const std::string& path) {
 
 FolderChanges Watcher::take(FolderWatch& watch) {
   if (!belongsToThisProcess()) return {{}, true};  // the parent's watch: its reports are not ours to read
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   readReports();
   Folder& folder = folders_[watch.directory];
   if (folder.wd < 0) {
@@ -287,7 +287,7 @@ void Watcher::flush() {
   for (int round = 0; round < 8; ++round) {
     std::vector<std::shared_ptr<FolderWatch>> due;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       readReports();
       for (auto& [path, folder] : folders_) {
         for (FolderWatch* watch : folder.watches) {

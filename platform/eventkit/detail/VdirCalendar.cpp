@@ -136,7 +136,7 @@ ItemCreated addEventToVdirCalendar(const std::string& folder, const NewEvent& ev
   result.fileName = itemFileName(event.identifier);
   std::string text;
   {
-    std::lock_guard lock(libicalMutex());
+    MutexLock lock(libicalMutex());
     icalcomponent* root = newCalendarComponent(std::nullopt);
     if (icalcomponent* zone = newTimeZoneComponent(event)) icalcomponent_add_component(root, zone);
     icalcomponent_add_component(root, newEventComponent(event));

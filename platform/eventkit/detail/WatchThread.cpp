@@ -1,11 +1,10 @@
 #include "platform/eventkit/detail/WatchThread.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 
 #include "platform/detail/ThreadHandOff.h"
+#include "platform/detail/ThreadSafety.h"
 
 namespace zrkeel::platform::eventkit {
 namespace {
@@ -68,10 +67,10 @@ void WatchThread::runAndWait(void (*function)(void*), void* data) noexcept {
   struct Call {
     void (*function)(void*);
     void* data;
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-  } call{function, data, {}, {}, false};
+    Mutex mutex;
+    ConditionVariable ended;
+    bool done ZR_GUARDED_BY(mutex) = false;
+  } call{function, data, {}, {}};
   zrkeel::platform::handOffFrom(&call);
   g_main_context_invoke_full(
       loop_->context, G_PRIORITY_DEFAULT,
@@ -80,14 +79,14 @@ void WatchThread::runAndWait(void (*function)(void*), void* data) noexcept {
         auto* running = static_cast<Call*>(pointer);
         running->function(running->data);
         // Told under the lock: the waiter's call may end, and take these, once it is free.
-        std::lock_guard lock(running->mutex);
+        MutexLock lock(running->mutex);
         running->done = true;
-        running->ended.notify_one();
+        running->ended.notifyOne();
         return G_SOURCE_REMOVE;
       },
       &call, nullptr);
-  std::unique_lock lock(call.mutex);
-  call.ended.wait(lock, [&] { return call.done; });
+  MutexLock lock(call.mutex);
+  while (!call.done) call.ended.wait(call.mutex);
 }
 
 void runOnWatchThread(std::function<void()> work) { WatchThread::hold()->runAndWait(std::move(work)); }
