@@ -103,7 +103,7 @@ std::shared_ptr<NSImage> imageOver(cairo_surface_t* surface) {
   auto impl = std::make_unique<NSImage::Impl>();
   impl->size = {kSourceWide, kSourceHigh};
   impl->backing =
-      std::make_shared<ImageBacking>(cairo_surface_reference(surface), impl->size, 1.0, 1.0);
+      std::make_shared<ImageBacking>(zrkeel::platform::CairoSurfacePtr(cairo_surface_reference(surface)), impl->size, 1.0, 1.0);
   return std::make_shared<NSImage>(std::move(impl));
 }
 
@@ -149,7 +149,7 @@ std::shared_ptr<NSImage> sourceImage() {
     auto impl = std::make_unique<NSImage::Impl>();
     impl->size = {kSourceWide, kSourceHigh};
     impl->backing = std::make_shared<ImageBacking>(
-        cairo_surface_reference(sourceSurface()), impl->size, 1.0, 1.0);
+        zrkeel::platform::CairoSurfacePtr(cairo_surface_reference(sourceSurface())), impl->size, 1.0, 1.0);
     return std::make_shared<NSImage>(std::move(impl));
   }();
   return image;

@@ -12,6 +12,7 @@
 #include <pango/pango.h>
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -34,6 +35,7 @@ namespace release {
 inline void libicalZone(icaltimezone* zone) noexcept { icaltimezone_free(zone, 1); }
 inline void lcmsProfile(void* profile) noexcept { cmsCloseProfile(profile); }
 inline void mallocBlock(void* block) noexcept { std::free(block); }
+inline void file(std::FILE* file) noexcept { std::fclose(file); }
 inline void objectList(GList* list) noexcept { g_list_free_full(list, g_object_unref); }
 inline void attachedSource(GSource* source) noexcept {
   g_source_destroy(source);
@@ -85,6 +87,9 @@ using IcalStringPtr = Owned<char, icalmemory_free_buffer>;
 // LittleCMS profiles (a cmsHPROFILE is a void pointer) and tone curves.
 using LcmsProfilePtr = Owned<void, release::lcmsProfile>;
 using LcmsToneCurvePtr = Owned<cmsToneCurve, cmsFreeToneCurve>;
+
+// C streams.
+using FilePtr = Owned<std::FILE, release::file>;
 
 // xcb: connections, and the replies and errors it allocates with malloc.
 using XcbConnectionPtr = Owned<xcb_connection_t, xcb_disconnect>;

@@ -2,14 +2,12 @@
 
 #include <cstdlib>
 
-#include "platform/detail/OwnedHandles.h"
-
 namespace zrkeel::platform::coregraphics {
 namespace {
 const cairo_user_data_key_t kOwnedPixels{};
 }  // namespace
 
-cairo_surface_t* surfaceWithOwnedPixels(cairo_format_t format, int wide, int high, int stride) {
+CairoSurfacePtr surfaceWithOwnedPixels(cairo_format_t format, int wide, int high, int stride) {
   MallocPtr<unsigned char> pixels(
       static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(stride), static_cast<std::size_t>(high))));
   if (!pixels) return nullptr;
@@ -20,7 +18,7 @@ cairo_surface_t* surfaceWithOwnedPixels(cairo_format_t format, int wide, int hig
     return nullptr;  // the surface goes before the pixels it was drawing into
   }
   pixels.release();  // the surface's now
-  return surface.release();
+  return surface;
 }
 
 }  // namespace zrkeel::platform::coregraphics
