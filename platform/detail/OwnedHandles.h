@@ -98,8 +98,9 @@ using MallocPtr = Owned<T, release::mallocBlock>;
 
 // Fills an owning pointer from a C function's out-parameter: `f(..., outParam(error))`
 // hands f a T** and, at the end of the full expression, gives what f stored to the
-// owner (releasing what it held before). Not for variadic functions (g_variant_get),
-// which take no conversion.
+// owner (releasing what it held before): the owner holds it from the next statement
+// on, not yet within the expression of the call. Not for variadic functions
+// (g_variant_get), which take no conversion.
 template <typename Owner>
 class OutParam {
  public:

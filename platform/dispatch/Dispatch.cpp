@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/detail/Boundary.h"
+#include "platform/detail/OwnedHandles.h"
 #include "platform/detail/ThreadHandOff.h"
 #include "platform/detail/ThreadSafety.h"
 
@@ -33,12 +34,11 @@ class MainQueue {
     tasks_.push_back(std::move(block));
     if (scheduled_) return;
     scheduled_ = true;
-    GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, &MainQueue::runOne, this, nullptr);
+    zrkeel::platform::GSourcePtr source(g_idle_source_new());
+    g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
+    g_source_set_callback(source.get(), &MainQueue::runOne, this, nullptr);
     zrkeel::platform::handOffFrom(this);
-    g_source_attach(source, nullptr);  // wakes the main context when it is waiting
-    g_source_unref(source);
+    g_source_attach(source.get(), nullptr);  // wakes the main context when it is waiting
   }
 
  private:
@@ -150,33 +150,24 @@ bool dispatch_main_run_until(const std::function<bool()>& done, std::chrono::mil
   if (!dispatch_is_main_thread()) return false;
   if (done && done()) return true;
   bool expired = false;
-  GSource* timer = g_timeout_source_new(
-      static_cast<guint>(std::clamp<std::int64_t>(timeout.count(), 0, G_MAXUINT)));
+  zrkeel::platform::GAttachedSourcePtr timer(
+      g_timeout_source_new(static_cast<guint>(std::clamp<std::int64_t>(timeout.count(), 0, G_MAXUINT))));
   g_source_set_callback(
-      timer,
+      timer.get(),
       [](gpointer data) -> gboolean {
         *static_cast<bool*>(data) = true;
         return G_SOURCE_REMOVE;
       },
       &expired, nullptr);
-  g_source_attach(timer, nullptr);
+  g_source_attach(timer.get(), nullptr);
   // done may turn true on another thread, which does not wake the loop: look again
   // every few milliseconds.
-  GSource* tick = g_timeout_source_new(5);
-  g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
-  g_source_attach(tick, nullptr);
-  bool result = false;
+  zrkeel::platform::GAttachedSourcePtr tick(g_timeout_source_new(5));
+  g_source_set_callback(tick.get(), [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+  g_source_attach(tick.get(), nullptr);
   for (;;) {
     g_main_context_iteration(nullptr, TRUE);
-    if (done && done()) {
-      result = true;
-      break;
-    }
-    if (expired) break;
+    if (done && done()) return true;
+    if (expired) return false;
   }
-  g_source_destroy(tick);
-  g_source_unref(tick);
-  g_source_destroy(timer);
-  g_source_unref(timer);
-  return result;
 }

@@ -8,31 +8,28 @@
 #include <vector>
 
 #include "platform/detail/Boundary.h"
+#include "platform/detail/OwnedHandles.h"
 #include "platform/detail/ThreadSafety.h"
 #include "platform/eventkit/detail/Environment.h"
 #include "platform/eventkit/detail/FolderLock.h"
 
 namespace {
 
+using zrkeel::platform::GCharPtr;
+using zrkeel::platform::GErrorPtr;
+using zrkeel::platform::GKeyFilePtr;
 using zrkeel::platform::Mutex;
 using zrkeel::platform::MutexLock;
+using zrkeel::platform::outParam;
 
 constexpr const char* kFileName = "calendar-access.conf";
 
 const char* entityKey(EKEntityType type) { return type == EKEntityTypeReminder ? "Reminders" : "Events"; }
 
-struct KeyFileDeleter {
-  void operator()(GKeyFile* k) const noexcept { g_key_file_unref(k); }
-};
-using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
-
-
 std::string groupFor(const std::string& identifier) {
   // Group names may not hold [ ] or control characters: escape them as in URIs.
-  char* escaped = g_uri_escape_string(identifier.c_str(), "/:.-_~ ", TRUE);
-  std::string group = std::string("Application ") + escaped;
-  g_free(escaped);
-  return group;
+  GCharPtr escaped(g_uri_escape_string(identifier.c_str(), "/:.-_~ ", TRUE));
+  return std::string("Application ") + escaped.get();
 }
 
 std::vector<std::string> systemConfigDirs() {
@@ -64,26 +61,22 @@ class FilePolicy final : public EKAuthorizationPolicy {
  private:
   EKAuthorizationStatus readStatus(EKEntityType type) {
     for (const auto& dir : systemConfigDirs()) {
-      KeyFilePtr system(g_key_file_new());
+      GKeyFilePtr system(g_key_file_new());
       std::string path = dir + "/zrkeel/" + kFileName;
       if (!g_key_file_load_from_file(system.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) continue;
-      GError* error = nullptr;
-      gboolean allowed = g_key_file_get_boolean(system.get(), "Policy", "Allowed", &error);
-      if (error) {
-        g_error_free(error);
-        continue;
-      }
+      GErrorPtr error;
+      gboolean allowed = g_key_file_get_boolean(system.get(), "Policy", "Allowed", outParam(error));
+      if (error) continue;
       if (!allowed) return EKAuthorizationStatusRestricted;
     }
     MutexLock lock(mutex_);
-    KeyFilePtr user(g_key_file_new());
+    GKeyFilePtr user(g_key_file_new());
     std::string path = zrkeel::platform::eventkit::userConfigDirectory() + "/zrkeel/" + kFileName;
     if (!g_key_file_load_from_file(user.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) {
       return EKAuthorizationStatusNotDetermined;
     }
-    std::unique_ptr<char, decltype(&g_free)> value(
-        g_key_file_get_string(user.get(), groupFor(applicationIdentifier()).c_str(), entityKey(type), nullptr),
-        &g_free);
+    GCharPtr value(
+        g_key_file_get_string(user.get(), groupFor(applicationIdentifier()).c_str(), entityKey(type), nullptr));
     const std::string_view answer = value ? value.get() : "";
     if (answer == "authorized") return EKAuthorizationStatusAuthorized;
     if (answer == "denied") return EKAuthorizationStatusDenied;
@@ -105,22 +98,16 @@ class FilePolicy final : public EKAuthorizationPolicy {
     // Answers recorded by other programs at the same time are kept.
     zrkeel::platform::eventkit::FolderLock folder(dir);
     if (!folder.locked()) return fail(folder.error());
-    KeyFilePtr user(g_key_file_new());
-    GError* loadError = nullptr;
-    if (!g_key_file_load_from_file(user.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &loadError)) {
-      bool missing = g_error_matches(loadError, G_FILE_ERROR, G_FILE_ERROR_NOENT);
-      std::string why = loadError->message;
-      g_error_free(loadError);
-      if (!missing) return fail(why);
+    GKeyFilePtr user(g_key_file_new());
+    GErrorPtr loadError;
+    g_key_file_load_from_file(user.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, outParam(loadError));
+    if (loadError && !g_error_matches(loadError.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
+      return fail(loadError->message);
     }
     g_key_file_set_string(user.get(), groupFor(applicationIdentifier()).c_str(), entityKey(type),
                           status == EKAuthorizationStatusAuthorized ? "authorized" : "denied");
-    GError* saveError = nullptr;
-    if (!g_key_file_save_to_file(user.get(), path.c_str(), &saveError)) {
-      std::string why = saveError->message;
-      g_error_free(saveError);
-      return fail(why);
-    }
+    GErrorPtr saveError;
+    if (!g_key_file_save_to_file(user.get(), path.c_str(), outParam(saveError))) return fail(saveError->message);
     return true;
   }
 

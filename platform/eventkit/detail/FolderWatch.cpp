@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/detail/Boundary.h"
+#include "platform/detail/OwnedHandles.h"
 #include "platform/detail/ThreadHandOff.h"
 #include "platform/detail/ThreadSafety.h"
 
@@ -33,7 +34,7 @@ class FolderWatch {
   std::weak_ptr<FolderWatch> self;
   // Guarded by the watcher's mutex (which the analysis cannot name from here).
   FolderChanges pending;
-  GSource* quiet = nullptr;
+  GAttachedSourcePtr quiet;
   bool cancelled = false;
 
   ~FolderWatch();
@@ -76,7 +77,7 @@ class Watcher {
   std::shared_ptr<WatchThread> thread_;
   Mutex mutex_;
   int fd_ = -1;  // set only while it is made
-  GSource* source_ = nullptr;
+  GAttachedSourcePtr source_;
   std::map<std::string, Folder> folders_ ZR_GUARDED_BY(mutex_);
   // One kernel watch may serve two paths of one folder.
   std::map<int, std::set<std::string>> pathsByWatch_ ZR_GUARDED_BY(mutex_);
@@ -85,11 +86,12 @@ class Watcher {
 Watcher::Watcher() : thread_(WatchThread::hold()) {
   fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);  // -1: every folder unwatched
   if (fd_ >= 0) {
-    source_ = g_unix_fd_source_new(fd_, G_IO_IN);
-    g_source_set_callback(source_, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(&Watcher::readable)),
-                          this, nullptr);
+    source_.reset(g_unix_fd_source_new(fd_, G_IO_IN));
+    g_source_set_callback(source_.get(),
+                          reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(&Watcher::readable)), this,
+                          nullptr);
     zrkeel::platform::handOffFrom(this);
-    g_source_attach(source_, thread_->context());
+    g_source_attach(source_.get(), thread_->context());
   }
 }
 
@@ -97,13 +99,9 @@ Watcher::~Watcher() {
   // The source goes on the watching thread, so that no report is being read meanwhile,
   // and before the descriptor closes.
   if (source_ && belongsToThisProcess()) {
-    thread_->runAndWait(
-        [](void* data) {
-          GSource* source = static_cast<GSource*>(data);
-          g_source_destroy(source);
-          g_source_unref(source);
-        },
-        source_);
+    thread_->runAndWait([](void* data) { static_cast<Watcher*>(data)->source_.reset(); }, this);
+  } else {
+    source_.release();  // in a child made by fork: the parent's context, left as it is
   }
   if (fd_ >= 0) ::close(fd_);
 }
@@ -201,16 +199,12 @@ void Watcher::unwatch(const std::string& path, Folder& folder) {
 void Watcher::restartQuiet(FolderWatch& watch) {
   if (!watch.onChange || watch.cancelled || !belongsToThisProcess()) return;
   // One report for a burst of changes: each change starts the quiet period again.
-  if (watch.quiet) {
-    g_source_destroy(watch.quiet);
-    g_source_unref(watch.quiet);
-  }
-  watch.quiet = g_timeout_source_new(kQuietMilliseconds);
+  watch.quiet.reset(g_timeout_source_new(kQuietMilliseconds));
   auto* target = new std::weak_ptr<FolderWatch>(watch.self);
   zrkeel::platform::handOffFrom(target);
-  g_source_set_callback(watch.quiet, &Watcher::quietEnded, target,
+  g_source_set_callback(watch.quiet.get(), &Watcher::quietEnded, target,
                         [](gpointer data) { delete static_cast<std::weak_ptr<FolderWatch>*>(data); });
-  g_source_attach(watch.quiet, thread_->context());
+  g_source_attach(watch.quiet.get(), thread_->context());
 }
 
 gboolean Watcher::quietEnded(gpointer data) {
@@ -219,9 +213,8 @@ gboolean Watcher::quietEnded(gpointer data) {
   if (!watch) return G_SOURCE_REMOVE;
   {
     MutexLock lock(watch->watcher->mutex_);
-    if (watch->quiet != g_main_current_source()) return G_SOURCE_REMOVE;  // restarted meanwhile
-    g_source_unref(watch->quiet);
-    watch->quiet = nullptr;
+    if (watch->quiet.get() != g_main_current_source()) return G_SOURCE_REMOVE;  // restarted meanwhile
+    watch->quiet.reset();
     if (watch->cancelled) return G_SOURCE_REMOVE;
   }
   zrkeel::platform::guarded(watch->onChange);
@@ -246,11 +239,7 @@ void Watcher::remove(FolderWatch& watch) {
   if (!belongsToThisProcess()) return;
   MutexLock lock(mutex_);
   watch.cancelled = true;
-  if (watch.quiet) {
-    g_source_destroy(watch.quiet);
-    g_source_unref(watch.quiet);
-    watch.quiet = nullptr;
-  }
+  watch.quiet.reset();
   if (auto it = folders_.find(watch.directory); it != folders_.end()) it->second.watches.erase(&watch);
   dropIfUnused(watch.directory);
   if (auto it = folders_.find(watch.parent); it != folders_.end()) {
@@ -292,9 +281,7 @@ void Watcher::flush() {
       for (auto& [path, folder] : folders_) {
         for (FolderWatch* watch : folder.watches) {
           if (!watch->quiet) continue;
-          g_source_destroy(watch->quiet);
-          g_source_unref(watch->quiet);
-          watch->quiet = nullptr;
+          watch->quiet.reset();
           if (auto held = watch->self.lock()) due.push_back(std::move(held));
         }
       }
@@ -305,7 +292,9 @@ void Watcher::flush() {
 }
 
 FolderWatch::~FolderWatch() {
-  if (watcher) watcher->remove(*this);
+  if (!watcher) return;
+  watcher->remove(*this);
+  if (!watcher->belongsToThisProcess()) quiet.release();  // the parent's timer, left as it is
 }
 
 std::shared_ptr<FolderWatch> watchFolder(const std::string& directory, std::function<void()> onChange,
