@@ -17,6 +17,7 @@
 
 #include "zrkeel/platform/eventkit/EKAuthorization.h"
 #include "platform/detail/Boundary.h"
+#include "platform/detail/OwnedHandles.h"
 #include "platform/eventkit/detail/AccessQueue.h"
 #include "platform/eventkit/detail/CalendarSave.h"
 #include "platform/eventkit/detail/CalendarTime.h"
@@ -47,16 +48,11 @@ std::shared_ptr<NSError> makeError(EKErrorCode code, std::string text) {
 // The title the user's setting names as the default calendar, if any.
 std::optional<std::string> defaultCalendarSetting() {
   std::string path = userConfigDirectory() + "/zrkeel/calendar.conf";
-  GKeyFile* file = g_key_file_new();
-  std::optional<std::string> title;
-  if (g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr)) {
-    if (char* value = g_key_file_get_string(file, "Calendars", "DefaultCalendar", nullptr)) {
-      if (*value) title = value;
-      g_free(value);
-    }
-  }
-  g_key_file_unref(file);
-  return title;
+  zrkeel::platform::GKeyFilePtr file(g_key_file_new());
+  if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) return std::nullopt;
+  zrkeel::platform::GCharPtr value(g_key_file_get_string(file.get(), "Calendars", "DefaultCalendar", nullptr));
+  if (!value || !*value) return std::nullopt;
+  return std::string(value.get());
 }
 
 

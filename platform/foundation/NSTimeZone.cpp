@@ -8,16 +8,16 @@
 #include <map>
 #include <string_view>
 
+#include "platform/detail/OwnedHandles.h"
 #include "platform/detail/ThreadSafety.h"
 #include "platform/detail/WallClock.h"
 
-struct NSTimeZone::Impl {
-  explicit Impl(GTimeZone* z) : zone(z) {}
-  ~Impl() { g_time_zone_unref(zone); }
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
+using zrkeel::platform::GTimeZonePtr;
 
-  GTimeZone* zone;
+struct NSTimeZone::Impl {
+  explicit Impl(GTimeZonePtr z) : zone(std::move(z)) {}
+
+  GTimeZonePtr zone;
 };
 
 namespace {
@@ -51,12 +51,10 @@ bool databaseHasZone(const std::string& name) {
   const char* root = std::getenv("TZDIR");
   std::string path = std::string(root && *root ? root : "/usr/share/zoneinfo") + "/" + name;
   if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return false;
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  zrkeel::platform::FilePtr file(std::fopen(path.c_str(), "rbe"));
   if (!file) return false;
   char magic[4] = {};
-  bool zone = std::fread(magic, 1, sizeof magic, file) == sizeof magic && std::string_view(magic, 4) == "TZif";
-  std::fclose(file);
-  return zone;
+  return std::fread(magic, 1, sizeof magic, file.get()) == sizeof magic && std::string_view(magic, 4) == "TZif";
 }
 
 std::int64_t unixOf(NSDate date) {
@@ -95,7 +93,7 @@ std::shared_ptr<NSTimeZone> NSTimeZone::timeZoneWithName(const std::string& name
   if (!looksLikeDatabaseName(name)) return nullptr;
   zrkeel::platform::MutexLock lock(known->mutex);
   if (auto it = known->byName.find(name); it != known->byName.end()) return it->second;
-  GTimeZone* zone = databaseHasZone(name) ? g_time_zone_new_identifier(name.c_str()) : nullptr;
+  GTimeZonePtr zone(databaseHasZone(name) ? g_time_zone_new_identifier(name.c_str()) : nullptr);
   if (!zone) {
     if (known->unknown < kRememberedUnknownNames) {
       ++known->unknown;
@@ -103,22 +101,25 @@ std::shared_ptr<NSTimeZone> NSTimeZone::timeZoneWithName(const std::string& name
     }
     return nullptr;
   }
-  auto made = std::make_shared<NSTimeZone>(name, std::make_shared<const Impl>(zone));
+  auto made = std::make_shared<NSTimeZone>(name, std::make_shared<const Impl>(std::move(zone)));
   known->byName.emplace(name, made);
   return made;
 }
 
 std::shared_ptr<NSTimeZone> NSTimeZone::localTimeZone() {
-  GTimeZone* zone = g_time_zone_new_local();
-  const char* identifier = g_time_zone_get_identifier(zone);
-  return std::make_shared<NSTimeZone>(identifier ? identifier : "local", std::make_shared<const Impl>(zone));
+  GTimeZonePtr zone(g_time_zone_new_local());
+  const char* identifier = g_time_zone_get_identifier(zone.get());
+  std::string name = identifier ? identifier : "local";
+  return std::make_shared<NSTimeZone>(std::move(name), std::make_shared<const Impl>(std::move(zone)));
 }
 
-NSInteger NSTimeZone::secondsFromGMTForDate(NSDate date) const noexcept { return offsetAt(impl_->zone, unixOf(date)); }
+NSInteger NSTimeZone::secondsFromGMTForDate(NSDate date) const noexcept {
+  return offsetAt(impl_->zone.get(), unixOf(date));
+}
 
 std::string NSTimeZone::abbreviationForDate(NSDate date) const {
-  int interval = g_time_zone_find_interval(impl_->zone, G_TIME_TYPE_UNIVERSAL, unixOf(date));
-  const char* abbreviation = interval < 0 ? nullptr : g_time_zone_get_abbreviation(impl_->zone, interval);
+  int interval = g_time_zone_find_interval(impl_->zone.get(), G_TIME_TYPE_UNIVERSAL, unixOf(date));
+  const char* abbreviation = interval < 0 ? nullptr : g_time_zone_get_abbreviation(impl_->zone.get(), interval);
   return abbreviation ? abbreviation : "";
 }
 
@@ -133,7 +134,7 @@ NSDate NSTimeZone::dateFromComponents(const NSDateComponents& c, NSWallClockRead
   if (!wall) return NSDate{};
   std::int64_t wallSeconds = g_date_time_to_unix(wall);
   g_date_time_unref(wall);
-  GTimeZone* zone = impl_->zone;
+  GTimeZone* zone = impl_->zone.get();
   zrkeel::platform::WallClockInstant instant =
       zrkeel::platform::instantOfWallClock(wallSeconds, [zone](std::int64_t unix) { return offsetAt(zone, unix); });
   if (reading) {
@@ -148,7 +149,7 @@ NSDate NSTimeZone::dateFromComponents(const NSDateComponents& c, NSWallClockRead
 NSDateComponents NSTimeZone::componentsFromDate(NSDate date) const noexcept {
   std::int64_t unix = unixOf(date);
   NSDateComponents c;
-  GDateTime* wall = g_date_time_new_from_unix_utc(unix + offsetAt(impl_->zone, unix));
+  GDateTime* wall = g_date_time_new_from_unix_utc(unix + offsetAt(impl_->zone.get(), unix));
   if (!wall) return c;
   int year = 0, month = 0, day = 0;
   g_date_time_get_ymd(wall, &year, &month, &day);

@@ -126,9 +126,8 @@ bool sameRule(const icalrecurrencetype& a, const icalrecurrencetype& b) {
 // The rule as its text when that reads back as the same rule, else as it is.
 StoredEvent::Series::Rule compactRule(icalrecurrencetype rule) ZR_REQUIRES(libicalMutex()) {
   StoredEvent::Series::Rule compact;
-  if (char* text = icalrecurrencetype_as_string_r(&rule)) {
-    compact.text = text;
-    icalmemory_free_buffer(text);
+  if (IcalStringPtr text{icalrecurrencetype_as_string_r(&rule)}) {
+    compact.text = text.get();
     if (sameRule(icalrecurrencetype_from_string(compact.text.c_str()), rule)) return compact;
   }
   compact.text.clear();
@@ -292,30 +291,21 @@ std::optional<FileSignature> signatureOf(const std::string& path) {
   return signatureFrom(st);
 }
 
-ZoneTable::~ZoneTable() {
-  for (auto& [id, zone] : zones_) icaltimezone_free(zone, 1);
-}
-
 void ZoneTable::add(icalcomponent* vtimezone) {
-  icaltimezone* zone = icaltimezone_new();
+  IcalZonePtr zone(icaltimezone_new());
   if (!zone) return;
-  icalcomponent* copy = icalcomponent_new_clone(vtimezone);
-  if (!icaltimezone_set_component(zone, copy)) {
-    icalcomponent_free(copy);  // refused (no TZID): the zone did not take it
-    icaltimezone_free(zone, 1);
-    return;
-  }
-  const char* tzid = icaltimezone_get_tzid(zone);
-  if (!tzid || zones_.count(tzid)) {
-    icaltimezone_free(zone, 1);
-    return;
-  }
-  zones_.emplace(tzid, zone);
+  IcalComponentPtr copy(icalcomponent_new_clone(vtimezone));
+  if (!icaltimezone_set_component(zone.get(), copy.get())) return;  // refused (no TZID): the zone did not take it
+  copy.release();  // the zone's now
+  const char* tzid = icaltimezone_get_tzid(zone.get());
+  if (!tzid || zones_.count(tzid)) return;
+  std::string key(tzid);
+  zones_.emplace(std::move(key), std::move(zone));
 }
 
 icaltimezone* ZoneTable::resolve(const char* tzid) const {
   if (!tzid || !*tzid) return nullptr;
-  if (auto it = zones_.find(tzid); it != zones_.end()) return it->second;
+  if (auto it = zones_.find(tzid); it != zones_.end()) return it->second.get();
   if (icaltimezone* zone = icaltimezone_get_builtin_timezone_from_tzid(tzid)) return zone;
   return icaltimezone_get_builtin_timezone(tzid);
 }
@@ -337,13 +327,13 @@ std::string whyFileWasLeftOut(const std::string& path, const FileSignature& sign
 }
 
 std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path, bool folderWritable) {
-  gchar* contents = nullptr;
+  GCharPtr contents;
   gsize length = 0;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) > kLargestCalendarFile) return nullptr;
-  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return nullptr;
-  std::string data(contents, length);
-  g_free(contents);
+  if (!g_file_get_contents(path.c_str(), outParam(contents), &length, nullptr)) return nullptr;
+  std::string data(contents.get(), length);
+  contents.reset();
   return parseCalendarText(path, data, nullptr, folderWritable);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "zrkeel/platform/eventkit/EKEvent.h"
+#include "platform/detail/OwnedHandles.h"
 #include "platform/detail/ThreadSafety.h"
 #include "platform/eventkit/detail/FileDigest.h"
 
@@ -40,16 +41,12 @@ std::optional<FileSignature> signatureOf(const std::string& path);
 // Time zones that a file defines with VTIMEZONE, owned.
 class ZoneTable {
  public:
-  ZoneTable() = default;
-  ~ZoneTable();
-  ZoneTable(const ZoneTable&) = delete;
-  ZoneTable& operator=(const ZoneTable&) = delete;
   void add(icalcomponent* vtimezone);
   // The file's zone of that TZID, else a built-in one, else null.
   icaltimezone* resolve(const char* tzid) const;
 
  private:
-  std::map<std::string, icaltimezone*> zones_;
+  std::map<std::string, IcalZonePtr> zones_;
 };
 
 // One VEVENT of a file: a single event, a recurring series (its master) or the override

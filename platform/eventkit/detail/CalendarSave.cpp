@@ -49,12 +49,8 @@ const icaltimezone* writtenZone(const NewEvent& event, const icaltimezone* own) 
 }  // namespace
 
 std::string calendarFileTarget(const std::string& path) {
-  std::string target = path;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
-  return target;
+  if (MallocPtr<char> real{::realpath(path.c_str(), nullptr)}) return real.get();
+  return path;
 }
 
 bool calendarFileTakesNewEvents(const std::string& path) {
