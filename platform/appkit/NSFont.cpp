@@ -18,7 +18,7 @@ using zrkeel::platform::FcObjectSetPtr;
 using zrkeel::platform::FcPatternPtr;
 using zrkeel::platform::GCharPtr;
 using zrkeel::platform::GObjectPtr;
-using zrkeel::platform::Owned;
+using zrkeel::platform::GSettingsSchemaPtr;
 using zrkeel::platform::PangoFontDescriptionPtr;
 
 NSFont::NSFont(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -132,7 +132,7 @@ std::optional<std::string> desktopFontFamily() {
   if (!bus || !*bus) return std::nullopt;
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
   if (!source) return std::nullopt;
-  Owned<GSettingsSchema, g_settings_schema_unref> schema(
+  GSettingsSchemaPtr schema(
       g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE));
   if (!schema || !g_settings_schema_has_key(schema.get(), "font-name")) return std::nullopt;
   GObjectPtr<GSettings> settings(g_settings_new_full(schema.get(), nullptr, nullptr));

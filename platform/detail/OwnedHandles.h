@@ -59,6 +59,8 @@ using GMainLoopPtr = Owned<GMainLoop, g_main_loop_unref>;
 using GVariantPtr = Owned<GVariant, g_variant_unref>;
 using GVariantIterPtr = Owned<GVariantIter, g_variant_iter_free>;
 using GDirPtr = Owned<GDir, g_dir_close>;
+using GSettingsSchemaPtr = Owned<GSettingsSchema, g_settings_schema_unref>;
+using GSettingsSchemaKeyPtr = Owned<GSettingsSchemaKey, g_settings_schema_key_unref>;
 template <typename T>
 using GObjectPtr = Owned<T, g_object_unref>;
 // A list of GObjects, each with a reference of the list's own.
