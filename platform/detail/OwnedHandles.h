@@ -10,6 +10,7 @@
 #include <lcms2.h>
 #include <libical/ical.h>
 #include <pango/pango.h>
+#include <unicode/ucnv.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -89,6 +90,9 @@ using IcalStringPtr = Owned<char, icalmemory_free_buffer>;
 // LittleCMS profiles (a cmsHPROFILE is a void pointer) and tone curves.
 using LcmsProfilePtr = Owned<void, release::lcmsProfile>;
 using LcmsToneCurvePtr = Owned<cmsToneCurve, cmsFreeToneCurve>;
+
+// ICU's converters.
+using UConverterPtr = Owned<UConverter, ucnv_close>;
 
 // C streams.
 using FilePtr = Owned<std::FILE, release::file>;

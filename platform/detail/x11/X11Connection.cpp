@@ -25,7 +25,6 @@ ConnectFailure failure(DisplayServiceOutcome outcome, std::string message) { ret
 
 }  // namespace
 
-void FreeDeleter::operator()(void* p) const noexcept { std::free(p); }
 
 std::unique_ptr<Connection> Connection::open(ConnectFailure* failed) {
   ConnectFailure ignored;

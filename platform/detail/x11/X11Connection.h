@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zrkeel/platform/DisplayServiceStatus.h"
+#include "platform/detail/OwnedHandles.h"
 
 namespace zrkeel::platform::x11 {
 
@@ -84,11 +85,8 @@ xcb_screen_t* defaultScreen(xcb_connection_t* connection);
 // that could not be interned is XCB_ATOM_NONE.
 std::vector<xcb_atom_t> internAtoms(Connection& connection, const std::vector<std::string>& names);
 
-// Frees what xcb allocated for a reply or an error.
-struct FreeDeleter {
-  void operator()(void* p) const noexcept;
-};
+// What xcb allocated for a reply or an error.
 template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using Reply = MallocPtr<T>;
 
 }  // namespace zrkeel::platform::x11
