@@ -156,7 +156,8 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageR
   cairo_save(cr);
   cairo_rectangle(cr, shown->origin.x, shown->origin.y, shown->size.width, shown->size.height);
   cairo_clip(cr);
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+  zrkeel::platform::CairoPatternPtr owned(cairo_pattern_create_for_surface(surface));
+  cairo_pattern_t* pattern = owned.get();
   cairo_pattern_set_matrix(pattern, &userToPattern);
   // Edges repeat outwards, so that scaling does not fade them into transparency.
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
@@ -168,7 +169,7 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageR
   cairo_pattern_set_filter(pattern,
                            exact || !image->impl().shouldInterpolate ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
   cairo_set_source(cr, pattern);
-  cairo_pattern_destroy(pattern);
+  owned.reset();
   // Over an opaque image, source over is a copy; cairo copies an unscaled one row by row.
   const bool opaque = image->alphaInfo() == kCGImageAlphaNoneSkipFirst;
   cairo_set_operator(cr, opaque ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);

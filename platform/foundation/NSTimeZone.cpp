@@ -128,12 +128,12 @@ NSDate NSTimeZone::dateFromComponents(const NSDateComponents& c, NSWallClockRead
   if (reading) *reading = NSWallClockExact;
   if (change) *change = 0;
   if (!c.isValidDate()) return NSDate{};
-  GDateTime* wall = g_date_time_new_utc(static_cast<gint>(c.year), static_cast<gint>(c.month), static_cast<gint>(c.day),
-                                        static_cast<gint>(c.hour), static_cast<gint>(c.minute),
-                                        static_cast<gdouble>(c.second));
+  zrkeel::platform::GDateTimePtr wall(g_date_time_new_utc(
+      static_cast<gint>(c.year), static_cast<gint>(c.month), static_cast<gint>(c.day), static_cast<gint>(c.hour),
+      static_cast<gint>(c.minute), static_cast<gdouble>(c.second)));
   if (!wall) return NSDate{};
-  std::int64_t wallSeconds = g_date_time_to_unix(wall);
-  g_date_time_unref(wall);
+  std::int64_t wallSeconds = g_date_time_to_unix(wall.get());
+  wall.reset();
   GTimeZone* zone = impl_->zone.get();
   zrkeel::platform::WallClockInstant instant =
       zrkeel::platform::instantOfWallClock(wallSeconds, [zone](std::int64_t unix) { return offsetAt(zone, unix); });
@@ -149,16 +149,15 @@ NSDate NSTimeZone::dateFromComponents(const NSDateComponents& c, NSWallClockRead
 NSDateComponents NSTimeZone::componentsFromDate(NSDate date) const noexcept {
   std::int64_t unix = unixOf(date);
   NSDateComponents c;
-  GDateTime* wall = g_date_time_new_from_unix_utc(unix + offsetAt(impl_->zone.get(), unix));
+  zrkeel::platform::GDateTimePtr wall(g_date_time_new_from_unix_utc(unix + offsetAt(impl_->zone.get(), unix)));
   if (!wall) return c;
   int year = 0, month = 0, day = 0;
-  g_date_time_get_ymd(wall, &year, &month, &day);
+  g_date_time_get_ymd(wall.get(), &year, &month, &day);
   c.year = year;
   c.month = month;
   c.day = day;
-  c.hour = g_date_time_get_hour(wall);
-  c.minute = g_date_time_get_minute(wall);
-  c.second = g_date_time_get_second(wall);
-  g_date_time_unref(wall);
+  c.hour = g_date_time_get_hour(wall.get());
+  c.minute = g_date_time_get_minute(wall.get());
+  c.second = g_date_time_get_second(wall.get());
   return c;
 }

@@ -78,9 +78,9 @@ std::unique_ptr<Connection> Connection::open(ConnectFailure* failed) {
     credentials = &auth;
   }
   // xcb takes the descriptor, also when the setup fails.
-  connection->c_ = xcb_connect_to_fd(socket.fd, credentials);
+  connection->c_.reset(xcb_connect_to_fd(socket.fd, credentials));
   connection->expectNothing();
-  if (xcb_connection_has_error(connection->c_) || connection->stalled()) {
+  if (xcb_connection_has_error(connection->c_.get()) || connection->stalled()) {
     why = connection->stalled()
               ? failure(DisplayServiceOutcome::unreachable,
                         "cannot connect to the X display " + name + " (no answer within " + seconds(kConnectTimeout) + ")")
@@ -139,8 +139,9 @@ Connection::~Connection() {
     socket = watch_->socket;
   }
   watch_->wake.notifyOne();
-  // A connection whose setup failed is an error object of xcb's own, which this ignores.
-  if (c_) xcb_disconnect(c_);
+  // A connection whose setup failed is an error object of xcb's own, which
+  // xcb_disconnect leaves alone.
+  c_.reset();
   close(socket);
 }
 
@@ -166,7 +167,7 @@ bool Connection::stalled() const noexcept {
   return watch_->expired;
 }
 
-bool Connection::broken() const noexcept { return stalled() || xcb_connection_has_error(c_); }
+bool Connection::broken() const noexcept { return stalled() || xcb_connection_has_error(c_.get()); }
 
 std::string Connection::brokenMessage() const {
   if (stalled()) return "the X display " + name_ + " stopped answering (nothing within " + seconds(kAnswerTimeout) + ")";

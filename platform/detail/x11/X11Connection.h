@@ -49,7 +49,7 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  xcb_connection_t* get() const noexcept { return c_; }
+  xcb_connection_t* get() const noexcept { return c_.get(); }
   // The display's name, as $DISPLAY gives it.
   const std::string& name() const noexcept { return name_; }
 
@@ -70,7 +70,7 @@ class Connection {
   struct Watch;
   Connection(xcb_connection_t* c, int watchedSocket, std::string name, Clock::time_point setupDeadline);
 
-  xcb_connection_t* c_ = nullptr;
+  XcbConnectionPtr c_;
   std::string name_;
   std::shared_ptr<Watch> watch_;  // shared with the watchdog thread
 };
