@@ -102,8 +102,8 @@ cairo_surface_t* rampSurface() {
 std::shared_ptr<NSImage> imageOver(cairo_surface_t* surface) {
   auto impl = std::make_unique<NSImage::Impl>();
   impl->size = {kSourceWide, kSourceHigh};
-  impl->backing =
-      std::make_shared<ImageBacking>(zrkeel::platform::CairoSurfacePtr(cairo_surface_reference(surface)), impl->size, 1.0, 1.0);
+  impl->backing = std::make_shared<ImageBacking>(
+      zrkeel::platform::CairoSurfacePtr(cairo_surface_reference(surface)), impl->size, 1.0, 1.0);
   return std::make_shared<NSImage>(std::move(impl));
 }
 

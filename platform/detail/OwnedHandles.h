@@ -49,6 +49,7 @@ using GCharPtr = Owned<gchar, g_free>;
 using GStrvPtr = Owned<gchar*, g_strfreev>;
 using GErrorPtr = Owned<GError, g_error_free>;
 using GKeyFilePtr = Owned<GKeyFile, g_key_file_unref>;
+using GDatePtr = Owned<GDate, g_date_free>;
 using GDateTimePtr = Owned<GDateTime, g_date_time_unref>;
 using GTimeZonePtr = Owned<GTimeZone, g_time_zone_unref>;
 using GSourcePtr = Owned<GSource, g_source_unref>;

@@ -96,14 +96,11 @@ std::optional<std::string> calendarName(icalcomponent* calendar) {
 
 int daysBetween(const icaltimetype& a, const icaltimetype& b) {
   // Whole days between two dates, independent of zones.
-  GDate* da = g_date_new_dmy(static_cast<GDateDay>(a.day), static_cast<GDateMonth>(a.month),
-                             static_cast<GDateYear>(a.year));
-  GDate* db = g_date_new_dmy(static_cast<GDateDay>(b.day), static_cast<GDateMonth>(b.month),
-                             static_cast<GDateYear>(b.year));
-  int days = (g_date_valid(da) && g_date_valid(db)) ? g_date_days_between(da, db) : 0;
-  g_date_free(da);
-  g_date_free(db);
-  return days;
+  GDatePtr da(g_date_new_dmy(static_cast<GDateDay>(a.day), static_cast<GDateMonth>(a.month),
+                             static_cast<GDateYear>(a.year)));
+  GDatePtr db(g_date_new_dmy(static_cast<GDateDay>(b.day), static_cast<GDateMonth>(b.month),
+                             static_cast<GDateYear>(b.year)));
+  return (g_date_valid(da.get()) && g_date_valid(db.get())) ? g_date_days_between(da.get(), db.get()) : 0;
 }
 
 bool sameTime(const icaltimetype& a, const icaltimetype& b) {
