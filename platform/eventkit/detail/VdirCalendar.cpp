@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
+#include "platform/eventkit/detail/CalendarParsing.h"
 #include "platform/eventkit/detail/DurableWrite.h"
 #include "platform/detail/OpenDirectory.h"
 
@@ -137,17 +139,15 @@ ItemCreated addEventToVdirCalendar(const std::string& folder, const NewEvent& ev
   std::string text;
   {
     std::lock_guard lock(libicalMutex());
-    icalcomponent* root = newCalendarComponent(std::nullopt);
-    if (icalcomponent* zone = newTimeZoneComponent(event)) icalcomponent_add_component(root, zone);
-    icalcomponent_add_component(root, newEventComponent(event));
-    char* s = icalcomponent_as_ical_string_r(root);
-    icalcomponent_free(root);
+    ComponentPtr root(newCalendarComponent(std::nullopt));
+    if (icalcomponent* zone = newTimeZoneComponent(event)) icalcomponent_add_component(root.get(), zone);
+    icalcomponent_add_component(root.get(), newEventComponent(event));
+    std::unique_ptr<char, void (*)(void*)> s(icalcomponent_as_ical_string_r(root.get()), &icalmemory_free_buffer);
     if (!s) {
       result.error = "The event could not be written as iCalendar text";
       return result;
     }
-    text = s;
-    icalmemory_free_buffer(s);
+    text = s.get();
   }
   result.error = createItemFile(folder, result.fileName, text);
   return result;
