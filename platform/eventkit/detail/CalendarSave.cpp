@@ -86,7 +86,9 @@ icalcomponent* newCalendarComponent(const std::optional<std::string>& title) {
 
 icalcomponent* newEventComponent(const NewEvent& event, const icaltimezone* zone) {
   icaltimezone* utc = icaltimezone_get_utc_timezone();
-  icalcomponent* vevent = icalcomponent_new_vevent();
+  // Held until it is whole: the texts made on the way may run out of memory.
+  IcalComponentPtr held(icalcomponent_new_vevent());
+  icalcomponent* vevent = held.get();
   icalcomponent_add_property(vevent, icalproperty_new_uid(event.identifier.c_str()));
   auto utcTime = [&](std::int64_t unix) {
     icaltimetype t = withCivil(icaltime_null_time(), civilFromUnix(unix));
@@ -123,7 +125,7 @@ icalcomponent* newEventComponent(const NewEvent& event, const icaltimezone* zone
   if (event.title) icalcomponent_add_property(vevent, icalproperty_new_summary(event.title->c_str()));
   if (event.location) icalcomponent_add_property(vevent, icalproperty_new_location(event.location->c_str()));
   if (event.notes) icalcomponent_add_property(vevent, icalproperty_new_description(event.notes->c_str()));
-  return vevent;
+  return held.release();
 }
 
 icalcomponent* newTimeZoneComponent(const NewEvent& event) {

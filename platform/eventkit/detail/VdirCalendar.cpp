@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/eventkit/detail/DurableWrite.h"
 #include "platform/detail/OpenDirectory.h"
