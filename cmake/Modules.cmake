@@ -33,6 +33,10 @@ function(zrkeel_add_module target name)
   target_compile_definitions(${target}_objects PRIVATE
     ZRKEEL_BUILDING=1 ZRKEEL_MODULE_BUILD="${ZRKEEL_MODULE_BUILD}")
   target_link_libraries(${target}_objects PUBLIC ${module_BACKENDS} PRIVATE zrkeel_warnings)
+  # The platform's owning handle types (OwnedHandles.h) name every backend's handles:
+  # their headers, not their libraries, since a module instantiates only its own.
+  target_include_directories(${target}_objects PRIVATE
+    $<TARGET_PROPERTY:PkgConfig::ZRKEEL_DEPS,INTERFACE_INCLUDE_DIRECTORIES>)
   add_library(${target} MODULE $<TARGET_OBJECTS:${target}_objects>)
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME ${name}

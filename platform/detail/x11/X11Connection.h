@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zrkeel/platform/DisplayServiceStatus.h"
+#include "platform/detail/OwnedHandles.h"
 
 namespace zrkeel::platform::x11 {
 
@@ -48,7 +49,7 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  xcb_connection_t* get() const noexcept { return c_; }
+  xcb_connection_t* get() const noexcept { return c_.get(); }
   // The display's name, as $DISPLAY gives it.
   const std::string& name() const noexcept { return name_; }
 
@@ -69,7 +70,7 @@ class Connection {
   struct Watch;
   Connection(xcb_connection_t* c, int watchedSocket, std::string name, Clock::time_point setupDeadline);
 
-  xcb_connection_t* c_ = nullptr;
+  XcbConnectionPtr c_;
   std::string name_;
   std::shared_ptr<Watch> watch_;  // shared with the watchdog thread
 };
@@ -84,11 +85,8 @@ xcb_screen_t* defaultScreen(xcb_connection_t* connection);
 // that could not be interned is XCB_ATOM_NONE.
 std::vector<xcb_atom_t> internAtoms(Connection& connection, const std::vector<std::string>& names);
 
-// Frees what xcb allocated for a reply or an error.
-struct FreeDeleter {
-  void operator()(void* p) const noexcept;
-};
+// What xcb allocated for a reply or an error.
 template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using Reply = MallocPtr<T>;
 
 }  // namespace zrkeel::platform::x11

@@ -1,7 +1,5 @@
 #include "platform/eventkit/detail/EdsEvents.h"
 
-#include <mutex>
-
 namespace zrkeel::platform::eventkit {
 namespace {
 
@@ -46,7 +44,7 @@ void EdsEvents::put(const EdsObject* objects, std::size_t count) {
     const char* uid = icalcomponent_get_uid(raw);
     if (!uid || !*uid) continue;
     const std::string& rid = objects[i].recurrenceId;
-    std::lock_guard lock(libicalMutex());
+    MutexLock lock(libicalMutex());
     ++componentsRead_;
     Item& item = items_[uid];
     bool plain = rid.empty() && !objects[i].recurs && zonesNotKnown(raw).empty() &&
@@ -58,9 +56,8 @@ void EdsEvents::put(const EdsObject* objects, std::size_t count) {
       item.parsed = calendarFromComponents(one, std::make_unique<ZoneTable>(), calendar_, participants_);
     } else {
       if (!item.parts) item.parts = std::make_unique<Parts>();
-      char* text = icalcomponent_as_ical_string_r(raw);
-      item.parts->texts[rid] = text ? text : "";
-      icalmemory_free_buffer(text);
+      IcalStringPtr text(icalcomponent_as_ical_string_r(raw));
+      item.parts->texts[rid] = text ? text.get() : "";
       rebuild(item, raw, rid);
     }
     files_.reset();
@@ -81,12 +78,12 @@ void EdsEvents::remove(const std::string& uid, const std::string& rid) {
     items_.erase(it);
     return;
   }
-  std::lock_guard lock(libicalMutex());
+  MutexLock lock(libicalMutex());
   rebuild(item);
 }
 
 void EdsEvents::rebuild(Item& item, icalcomponent* live, const std::string& liveRid) {
-  std::vector<ComponentPtr> parsed;  // the parts read back from their texts
+  std::vector<IcalComponentPtr> parsed;  // the parts read back from their texts
   std::vector<icalcomponent*> events;
   item.parts->unknownZones.clear();
   std::set<std::string> named;
@@ -123,8 +120,8 @@ std::set<std::string> EdsEvents::unknownZones() const {
 
 void EdsEvents::addZone(const std::string& tzid, icalcomponent* raw) {
   if (!raw) return;
-  std::lock_guard lock(libicalMutex());
-  zones_.insert_or_assign(tzid, ComponentPtr(icalcomponent_new_clone(raw)));
+  MutexLock lock(libicalMutex());
+  zones_.insert_or_assign(tzid, IcalComponentPtr(icalcomponent_new_clone(raw)));
   for (auto& [uid, item] : items_) {
     if (item.parts && item.parts->unknownZones.count(tzid)) rebuild(item);
   }

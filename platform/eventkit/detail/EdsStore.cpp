@@ -1,9 +1,7 @@
 #include "platform/eventkit/detail/EdsStore.h"
 
-#include <condition_variable>
-#include <mutex>
-
 #include "platform/detail/PrivateModule.h"
+#include "platform/detail/ThreadSafety.h"
 #include "platform/eventkit/detail/EdsEvents.h"
 #include "platform/eventkit/detail/EdsModule.h"
 #include "platform/eventkit/detail/EdsSession.h"
@@ -17,13 +15,13 @@ struct EdsStore::Core final : EdsHost {
   std::function<void()> onChange;
   std::chrono::steady_clock::time_point firstReadingEnds;
 
-  std::mutex mutex;  // guards what follows
-  std::condition_variable checkEnded;
-  bool checked = false;            // the session was asked whether it has EDS
-  bool servedUnchecked = false;    // a snapshot was given before it had answered
-  bool closed = false;             // the store is going
-  std::optional<std::string> loadFailure;
-  std::unique_ptr<EdsReader> reader;
+  Mutex mutex;
+  ConditionVariable checkEnded;
+  bool checked ZR_GUARDED_BY(mutex) = false;          // the session was asked whether it has EDS
+  bool servedUnchecked ZR_GUARDED_BY(mutex) = false;  // a snapshot was given before it had answered
+  bool closed ZR_GUARDED_BY(mutex) = false;           // the store is going
+  std::optional<std::string> loadFailure ZR_GUARDED_BY(mutex);
+  std::unique_ptr<EdsReader> reader ZR_GUARDED_BY(mutex);
 
   std::shared_ptr<EKCalendar> makeCalendar(const std::string& title, const std::string& uid, bool writable) override {
     return std::make_shared<EKCalendar>(title, uid, EKCalendarLayoutEds, writable);
@@ -41,7 +39,7 @@ struct EdsStore::Core final : EdsHost {
     // Loaded once per process (only here, where the session has EDS); its libraries stay
     // mapped after that.
     const ModuleEntry module = present ? loadModuleEntry(kEdsModuleName, kEdsModuleEntry) : ModuleEntry{};
-    std::unique_lock lock(mutex);
+    MutexLock lock(mutex);
     if (closed) return;
     if (module.address) {
       EdsReaderStart start;
@@ -56,7 +54,7 @@ struct EdsStore::Core final : EdsHost {
     }
     checked = true;
     lock.unlock();
-    checkEnded.notify_all();
+    checkEnded.notifyAll();
   }
 };
 
@@ -81,12 +79,12 @@ EdsStore::~EdsStore() {
   watching_->runAndWait([core = core_] {
     std::unique_ptr<EdsReader> reader;
     {
-      std::lock_guard lock(core->mutex);
+      MutexLock lock(core->mutex);
       core->closed = true;
       core->checked = true;
       reader = std::move(core->reader);
     }
-    core->checkEnded.notify_all();
+    core->checkEnded.notifyAll();
     reader.reset();  // lets go of everything EDS, here on the watching thread
   });
 }
@@ -95,10 +93,12 @@ EdsStore::Snapshot EdsStore::snapshot() const {
   const bool mayWait = !onWatchThread();
   EdsReader* reader = nullptr;
   {
-    std::unique_lock lock(core_->mutex);
+    MutexLock lock(core_->mutex);
     if (!core_->checked) {
       // The check has a bound of its own, shorter than this one.
-      if (mayWait) core_->checkEnded.wait_until(lock, core_->firstReadingEnds, [&] { return core_->checked; });
+      while (mayWait && !core_->checked) {
+        if (!core_->checkEnded.waitUntil(core_->mutex, core_->firstReadingEnds)) break;
+      }
       if (!core_->checked) {
         core_->servedUnchecked = true;
         return {};
@@ -118,13 +118,13 @@ std::optional<EdsStore::Failure> EdsStore::createEvent(const std::string& calend
   snapshot();  // the session's answer, and the first reading
   EdsReader* reader = nullptr;
   {
-    std::lock_guard lock(core_->mutex);
+    MutexLock lock(core_->mutex);
     reader = core_->reader.get();
   }
   if (!reader) return Failure{EKErrorNoCalendar, "The calendar is not in Evolution Data Server (any more)."};
   icalcomponent* component = nullptr;
   {
-    std::lock_guard lock(libicalMutex());
+    MutexLock lock(libicalMutex());
     component = newEventComponent(event);
   }
   return reader->createEvent(calendarIdentifier, event.identifier, component);

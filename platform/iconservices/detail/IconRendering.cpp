@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "platform/appkit/detail/PNGHeader.h"
+#include "platform/detail/OwnedHandles.h"
 #include "platform/detail/PrivateModule.h"
+#include "platform/detail/ThreadSafety.h"
 #include "platform/iconservices/detail/SvgModule.h"
 
 namespace zrkeel::platform::iconservices {
@@ -27,12 +28,13 @@ constexpr std::uint64_t kMaximumPNGPixels = 2048 * 2048;
 // Draws the PNG scaled into the square, its aspect kept and centred; false when it
 // cannot be read or declares more pixels than an icon needs.
 bool drawPNG(cairo_t* cr, const std::string& path, int pixels) {
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  FilePtr file(std::fopen(path.c_str(), "rbe"));
   if (!file) return false;
-  const std::optional<appkit::PNGPixelSize> declared = appkit::pngPixelSize(file);
-  std::fclose(file);
+  const std::optional<appkit::PNGPixelSize> declared = appkit::pngPixelSize(file.get());
+  file.reset();
   if (!declared || static_cast<std::uint64_t>(declared->wide) * declared->high > kMaximumPNGPixels) return false;
-  cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+  CairoSurfacePtr owned(cairo_image_surface_create_from_png(path.c_str()));
+  cairo_surface_t* png = owned.get();
   const int wide = cairo_image_surface_get_width(png), high = cairo_image_surface_get_height(png);
   const bool readable = cairo_surface_status(png) == CAIRO_STATUS_SUCCESS && wide > 0 && high > 0;
   if (readable) {
@@ -45,7 +47,6 @@ bool drawPNG(cairo_t* cr, const std::string& path, int pixels) {
     cairo_paint(cr);
     cairo_restore(cr);
   }
-  cairo_surface_destroy(png);
   return readable;
 }
 
@@ -111,11 +112,14 @@ void drawIcon(cairo_t* cr, const OpaqueIconRef& icon, int pixels) {
   if (icon.foreground && half > 0) drawBacking(cr, renderedIconBacking(*icon.foreground, half), 0, pixels - half);
 }
 
-std::mutex renderedMutex;
-// Never destroyed, so that the backings outlive every image over them, even images
-// that statics hold at exit.
-std::unordered_map<std::string, std::shared_ptr<ImageBacking>>& renderedIcons() {
-  static auto* icons = new std::unordered_map<std::string, std::shared_ptr<ImageBacking>>();
+// The backings of the icons drawn so far, by size and icon. Never destroyed, so that the
+// backings outlive every image over them, even images that statics hold at exit.
+struct RenderedIcons {
+  Mutex mutex;
+  std::unordered_map<std::string, std::shared_ptr<ImageBacking>> backings ZR_GUARDED_BY(mutex);
+};
+RenderedIcons& renderedIcons() {
+  static auto* icons = new RenderedIcons();
   return *icons;
 }
 
@@ -130,9 +134,9 @@ std::shared_ptr<ImageBacking> lastingBacking(ImageBacking* backing) {
 std::shared_ptr<ImageBacking> themedIconBacking(const ThemedIcon& icon, int pixels) {
   std::shared_ptr<ImageBacking> backing = ImageBacking::makeForSize(CGSize{double(pixels), double(pixels)});
   if (!backing || pixels <= 0) return nullptr;
-  cairo_t* cr = cairo_create(backing->surface());
-  const bool drawn = drawThemedIcon(cr, icon, pixels);
-  cairo_destroy(cr);
+  CairoPtr cr(cairo_create(backing->surface()));
+  const bool drawn = drawThemedIcon(cr.get(), icon, pixels);
+  cr.reset();
   return drawn ? backing : nullptr;
 }
 
@@ -141,20 +145,21 @@ std::shared_ptr<ImageBacking> renderedIconBacking(const OpaqueIconRef& icon, int
   int wide = 0, high = 0;
   if (pixels <= 0 || !coregraphics::backingPixelsForSize(size, &wide, &high)) return nullptr;
   const std::string key = std::to_string(pixels) + " " + icon.key;
+  RenderedIcons& rendered = renderedIcons();
   {
-    std::lock_guard<std::mutex> lock(renderedMutex);
-    auto it = renderedIcons().find(key);
-    if (it != renderedIcons().end()) return lastingBacking(it->second.get());
+    MutexLock lock(rendered.mutex);
+    auto it = rendered.backings.find(key);
+    if (it != rendered.backings.end()) return lastingBacking(it->second.get());
   }
   std::shared_ptr<ImageBacking> backing = ImageBacking::makeForSize(size);
   if (!backing) return nullptr;
-  cairo_t* cr = cairo_create(backing->surface());
-  drawIcon(cr, icon, pixels);
-  cairo_destroy(cr);
+  CairoPtr cr(cairo_create(backing->surface()));
+  drawIcon(cr.get(), icon, pixels);
+  cr.reset();
   cairo_surface_flush(backing->surface());
   backing->markReadOnly();
-  std::lock_guard<std::mutex> lock(renderedMutex);
-  return lastingBacking(renderedIcons().emplace(key, std::move(backing)).first->second.get());
+  MutexLock lock(rendered.mutex);
+  return lastingBacking(rendered.backings.emplace(key, std::move(backing)).first->second.get());
 }
 
 }  // namespace zrkeel::platform::iconservices

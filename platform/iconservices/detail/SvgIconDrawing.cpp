@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/detail/ModuleEntry.h"
+#include "platform/detail/OwnedHandles.h"
 #include "platform/iconservices/detail/SvgModule.h"
 #include "platform/iconservices/detail/SvgWorkBound.h"
 
@@ -15,12 +16,12 @@ namespace {
 
 // The file's bytes when it holds at most limit of them.
 std::optional<std::string> readSmallFile(const char* path, std::size_t limit) {
-  std::FILE* file = std::fopen(path, "rbe");
+  FilePtr file(std::fopen(path, "rbe"));
   if (!file) return std::nullopt;
   std::string bytes(limit + 1, '\0');
-  const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
-  const bool failed = std::ferror(file);
-  std::fclose(file);
+  const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file.get());
+  const bool failed = std::ferror(file.get());
+  file.reset();
   if (failed || read > limit) return std::nullopt;
   bytes.resize(read);
   return bytes;
@@ -29,18 +30,13 @@ std::optional<std::string> readSmallFile(const char* path, std::size_t limit) {
 bool drawSVG(cairo_t* cr, const char* path, int pixels) {
   const std::optional<std::string> document = readSmallFile(path, kMaximumSvgBytes);
   if (!document || !svgWithinWorkBound(*document)) return false;
-  GError* error = nullptr;
-  RsvgHandle* handle =
-      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document->data()), document->size(), &error);
-  if (!handle) {
-    if (error) g_error_free(error);
-    return false;
-  }
+  GErrorPtr error;
+  GObjectPtr<RsvgHandle> handle(rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document->data()),
+                                                          document->size(), outParam(error)));
+  if (!handle) return false;
   const RsvgRectangle viewport{0.0, 0.0, static_cast<double>(pixels), static_cast<double>(pixels)};
-  const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
-  if (error) g_error_free(error);
-  g_object_unref(handle);
-  return drawn;
+  GErrorPtr renderError;
+  return rsvg_handle_render_document(handle.get(), cr, &viewport, outParam(renderError));
 }
 
 }  // namespace
