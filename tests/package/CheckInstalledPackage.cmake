@@ -12,6 +12,13 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+# The platform's modules, which the library loads from zrkeel/ beside itself.
+foreach(module IN ITEMS eds svg)
+  file(GLOB installed ${prefix}/lib*/zrkeel/${module}.so)
+  if(NOT installed)
+    message(FATAL_ERROR "the ${module} module is not installed in zrkeel/ beside the library")
+  endif()
+endforeach()
 
 foreach(compiler IN ITEMS c++ clang++)
   set(build ${WORK_DIR}/cmake-build-${compiler})
