@@ -4,9 +4,9 @@
 
 #include <cstring>
 #include <map>
-#include <mutex>
 
 #include "platform/detail/ModuleEntry.h"
+#include "platform/detail/ThreadSafety.h"
 
 namespace zrkeel::platform {
 namespace {
@@ -41,6 +41,17 @@ ModuleEntry entryOf(const std::string& path, const char* entry) {
   return {address, {}};
 }
 
+// Each module's first answer, by module and entry point.
+struct LoadedModules {
+  Mutex mutex;
+  std::map<std::string, ModuleEntry> entries ZR_GUARDED_BY(mutex);
+};
+
+LoadedModules& loadedModules() {
+  static auto* loaded = new LoadedModules();  // never destroyed: the modules stay
+  return *loaded;
+}
+
 }  // namespace
 
 ModuleEntry loadModuleFileEntry(const std::string& path, const char* entry) noexcept {
@@ -52,18 +63,16 @@ ModuleEntry loadModuleFileEntry(const std::string& path, const char* entry) noex
 }
 
 ModuleEntry loadModuleEntry(const char* module, const char* entry) noexcept {
-  static std::mutex mutex;
-  static std::map<std::string, ModuleEntry>* loaded = nullptr;  // never destroyed: modules stay
   try {
-    std::lock_guard lock(mutex);
-    if (!loaded) loaded = new std::map<std::string, ModuleEntry>();
+    LoadedModules& loaded = loadedModules();
+    MutexLock lock(loaded.mutex);
     const std::string key = std::string(module) + '\n' + entry;
-    if (auto it = loaded->find(key); it != loaded->end()) return it->second;
+    if (auto it = loaded.entries.find(key); it != loaded.entries.end()) return it->second;
     const std::string directory = moduleDirectory();
     ModuleEntry found = directory.empty()
                             ? ModuleEntry{nullptr, "cannot tell which folder the library was loaded from"}
                             : entryOf(directory + '/' + module + ".so", entry);
-    loaded->emplace(key, found);
+    loaded.entries.emplace(key, found);
     return found;
   } catch (...) {
     return unexplained();  // not kept: a later call may have the memory
