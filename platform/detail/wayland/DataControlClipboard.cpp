@@ -177,6 +177,9 @@ ClipboardReach openSession(Session& s, bool displaySocketOnly, Clock::time_point
   return s.manager && s.seat ? ClipboardReach::served : ClipboardReach::noProtocol;
 }
 
+// The pipe's size: the owner writes a block at a time.
+constexpr std::size_t kReceiveBlockBytes = 1 << 20;
+
 // Reads what the selection's owner writes for the type, up to the size limit.
 template <typename P>
 std::optional<std::string> receiveText(Connection& connection, DataDevice<P>& device, const char* type,
@@ -187,16 +190,18 @@ std::optional<std::string> receiveText(Connection& connection, DataDevice<P>& de
   // Only this end waits without blocking: the owner may write as it likes. A larger
   // pipe lets the owner write large texts in fewer turns.
   fcntl(readEnd.fd, F_SETFL, O_NONBLOCK);
-  fcntl(readEnd.fd, F_SETPIPE_SZ, 1 << 20);
+  fcntl(readEnd.fd, F_SETPIPE_SZ, static_cast<int>(kReceiveBlockBytes));
   {
     // The request carries a copy of the write end; ours closes so that the owner's
     // closing ends the transfer.
     Descriptor writeEnd(ends[1]);
     P::receive(device.selection(), type, writeEnd.fd);
   }
-  // Read straight into the text, which grows by doubling.
-  std::string text;
-  std::size_t used = 0;
+  // Read into blocks that are never cleared, and make the text once its size is known:
+  // every page is written once by the read and once by the copy, where a text grown by
+  // doubling clears and copies twice its size again, in pages new to the process.
+  std::vector<std::unique_ptr<char[]>> blocks;
+  std::size_t used = 0;  // in all blocks; each but the last is full
   for (;;) {
     // The request goes out with the first wait; the events that come meanwhile are
     // dispatched (nothing the transfer needs).
@@ -204,15 +209,22 @@ std::optional<std::string> receiveText(Connection& connection, DataDevice<P>& de
     if (!connection.pollOnce({&p, 1}, std::chrono::milliseconds(millisecondsUntil(deadline)))) return std::nullopt;
     if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
       for (;;) {
-        if (text.size() - used < 64 * 1024) text.resize(std::max<std::size_t>(2 * text.size(), 256 * 1024));
-        ssize_t n = read(readEnd.fd, text.data() + used, text.size() - used);
+        if (used == blocks.size() * kReceiveBlockBytes) {
+          blocks.push_back(std::make_unique_for_overwrite<char[]>(kReceiveBlockBytes));
+        }
+        const std::size_t inBlock = used % kReceiveBlockBytes;
+        ssize_t n = read(readEnd.fd, blocks.back().get() + inBlock, kReceiveBlockBytes - inBlock);
         if (n > 0) {
           used += static_cast<std::size_t>(n);
           if (used > kClipboardSizeLimit) return std::nullopt;
           continue;
         }
         if (n == 0) {
-          text.resize(used);
+          std::string text;
+          text.reserve(used);
+          for (std::size_t i = 0; i < blocks.size(); ++i) {
+            text.append(blocks[i].get(), std::min(kReceiveBlockBytes, used - i * kReceiveBlockBytes));
+          }
           return text;
         }
         if (errno == EINTR) continue;
