@@ -42,7 +42,11 @@ function(zrkeel_add_module target name)
     PREFIX "" OUTPUT_NAME ${name}
     LIBRARY_OUTPUT_DIRECTORY ${ZRKEEL_BUILD_MODULE_DIR})
   target_link_libraries(${target} PRIVATE ${module_BACKENDS})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--as-needed)
+  target_link_options(${target} PRIVATE -Wl,--as-needed)
+  # As for the library: not under clang's sanitizers, whose runtime is the executable's.
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (ZRKEEL_SANITIZE OR ZRKEEL_FUZZ)))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
   install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/zrkeel)
   # Whatever uses either library has the module built.
   add_dependencies(zrkeel ${target})
