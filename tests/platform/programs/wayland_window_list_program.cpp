@@ -29,7 +29,7 @@ std::string field(const std::optional<T>& value) {
 int main() {
   auto windows = zrkeel::platform::wayland::waylandWindows();
   if (!windows) {
-    std::cerr << "wayland_window_list: no compositor answered with a window list\n";
+    std::cerr << "wayland_window_list_program: no compositor answered with a window list\n";
     return 1;
   }
   std::cout << windows->source << '\n';
