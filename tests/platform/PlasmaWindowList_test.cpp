@@ -48,9 +48,14 @@ std::optional<Listing> listWindows() {
   Listing listing;
   if (!std::getline(lines, listing.source)) return std::nullopt;
   for (std::string line; std::getline(lines, line);) {
+    // Split by hand: an empty title is a last field that getline would drop.
     std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string f; std::getline(in, f, '\t');) fields.push_back(f);
+    for (std::size_t begin = 0;;) {
+      std::size_t tab = line.find('\t', begin);
+      fields.push_back(line.substr(begin, tab - begin));
+      if (tab == std::string::npos) break;
+      begin = tab + 1;
+    }
     if (fields.size() != 9) return std::nullopt;
     WindowRecord w;
     w.number = number<std::uint32_t>(fields[0]);
