@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -264,16 +263,25 @@ TEST_F(CalendarCommand, WatchPrintsALinePerChangeUntilInterrupted) {
 
   using zrkeel::testing::waitUntil;
   EXPECT_TRUE(waitUntil([&] { return slurp(err).find("watching") != std::string::npos; })) << slurp(err);
-  std::ofstream(dir_.file("calendars/new.ics")) << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nEND:VCALENDAR\r\n";
-  EXPECT_TRUE(waitUntil([&] { return slurp(out).find('\n') != std::string::npos; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Two changes, the second made once the first is reported: a second line for the
+  // first change would come before the second change's line, so two lines in all show
+  // one line per change, with nothing to wait out.
+  auto lineCount = [&] {
+    std::string lines = slurp(out);
+    return std::count(lines.begin(), lines.end(), '\n');
+  };
+  const char* empty = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nEND:VCALENDAR\r\n";
+  std::ofstream(dir_.file("calendars/new.ics")) << empty;
+  EXPECT_TRUE(waitUntil([&] { return lineCount() >= 1; }));
+  std::ofstream(dir_.file("calendars/other.ics")) << empty;
+  EXPECT_TRUE(waitUntil([&] { return lineCount() >= 2; }));
   kill(child, SIGINT);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   std::string lines = slurp(out);
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
-  EXPECT_NE(lines.find("calendar store changed"), std::string::npos) << lines;
+  EXPECT_EQ(lineCount(), 2) << lines;
+  EXPECT_NE(lines.find(" calendar store changed\n"), std::string::npos) << lines;
 }
 
 }  // namespace
