@@ -4,13 +4,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <libical/ical.h>
+
+#include "fuzz/CalendarSearchPeriod.h"
 #include "fuzz/FuzzTemporaryFolder.h"
 #include "calendar/MeetingId.h"
+#include "platform/eventkit/detail/FolderWatch.h"
 #include "zrkeel/platform/eventkit/EKEventStore.h"
 #include "zrkeel/platform/foundation/NSDate.h"
 
@@ -31,10 +37,13 @@ class FuzzCalendarFolder {
   // makes when the input is none to save into goes too, or it would grow by an event
   // per input and every later input would read them all.
   void write(const std::uint8_t* data, std::size_t size) const {
-    std::remove(file().c_str());
-    std::remove((folder_.path() + "/Calendar.ics").c_str());
+    clear();
     std::ofstream out(file(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  void clear() const {
+    std::remove(file().c_str());
+    std::remove((folder_.path() + "/Calendar.ics").c_str());
   }
 
   std::string file() const { return folder_.path() + "/Fuzz.ics"; }
@@ -44,6 +53,34 @@ class FuzzCalendarFolder {
   FuzzTemporaryFolder folder_;
 };
 
+// Empties the folder when an input ends, ends the watch's quiet period at once (the
+// watching thread reacts to the input's writes; left to its timer it would allocate
+// in one input what it frees in a later one), lets the long-lived store read the empty
+// folder, and gives back libical's ring of temporary buffers (it frees one only when
+// 2,500 later ones fill the ring): every input ends with the process as it began, so
+// an input frees what it took, and libFuzzer checks for leaks (running the input
+// again, then scanning the whole heap) only when one does not.
+class EmptiedAtInputEnd {
+ public:
+  EmptiedAtInputEnd(const FuzzCalendarFolder& folder, std::shared_ptr<EKEventStore> store,
+                    std::function<void()> empty = {})
+      : folder_(folder), store_(std::move(store)), empty_(std::move(empty)) {}
+  ~EmptiedAtInputEnd() {
+    folder_.clear();
+    if (empty_) empty_();
+    zrkeel::platform::eventkit::flushFolderWatches();
+    store_->calendarsForEntityType(EKEntityTypeEvent);
+    icalmemory_free_ring();
+  }
+  EmptiedAtInputEnd(const EmptiedAtInputEnd&) = delete;
+  EmptiedAtInputEnd& operator=(const EmptiedAtInputEnd&) = delete;
+
+ private:
+  const FuzzCalendarFolder& folder_;
+  std::shared_ptr<EKEventStore> store_;
+  std::function<void()> empty_;
+};
+
 // What identifies an event found by a search: its title, start and end.
 using FoundEvent = std::tuple<std::string, std::int64_t, std::int64_t>;
 
@@ -51,13 +88,13 @@ inline std::int64_t secondsOf(const std::optional<NSDate>& date) {
   return date ? static_cast<std::int64_t>(NSDateTimeIntervalSince1970(*date)) : INT64_MIN;
 }
 
-// Every event and occurrence of a wide period, with the meeting identifiers of its
-// texts looked up as the calendar service does.
-inline std::vector<FoundEvent> searchWidePeriod(const std::shared_ptr<EKEventStore>& store) {
-  const NSDate from = *NSDateFromISO8601String("1970-01-01T00:00:00Z");
-  const NSDate to = *NSDateFromISO8601String("2100-01-01T00:00:00Z");
+// Every event and occurrence of the period, with the meeting identifiers of its texts
+// looked up as the calendar service does.
+inline std::vector<FoundEvent> searchPeriod(const std::shared_ptr<EKEventStore>& store,
+                                            const CalendarSearchPeriod& period) {
   std::vector<FoundEvent> found;
-  for (const auto& event : store->eventsMatchingPredicate(store->predicateForEventsWithStartDate(from, to, {}))) {
+  for (const auto& event :
+       store->eventsMatchingPredicate(store->predicateForEventsWithStartDate(period.from, period.to, {}))) {
     for (const auto* text : {&event->location(), &event->notes(), &event->title()}) {
       if (*text) extractMeetingId(**text);
     }
