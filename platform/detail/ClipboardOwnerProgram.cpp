@@ -36,13 +36,16 @@ int serve(const std::string& displaySystem) {
   close(kOwnerTextDescriptor);
   // Without the text there is nothing to serve: the library sees the pipe close.
   if (!text) return 1;
-  bool reported = false;
-  OwnerReport report = [&reported](char outcome) {
-    if (reported) return;
-    reported = true;
-    ssize_t written = write(kOwnerReportDescriptor, &outcome, 1);
-    (void)written;
-    close(kOwnerReportDescriptor);
+  std::optional<bool> heard;
+  OwnerReport report = [&heard](char outcome) {
+    if (!heard) {
+      ssize_t written;
+      while ((written = write(kOwnerReportDescriptor, &outcome, 1)) < 0 && errno == EINTR) {
+      }
+      heard = written == 1;
+      close(kOwnerReportDescriptor);
+    }
+    return *heard;
   };
   if (displaySystem == kWaylandOwner) wayland::serveClipboardText(*text, report);
   return 0;

@@ -243,11 +243,12 @@ std::optional<char> startDetachedOwner(const std::function<void(const OwnerRepor
     detachFromApplication(ready[1]);
     bool reported = false;
     serve([&reported](char outcome) {
-      if (reported) return;
+      if (reported) return true;
       reported = true;
       ssize_t written = write(kReportFd, &outcome, 1);
       (void)written;
       close(kReportFd);
+      return true;
     });
     _exit(0);
   }

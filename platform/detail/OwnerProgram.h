@@ -23,7 +23,9 @@ inline constexpr int kOwnerTextDescriptor = 3;
 inline constexpr int kOwnerReportDescriptor = 4;
 
 // Tells the library, in one byte of the owner's choice, whether it serves; the first
-// call counts.
-using OwnerReport = std::function<void(char outcome)>;
+// call counts. False when the library is no longer there to hear it (it gave up
+// waiting, or ended): an owner then stops rather than serve a text that the
+// application was told did not reach the clipboard.
+using OwnerReport = std::function<bool(char outcome)>;
 
 }  // namespace zrkeel::platform

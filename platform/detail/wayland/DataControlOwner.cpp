@@ -110,8 +110,7 @@ void ownWith(DataControlSession& s, const std::string& utf8, const OwnerReport& 
     report(kOwnerNoCompositor);
     return;
   }
-  report(kOwnerServing);
-  owner.serve();
+  if (report(kOwnerServing)) owner.serve();
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ inline constexpr char kOwnerServing = 's', kOwnerNoProtocol = 'p', kOwnerNoCompo
 
 // Connects to WAYLAND_DISPLAY's socket, offers the text as every text type (the same
 // UTF-8 bytes, as wl-copy does) and takes the first seat's selection, reports, then
-// serves until another client owns the selection and its transfers are done, or the
-// compositor goes away. Connecting and taking the selection are each bounded by
+// (when the report reached the library) serves until another client owns the selection
+// and its transfers are done, or the compositor goes away. Connecting and taking the selection are each bounded by
 // kAnswerTimeout.
 void serveClipboardText(const std::string& utf8, const OwnerReport& report);
 
