@@ -26,6 +26,9 @@ add_executable(zrkeel_clipboard_owner
   ${PROJECT_SOURCE_DIR}/platform/detail/wayland/Connection.cpp
   ${PROJECT_SOURCE_DIR}/platform/detail/wayland/Registry.cpp
   ${PROJECT_SOURCE_DIR}/platform/detail/wayland/DataControlDevice.cpp
+  ${PROJECT_SOURCE_DIR}/platform/detail/x11/X11ClipboardAtoms.cpp
+  ${PROJECT_SOURCE_DIR}/platform/detail/x11/X11Connection.cpp
+  ${PROJECT_SOURCE_DIR}/platform/detail/x11/X11DisplaySocket.cpp
   ${ZRKEEL_WAYLAND_PROTOCOL_INCLUDE_DIR}/wlr-data-control-unstable-v1-protocol.c)
 if(ZRKEEL_WAYLAND_PROTOCOL_DEFINITIONS MATCHES "ZRKEEL_HAVE_EXT_DATA_CONTROL")
   target_sources(zrkeel_clipboard_owner PRIVATE ${ZRKEEL_WAYLAND_PROTOCOL_INCLUDE_DIR}/ext-data-control-v1-protocol.c)
@@ -37,7 +40,7 @@ add_dependencies(zrkeel_clipboard_owner zrkeel_wayland_protocols)
 target_include_directories(zrkeel_clipboard_owner PRIVATE
   ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/include ${ZRKEEL_BUILD_INCLUDE_DIR} ${ZRKEEL_WAYLAND_PROTOCOL_INCLUDE_DIR})
 target_compile_definitions(zrkeel_clipboard_owner PRIVATE ${ZRKEEL_WAYLAND_PROTOCOL_DEFINITIONS})
-pkg_check_modules(ZRKEEL_OWNER_DEPS REQUIRED IMPORTED_TARGET xcb wayland-client)
+pkg_check_modules(ZRKEEL_OWNER_DEPS REQUIRED IMPORTED_TARGET xcb xau wayland-client)
 target_link_libraries(zrkeel_clipboard_owner PRIVATE PkgConfig::ZRKEEL_OWNER_DEPS Threads::Threads zrkeel_warnings)
 
 # Where each library looks for the program: the shared one relative to itself, the

@@ -12,6 +12,7 @@
 
 #include "platform/detail/OwnerProgram.h"
 #include "platform/detail/wayland/DataControlOwner.h"
+#include "platform/detail/x11/X11SelectionOwner.h"
 
 namespace zrkeel::platform {
 namespace {
@@ -47,7 +48,11 @@ int serve(const std::string& displaySystem) {
     }
     return *heard;
   };
-  if (displaySystem == kWaylandOwner) wayland::serveClipboardText(*text, report);
+  if (displaySystem == kWaylandOwner) {
+    wayland::serveClipboardText(*text, report);
+  } else if (displaySystem == kX11Owner) {
+    x11::serveClipboardText(*text, report);
+  }
   return 0;
 }
 

@@ -8,7 +8,6 @@
 // header.
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,13 +41,5 @@ OwnerStart startDetachedOwner(const char* displaySystem, const std::string& text
 // program linked with the build tree's static library, the build tree's copy. Empty
 // when the library cannot tell where it was loaded from.
 std::string ownerProgramPath();
-
-// Runs serve in a process of its own: a grandchild in a session of its own, with its
-// standard streams on /dev/null, default signal handling (SIGPIPE ignored) and none of
-// the application's descriptors, so that it outlives the application and the
-// application never has to reap it. serve reports once it knows whether it serves,
-// then serves and returns; the process exits then. Answers the reported byte, or absent
-// when none came within the timeout.
-std::optional<char> startDetachedOwner(const std::function<void(const OwnerReport& report)>& serve, std::chrono::milliseconds timeout);
 
 }  // namespace zrkeel::platform

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/detail/DetachedOwner.h"
+#include "platform/detail/DisplayServiceReport.h"
 #include "platform/detail/wayland/DataControlDevice.h"
 #include "platform/detail/wayland/DataControlOwner.h"
 
@@ -101,6 +102,10 @@ ClipboardText read(bool wantText) {
   return readIn(s, deadline, wantText);
 }
 
+void reportPasteboard(DisplayServiceOutcome outcome, std::string message) {
+  reportDisplayService(DisplayService::pasteboard, outcome, std::move(message));
+}
+
 // The selection as a pasteboard store, over the session it was made with; each of its
 // reads ends by the deadline set when it connected.
 class DataControlStore final : public NSPasteboardStore {
@@ -112,7 +117,20 @@ class DataControlStore final : public NSPasteboardStore {
 
   bool setText(const std::string& utf8) override {
     session_.reset();  // the owner program opens its own
-    return publishClipboardText(utf8) == ClipboardReach::served;
+    std::string failure;
+    switch (publishClipboardText(utf8, &failure)) {
+      case ClipboardReach::served: return true;
+      case ClipboardReach::noOwner: reportPasteboard(DisplayServiceOutcome::notTaken, std::move(failure)); break;
+      case ClipboardReach::noProtocol:
+        reportPasteboard(DisplayServiceOutcome::notTaken, "the compositor (" + compositorName() +
+                                                              ") offers no data-control protocol to the clipboard's owner");
+        break;
+      case ClipboardReach::noCompositor:
+        reportPasteboard(DisplayServiceOutcome::unreachable,
+                         "the clipboard's owner could not reach the compositor (" + compositorName() + ")");
+        break;
+    }
+    return false;
   }
 
   bool holdsText() override { return session_ && readIn(*session_, deadline_, false).text.has_value(); }

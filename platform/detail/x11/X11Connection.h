@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,11 +85,17 @@ xcb_screen_t* defaultScreen(xcb_connection_t* connection);
 // that could not be interned is XCB_ATOM_NONE.
 std::vector<xcb_atom_t> internAtoms(Connection& connection, const std::vector<std::string>& names);
 
+// The type of an event, without the bit that marks one sent by a client.
+inline std::uint8_t eventType(const xcb_generic_event_t* event) { return event->response_type & 0x7F; }
+
 // Frees what xcb allocated for a reply or an error.
 struct FreeDeleter {
   void operator()(void* p) const noexcept;
 };
 template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// The next event, or null once the deadline has passed or the connection broke.
+Reply<xcb_generic_event_t> nextEvent(xcb_connection_t* connection, Clock::time_point deadline);
 
 }  // namespace zrkeel::platform::x11
