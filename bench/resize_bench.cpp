@@ -14,11 +14,9 @@
 #include "platform/appkit/detail/ImageImpl.h"
 #include "zrkeel/ImageResizing.h"
 
-#ifdef ZRKEEL_BENCH_HAVE_VIPS
 #include <vips/vips.h>
 
 using zrkeel::platform::coregraphics::ImageBacking;
-#endif
 
 namespace {
 
@@ -104,8 +102,8 @@ cairo_surface_t* rampSurface() {
 std::shared_ptr<NSImage> imageOver(cairo_surface_t* surface) {
   auto impl = std::make_unique<NSImage::Impl>();
   impl->size = {kSourceWide, kSourceHigh};
-  impl->backing =
-      std::make_shared<ImageBacking>(cairo_surface_reference(surface), impl->size, 1.0, 1.0);
+  impl->backing = std::make_shared<ImageBacking>(
+      zrkeel::platform::CairoSurfacePtr(cairo_surface_reference(surface)), impl->size, 1.0, 1.0);
   return std::make_shared<NSImage>(std::move(impl));
 }
 
@@ -151,7 +149,7 @@ std::shared_ptr<NSImage> sourceImage() {
     auto impl = std::make_unique<NSImage::Impl>();
     impl->size = {kSourceWide, kSourceHigh};
     impl->backing = std::make_shared<ImageBacking>(
-        cairo_surface_reference(sourceSurface()), impl->size, 1.0, 1.0);
+        zrkeel::platform::CairoSurfacePtr(cairo_surface_reference(sourceSurface())), impl->size, 1.0, 1.0);
     return std::make_shared<NSImage>(std::move(impl));
   }();
   return image;
@@ -223,7 +221,6 @@ void BM_Cairo_ScaledPaint(benchmark::State& state, Target t) {
   setPixels(state, t);
 }
 
-#ifdef ZRKEEL_BENCH_HAVE_VIPS
 // libvips on one thread (as the others run) and without its operation cache, started
 // once for the process.
 bool vipsStarted() {
@@ -319,23 +316,18 @@ void BM_Vips_ReduceLinear(benchmark::State& state, Target t) {
 
 void BM_Vips_Resize(benchmark::State& state, Target t) { vipsResize(state, t, VIPS_KERNEL_LANCZOS3); }
 void BM_Vips_ResizeLinear(benchmark::State& state, Target t) { vipsResize(state, t, VIPS_KERNEL_LINEAR); }
-#endif
 
 BENCHMARK_CAPTURE(BM_Library_ImageResizedToSizeImageRectScale, down, kDown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Library_ImageResizedToSize, down, kDown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Cairo_ScaledPaint, down, kDown)->Unit(benchmark::kMillisecond)->UseRealTime();
-#ifdef ZRKEEL_BENCH_HAVE_VIPS
 BENCHMARK_CAPTURE(BM_Vips_Resize, down, kDown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Vips_ResizeLinear, down, kDown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Vips_ReduceLinear, down, kDown)->Unit(benchmark::kMillisecond)->UseRealTime();
-#endif
 BENCHMARK_CAPTURE(BM_Library_ImageResizedToSizeImageRectScale, up, kUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Library_ImageResizedToSize, up, kUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Cairo_ScaledPaint, up, kUp)->Unit(benchmark::kMillisecond)->UseRealTime();
-#ifdef ZRKEEL_BENCH_HAVE_VIPS
 BENCHMARK_CAPTURE(BM_Vips_Resize, up, kUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Vips_ResizeLinear, up, kUp)->Unit(benchmark::kMillisecond)->UseRealTime();
-#endif
 
 }  // namespace
 

@@ -6,6 +6,11 @@ target_compile_options(zrkeel_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshad
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   target_compile_options(zrkeel_warnings INTERFACE -Wno-restrict)
 endif()
+# Clang proves that guarded state is touched only under its lock
+# (platform/detail/ThreadSafety.h).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(zrkeel_warnings INTERFACE -Wthread-safety)
+endif()
 if(ZRKEEL_WERROR)
   target_compile_options(zrkeel_warnings INTERFACE -Werror)
 endif()

@@ -1,22 +1,21 @@
 #include "zrkeel/platform/DisplayServiceStatus.h"
 
-#include <mutex>
-
 #include "platform/detail/DisplayServiceReport.h"
+#include "platform/detail/ThreadSafety.h"
 
 namespace {
 
 constexpr int kServices = 2;
 
-std::mutex statusMutex;
-DisplayServiceStatus statuses[kServices];
+zrkeel::platform::Mutex statusMutex;
+DisplayServiceStatus statuses[kServices] ZR_GUARDED_BY(statusMutex);
 
 int slot(DisplayService service) noexcept { return service == DisplayService::pasteboard ? 0 : 1; }
 
 }  // namespace
 
 DisplayServiceStatus lastDisplayServiceStatus(DisplayService service) noexcept {
-  std::lock_guard lock(statusMutex);
+  zrkeel::platform::MutexLock lock(statusMutex);
   try {
     return statuses[slot(service)];
   } catch (...) {
@@ -30,7 +29,7 @@ DisplayServiceStatus lastDisplayServiceStatus(DisplayService service) noexcept {
 namespace zrkeel::platform {
 
 void reportDisplayService(DisplayService service, DisplayServiceOutcome outcome, std::string message) noexcept {
-  std::lock_guard lock(statusMutex);
+  zrkeel::platform::MutexLock lock(statusMutex);
   DisplayServiceStatus& status = statuses[slot(service)];
   status.outcome = outcome;
   status.message.swap(message);

@@ -11,12 +11,13 @@
 #include "platform/coregraphics/detail/CGImageImpl.h"
 #include "platform/coregraphics/detail/OwnedSurface.h"
 
+using zrkeel::platform::CairoSurfacePtr;
 using zrkeel::platform::coregraphics::ImageBacking;
 
 namespace {
 
 // ARGB32 pixels with the caller's row length.
-cairo_surface_t* surfaceWithStride(int wide, int high, int stride) {
+CairoSurfacePtr surfaceWithStride(int wide, int high, int stride) {
   return zrkeel::platform::coregraphics::surfaceWithOwnedPixels(CAIRO_FORMAT_ARGB32, wide, high, stride);
 }
 
@@ -56,19 +57,16 @@ std::shared_ptr<NSBitmapImageRep> NSBitmapImageRep::initWithBitmapDataPlanes(
   }
 
   const int wide = static_cast<int>(pixelsWide), high = static_cast<int>(pixelsHigh);
-  cairo_surface_t* surface = nullptr;
+  CairoSurfacePtr surface;
   if (bytesPerRow == cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, wide)) {
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wide, high);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(surface);
-      surface = nullptr;
-    }
+    surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wide, high));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) surface.reset();
   } else {
     surface = surfaceWithStride(wide, high, static_cast<int>(bytesPerRow));
   }
   if (!surface) return nullptr;
-  auto backing = ImageBacking::adopt(
-      surface, CGSize{static_cast<CGFloat>(wide), static_cast<CGFloat>(high)}, 1.0, 1.0);
+  auto backing = std::make_shared<ImageBacking>(
+      std::move(surface), CGSize{static_cast<CGFloat>(wide), static_cast<CGFloat>(high)}, 1.0, 1.0);
   return std::shared_ptr<NSBitmapImageRep>(
       new NSBitmapImageRep(std::move(backing), bitmapFormat, std::string(colorSpaceName)));
 }
@@ -125,12 +123,12 @@ std::shared_ptr<ImageBacking> NSBitmapImageRep::writableBacking() {
     cairo_surface_flush(from);
     const int wide = backing_->pixelsWide(), high = backing_->pixelsHigh();
     const int stride = cairo_image_surface_get_stride(from);
-    cairo_surface_t* copy = surfaceWithStride(wide, high, stride);
+    CairoSurfacePtr copy = surfaceWithStride(wide, high, stride);
     if (!copy) return nullptr;
     const unsigned char* pixels = cairo_image_surface_get_data(from);
-    if (pixels) std::memcpy(cairo_image_surface_get_data(copy), pixels, static_cast<size_t>(stride) * high);
-    cairo_surface_mark_dirty(copy);
-    backing_ = ImageBacking::adopt(copy, backing_->pointSize(), 1.0, 1.0);
+    if (pixels) std::memcpy(cairo_image_surface_get_data(copy.get()), pixels, static_cast<size_t>(stride) * high);
+    cairo_surface_mark_dirty(copy.get());
+    backing_ = std::make_shared<ImageBacking>(std::move(copy), backing_->pointSize(), 1.0, 1.0);
   }
   return backing_;
 }

@@ -10,12 +10,16 @@
 #include <optional>
 
 #include "platform/appkit/detail/FontImpl.h"
+#include "platform/detail/OwnedHandles.h"
 #include "zrkeel/platform/foundation/NSString.h"
 
-NSFont::Impl::Impl(PangoFontDescription* d, std::string f, std::string p, CGFloat s)
-    : description(d), family(std::move(f)), postScriptName(std::move(p)), size(s) {}
-
-NSFont::Impl::~Impl() { pango_font_description_free(description); }
+using zrkeel::platform::FcFontSetPtr;
+using zrkeel::platform::FcObjectSetPtr;
+using zrkeel::platform::FcPatternPtr;
+using zrkeel::platform::GCharPtr;
+using zrkeel::platform::GObjectPtr;
+using zrkeel::platform::GSettingsSchemaPtr;
+using zrkeel::platform::PangoFontDescriptionPtr;
 
 NSFont::NSFont(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 NSFont::~NSFont() = default;
@@ -41,7 +45,7 @@ std::string patternString(FcPattern* pattern, const char* object) {
 struct InstalledFont {
   std::string family;
   std::string postScriptName;
-  PangoFontDescription* description = nullptr;  // owned by the caller
+  PangoFontDescriptionPtr description;
 };
 
 // The family among the pattern's family names that equals the name, or its first.
@@ -57,18 +61,13 @@ std::string familyNamed(FcPattern* pattern, const std::string& name) {
 
 // Lists the installed fonts whose object (family, full or PostScript name) is the
 // name. FcFontList, unlike FcFontMatch, answers only what is really installed.
-FcFontSet* listFonts(const char* object, const std::string& name) {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH,
-                                          FC_POSTSCRIPT_NAME, FC_FULLNAME, nullptr);
-  FcFontSet* set = FcFontList(nullptr, pattern, objects);
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
-  if (set && set->nfont == 0) {
-    FcFontSetDestroy(set);
-    return nullptr;
-  }
+FcFontSetPtr listFonts(const char* object, const std::string& name) {
+  FcPatternPtr pattern(FcPatternCreate());
+  FcPatternAddString(pattern.get(), object, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_POSTSCRIPT_NAME,
+                                          FC_FULLNAME, nullptr));
+  FcFontSetPtr set(FcFontList(nullptr, pattern.get(), objects.get()));
+  if (set && set->nfont == 0) return nullptr;
   return set;
 }
 
@@ -94,26 +93,24 @@ FcPattern* plainestFace(FcFontSet* set) {
 
 std::optional<InstalledFont> findInstalledFont(const std::string& name) {
   if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
-  if (FcFontSet* set = listFonts(FC_FAMILY, name)) {
-    FcPattern* face = plainestFace(set);
+  if (FcFontSetPtr set = listFonts(FC_FAMILY, name)) {
+    FcPattern* face = plainestFace(set.get());
     InstalledFont font;
     font.family = familyNamed(face, name);
     font.postScriptName = patternString(face, FC_POSTSCRIPT_NAME);
-    font.description = pango_font_description_new();
-    pango_font_description_set_family(font.description, font.family.c_str());
-    FcFontSetDestroy(set);
+    font.description.reset(pango_font_description_new());
+    pango_font_description_set_family(font.description.get(), font.family.c_str());
     return font;
   }
   for (const char* object : {FC_FULLNAME, FC_POSTSCRIPT_NAME}) {
-    if (FcFontSet* set = listFonts(object, name)) {
+    if (FcFontSetPtr set = listFonts(object, name)) {
       // A named face: its family with the face's own weight, slant and width.
       FcPattern* face = set->fonts[0];
       InstalledFont font;
       font.family = patternString(face, FC_FAMILY);
       font.postScriptName = patternString(face, FC_POSTSCRIPT_NAME);
-      font.description = pango_fc_font_description_from_pattern(face, FALSE);
-      pango_font_description_set_family(font.description, font.family.c_str());
-      FcFontSetDestroy(set);
+      font.description.reset(pango_fc_font_description_from_pattern(face, FALSE));
+      pango_font_description_set_family(font.description.get(), font.family.c_str());
       return font;
     }
   }
@@ -122,10 +119,10 @@ std::optional<InstalledFont> findInstalledFont(const std::string& name) {
 
 std::shared_ptr<NSFont> makeFont(const InstalledFont& font, CGFloat size) {
   CGFloat points = usableSize(size);
-  PangoFontDescription* description = pango_font_description_copy(font.description);
-  pango_font_description_set_absolute_size(description, points * PANGO_SCALE);
-  return std::make_shared<NSFont>(
-      std::make_unique<NSFont::Impl>(description, font.family, font.postScriptName, points));
+  PangoFontDescriptionPtr description(pango_font_description_copy(font.description.get()));
+  pango_font_description_set_absolute_size(description.get(), points * PANGO_SCALE);
+  return std::make_shared<NSFont>(std::make_unique<NSFont::Impl>(
+      NSFont::Impl{std::move(description), font.family, font.postScriptName, points}));
 }
 
 // The family of the desktop's interface font setting, when a desktop session can be
@@ -135,46 +132,37 @@ std::optional<std::string> desktopFontFamily() {
   if (!bus || !*bus) return std::nullopt;
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
   if (!source) return std::nullopt;
-  GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
-  if (!schema) return std::nullopt;
-  std::optional<std::string> family;
-  if (g_settings_schema_has_key(schema, "font-name")) {
-    GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
-    gchar* value = g_settings_get_string(settings, "font-name");
-    PangoFontDescription* description = pango_font_description_from_string(value ? value : "");
-    if (const char* f = pango_font_description_get_family(description)) family = f;
-    pango_font_description_free(description);
-    g_free(value);
-    g_object_unref(settings);
-  }
-  g_settings_schema_unref(schema);
-  return family;
+  GSettingsSchemaPtr schema(
+      g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE));
+  if (!schema || !g_settings_schema_has_key(schema.get(), "font-name")) return std::nullopt;
+  GObjectPtr<GSettings> settings(g_settings_new_full(schema.get(), nullptr, nullptr));
+  GCharPtr value(g_settings_get_string(settings.get(), "font-name"));
+  PangoFontDescriptionPtr description(pango_font_description_from_string(value ? value.get() : ""));
+  if (const char* family = pango_font_description_get_family(description.get())) return family;
+  return std::nullopt;
 }
 
 // The family the sans-serif alias resolves to.
 std::optional<InstalledFont> sansSerifFont() {
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  FcPatternPtr pattern(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif")));
+  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
+  FcPatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
   if (!match) return std::nullopt;
-  std::string family = patternString(match, FC_FAMILY);
-  FcPatternDestroy(match);
-  return findInstalledFont(family);
+  return findInstalledFont(patternString(match.get(), FC_FAMILY));
 }
 
 const InstalledFont& systemFont() {
   static const InstalledFont font = [] {
     if (auto family = desktopFontFamily()) {
-      if (auto installed = findInstalledFont(*family)) return *installed;
+      if (auto installed = findInstalledFont(*family)) return std::move(*installed);
     }
-    if (auto sans = sansSerifFont()) return *sans;
+    if (auto sans = sansSerifFont()) return std::move(*sans);
     // No fonts at all: Pango still draws boxes with its own fallback.
     InstalledFont fallback;
     fallback.family = "sans-serif";
-    fallback.description = pango_font_description_from_string("sans-serif");
+    fallback.description.reset(pango_font_description_from_string("sans-serif"));
     return fallback;
   }();
   return font;
@@ -185,9 +173,7 @@ const InstalledFont& systemFont() {
 std::shared_ptr<NSFont> NSFont::fontWithName(const std::string& fontName, CGFloat fontSize) {
   std::optional<InstalledFont> font = findInstalledFont(NSString(fontName).UTF8String());
   if (!font) return nullptr;
-  auto result = makeFont(*font, fontSize);
-  pango_font_description_free(font->description);
-  return result;
+  return makeFont(*font, fontSize);
 }
 
 std::shared_ptr<NSFont> NSFont::systemFontOfSize(CGFloat fontSize) {

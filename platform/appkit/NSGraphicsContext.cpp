@@ -74,7 +74,7 @@ cairo_t* currentCairo() noexcept {
 }  // namespace zrkeel::platform::appkit
 
 NSGraphicsContext::Impl::Impl(cairo_surface_t* surface, std::shared_ptr<void> keepAlive)
-    : cgContext(makeCairoContext(surface, std::move(keepAlive))), cr(cgContext->impl().cr) {}
+    : cgContext(makeCairoContext(surface, std::move(keepAlive))), cr(cgContext->impl().cr.get()) {}
 
 void NSGraphicsContext::Impl::save() {
   saved.push_back(state);  // first: without memory for it nothing has changed

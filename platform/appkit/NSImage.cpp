@@ -12,12 +12,17 @@
 #include "zrkeel/platform/appkit/NSGraphicsContext.h"
 #include "zrkeel/platform/foundation/NSError.h"
 #include "platform/coregraphics/detail/DrawableGeometry.h"
+#include "platform/detail/OwnedHandles.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 #include "platform/appkit/detail/ImageImpl.h"
 #include "platform/appkit/detail/ImageReduction.h"
 #include "platform/appkit/detail/PNGHeader.h"
 #include "platform/coregraphics/detail/CGImageImpl.h"
 
+using zrkeel::platform::CairoPatternPtr;
+using zrkeel::platform::CairoPtr;
+using zrkeel::platform::CairoSurfacePtr;
+using zrkeel::platform::FilePtr;
 using zrkeel::platform::appkit::RecycledAllocator;
 using zrkeel::platform::appkit::cairoOperator;
 using zrkeel::platform::appkit::currentCairo;
@@ -128,7 +133,7 @@ cairo_status_t readFromFile(void* file, unsigned char* data, unsigned int length
 }  // namespace
 
 std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) return nullptr;
   // A file that declares more pixels than an image may have is refused from its header:
   // a small file can declare gigabytes of pixels, which decoding would allocate first.
@@ -140,26 +145,22 @@ std::shared_ptr<NSImage> NSImage::initWithContentsOfFile(const std::string& path
       return nullptr;
     }
   }
-  cairo_surface_t* png = cairo_image_surface_create_from_png_stream(readFromFile, file.get());
-  if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(png);
-    return nullptr;
-  }
-  int wide = cairo_image_surface_get_width(png);
-  int high = cairo_image_surface_get_height(png);
-  cairo_surface_t* surface = png;
-  if (cairo_image_surface_get_format(png) != CAIRO_FORMAT_ARGB32) {
+  CairoSurfacePtr surface(cairo_image_surface_create_from_png_stream(readFromFile, file.get()));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  int wide = cairo_image_surface_get_width(surface.get());
+  int high = cairo_image_surface_get_height(surface.get());
+  if (cairo_image_surface_get_format(surface.get()) != CAIRO_FORMAT_ARGB32) {
     // Keep one pixel format for every backing.
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wide, high);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_surface(cr, png, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(png);
+    CairoSurfacePtr converted(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wide, high));
+    CairoPtr cr(cairo_create(converted.get()));
+    cairo_set_source_surface(cr.get(), surface.get(), 0, 0);
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr.get());
+    cr.reset();
+    surface = std::move(converted);
   }
   const CGSize size{static_cast<CGFloat>(wide), static_cast<CGFloat>(high)};
-  auto backing = ImageBacking::adopt(surface, size, 1.0, 1.0);
+  auto backing = std::make_shared<ImageBacking>(std::move(surface), size, 1.0, 1.0);
   auto impl = std::make_unique<Impl>();
   impl->size = size;
   impl->backing = std::move(backing);
@@ -198,21 +199,15 @@ void NSImage::lockFocus() {
   // throws (no memory) leaves the thread's contexts as they were.
   if (impl().backing && impl().backing->isReadOnly()) impl().backing = impl().backing->deepCopy();
   ImageBacking* backing = impl().ensureBacking();
-  cairo_surface_t* surface = nullptr;
+  CairoSurfacePtr surface;
   if (backing) {
-    surface = cairo_surface_reference(backing->surface());
+    surface.reset(cairo_surface_reference(backing->surface()));
   } else {
     // No pixels to draw into: a surface of no pixels takes the drawing and keeps none.
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
+    surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0));
   }
-  std::unique_ptr<NSGraphicsContext::Impl> context;
-  try {
-    context = std::make_unique<NSGraphicsContext::Impl>(surface, impl().backing);
-  } catch (...) {
-    cairo_surface_destroy(surface);
-    throw;
-  }
-  cairo_surface_destroy(surface);
+  auto context = std::make_unique<NSGraphicsContext::Impl>(surface.get(), impl().backing);
+  surface.reset();  // the context holds its own reference
   cairo_t* cr = context->cr;
   if (backing) {
     cairo_matrix_t m = impl().pointsToPixels();
@@ -291,16 +286,15 @@ void followSource(DrawTransform& t, const cairo_matrix_t& move) {
 // pixels, so that the filter works only on what is left: as sharp, and much faster than
 // filtering the whole reduction (the filter's cost grows with the area it reads per
 // pixel).
-cairo_pattern_t* backingPattern(const ImageBacking& backing, CGRect from, DrawTransform t) {
+CairoPatternPtr backingPattern(const ImageBacking& backing, CGRect from, DrawTransform t) {
   cairo_surface_flush(backing.surface());
-  cairo_surface_t* source = cairo_surface_reference(backing.surface());
+  CairoSurfacePtr source(cairo_surface_reference(backing.surface()));
   cairo_extend_t extend = CAIRO_EXTEND_NONE;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   if (sourcePixelsInside(from, t.toPixels, backing.pixelsWide(), backing.pixelsHigh(), &x0, &y0, &x1, &y1)) {
     extend = CAIRO_EXTEND_PAD;
     if (x0 != 0 || y0 != 0 || x1 != backing.pixelsWide() || y1 != backing.pixelsHigh()) {
-      cairo_surface_destroy(source);
-      source = cairo_surface_create_for_rectangle(backing.surface(), x0, y0, x1 - x0, y1 - y0);
+      source.reset(cairo_surface_create_for_rectangle(backing.surface(), x0, y0, x1 - x0, y1 - y0));
       cairo_matrix_t shift;
       cairo_matrix_init_translate(&shift, -x0, -y0);
       followSource(t, shift);
@@ -311,21 +305,20 @@ cairo_pattern_t* backingPattern(const ImageBacking& backing, CGRect from, DrawTr
     const int factorX = wholeReductionFactor(t.deviceToPattern.xx);
     const int factorY = wholeReductionFactor(t.deviceToPattern.yy);
     if (factorX > 1 || factorY > 1) {
-      if (cairo_surface_t* reduced =
+      if (CairoSurfacePtr reduced =
               surfaceReducedByWholeFactors(backing.surface(), x0, y0, x1 - x0, y1 - y0, factorX, factorY)) {
-        cairo_surface_destroy(source);
-        source = reduced;
+        source = std::move(reduced);
         cairo_matrix_t shrink;
         cairo_matrix_init_scale(&shrink, 1.0 / factorX, 1.0 / factorY);
         followSource(t, shrink);
       }
     }
   }
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
-  cairo_surface_destroy(source);
-  cairo_pattern_set_extend(pattern, extend);
-  cairo_pattern_set_matrix(pattern, &t.userToPattern);
-  cairo_pattern_set_filter(pattern, isPixelExact(t.deviceToPattern) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  CairoPatternPtr pattern(cairo_pattern_create_for_surface(source.get()));
+  cairo_pattern_set_extend(pattern.get(), extend);
+  cairo_pattern_set_matrix(pattern.get(), &t.userToPattern);
+  cairo_pattern_set_filter(pattern.get(),
+                           isPixelExact(t.deviceToPattern) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
   return pattern;
 }
 
@@ -353,9 +346,7 @@ void NSImage::drawInRect(CGRect rect, CGRect fromRect, NSCompositingOperation op
   cairo_clip(cr);
   cairo_set_operator(cr, cairoOperator(operation));
   if (transform) {
-    cairo_pattern_t* pattern = backingPattern(*impl().backing, from, *transform);
-    cairo_set_source(cr, pattern);
-    cairo_pattern_destroy(pattern);
+    cairo_set_source(cr, backingPattern(*impl().backing, from, *transform).get());
   } else {
     cairo_set_source_rgba(cr, 0.0, 0.0, 0.0, 0.0);  // never drawn into: transparent
   }

@@ -1,18 +1,22 @@
 // The process-wide named-image registry: NSImage::imageNamed and NSImage::setName.
-#include <mutex>
 #include <unordered_map>
 
 #include "zrkeel/platform/appkit/NSImage.h"
 #include "platform/appkit/detail/ImageImpl.h"
+#include "platform/detail/ThreadSafety.h"
 
 namespace {
 
-// Names to images, and through each image's name field back; one lock guards both.
+using zrkeel::platform::Mutex;
+using zrkeel::platform::MutexLock;
+
+// Names to images, and through each image's name field back; one lock guards both (the
+// name field lives in the image's Impl, out of the analysis' sight).
 // Registered images live as long as the process: the registry is never destroyed, so
 // it outlives every static that might still ask it at exit.
 struct ImageRegistry {
-  std::mutex lock;
-  std::unordered_map<std::string, std::shared_ptr<NSImage>> images;
+  Mutex lock;
+  std::unordered_map<std::string, std::shared_ptr<NSImage>> images ZR_GUARDED_BY(lock);
 };
 
 ImageRegistry& registry() {
@@ -24,7 +28,7 @@ ImageRegistry& registry() {
 
 std::shared_ptr<NSImage> NSImage::imageNamed(const std::string& name) {
   ImageRegistry& r = registry();
-  std::lock_guard<std::mutex> guard(r.lock);
+  MutexLock guard(r.lock);
   auto it = r.images.find(name);
   return it == r.images.end() ? nullptr : it->second;
 }
@@ -32,7 +36,7 @@ std::shared_ptr<NSImage> NSImage::imageNamed(const std::string& name) {
 bool NSImage::setName(const std::shared_ptr<NSImage>& image, const std::optional<std::string>& name) {
   if (!image) return false;
   ImageRegistry& r = registry();
-  std::lock_guard<std::mutex> guard(r.lock);
+  MutexLock guard(r.lock);
   std::optional<std::string>& current = image->impl().name;
   if (name && !name->empty()) {
     auto it = r.images.find(*name);
@@ -50,6 +54,6 @@ bool NSImage::setName(const std::shared_ptr<NSImage>& image, const std::optional
 
 std::optional<std::string> NSImage::name() const {
   ImageRegistry& r = registry();
-  std::lock_guard<std::mutex> guard(r.lock);
+  MutexLock guard(r.lock);
   return impl().name;
 }

@@ -1,15 +1,17 @@
 #include "zrkeel/platform/appkit/NSScreen.h"
 
-#include <mutex>
-
 #include "platform/detail/DesktopSession.h"
+#include "platform/detail/ThreadSafety.h"
 
 namespace {
 
+using zrkeel::platform::Mutex;
+using zrkeel::platform::MutexLock;
+
 // Made on first use, so that a source installed before main is not reset afterwards.
 struct InstalledSource {
-  std::mutex mutex;
-  NSScreen::ScreenListSource source;
+  Mutex mutex;
+  NSScreen::ScreenListSource source ZR_GUARDED_BY(mutex);
 };
 InstalledSource& installed() {
   static auto* source = new InstalledSource();
@@ -24,13 +26,15 @@ std::vector<std::shared_ptr<NSScreen>> sessionScreens() { return zrkeel::platfor
 std::vector<std::shared_ptr<NSScreen>> NSScreen::screens() {
   ScreenListSource source;
   {
-    std::lock_guard lock(installed().mutex);
-    source = installed().source;
+    InstalledSource& s = installed();
+    MutexLock lock(s.mutex);
+    source = s.source;
   }
   return source ? source() : sessionScreens();
 }
 
 void NSScreen::setScreenListSource(ScreenListSource source) {
-  std::lock_guard lock(installed().mutex);
-  installed().source = std::move(source);
+  InstalledSource& s = installed();
+  MutexLock lock(s.mutex);
+  s.source = std::move(source);
 }

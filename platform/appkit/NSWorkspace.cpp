@@ -5,6 +5,7 @@
 
 #include "zrkeel/platform/appkit/NSHFSFileTypes.h"
 #include "zrkeel/platform/iconservices/IconServices.h"
+#include "platform/detail/OwnedHandles.h"
 
 namespace {
 
@@ -53,14 +54,8 @@ std::shared_ptr<NSImage> NSWorkspace::iconForFileType(const std::string& fileTyp
 
 std::shared_ptr<NSURL> NSWorkspace::URLForApplicationToOpenContentType(const std::string& contentType) const {
   if (contentType.empty()) return nullptr;
-  GAppInfo* application = g_app_info_get_default_for_type(contentType.c_str(), FALSE);
-  if (!application) return nullptr;
-  std::shared_ptr<NSURL> url;
-  if (G_IS_DESKTOP_APP_INFO(application)) {
-    if (const char* file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(application))) {
-      url = NSURL::fileURLWithPath(file);
-    }
-  }
-  g_object_unref(application);
-  return url;
+  zrkeel::platform::GObjectPtr<GAppInfo> application(g_app_info_get_default_for_type(contentType.c_str(), FALSE));
+  if (!application || !G_IS_DESKTOP_APP_INFO(application.get())) return nullptr;
+  const char* file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(application.get()));
+  return file ? NSURL::fileURLWithPath(file) : nullptr;
 }

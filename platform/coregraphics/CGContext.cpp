@@ -26,8 +26,6 @@ std::shared_ptr<CGContext> makeCairoContext(cairo_surface_t* surface, std::share
 CGContext::Impl::Impl(cairo_surface_t* surface, std::shared_ptr<void> keepAlive)
     : cr(cairo_create(surface)), owner(std::move(keepAlive)) {}
 
-CGContext::Impl::~Impl() { cairo_destroy(cr); }
-
 CGContext::CGContext(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 CGContext::~CGContext() = default;
 
@@ -56,7 +54,7 @@ void setColor(double (&to)[4], CGFloat red, CGFloat green, CGFloat blue, CGFloat
 
 cairo_surface_t* bitmapSurface(const CGContextRef& context) noexcept {
   if (!context || !context->impl().isBitmap) return nullptr;
-  return cairo_get_target(context->impl().cr);
+  return cairo_get_target(context->impl().cr.get());
 }
 
 }  // namespace
@@ -81,33 +79,26 @@ CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t he
   }
   if (reinterpret_cast<std::uintptr_t>(data) % kBytesPerPixel != 0) return nullptr;
   const int wide = static_cast<int>(width), high = static_cast<int>(height), stride = static_cast<int>(bytesPerRow);
-  cairo_surface_t* surface = nullptr;
+  zrkeel::platform::CairoSurfacePtr surface;
   if (data) {
-    surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(data), format, wide, high, stride);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(surface);
-      return nullptr;
-    }
+    surface.reset(
+        cairo_image_surface_create_for_data(static_cast<unsigned char*>(data), format, wide, high, stride));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   } else {
     surface = surfaceWithOwnedPixels(format, wide, high, stride);
     if (!surface) return nullptr;
   }
-  std::shared_ptr<CGContext> context;
-  try {
-    context = zrkeel::platform::coregraphics::makeCairoContext(surface, nullptr);
-  } catch (...) {
-    cairo_surface_destroy(surface);
-    throw;
-  }
-  cairo_surface_destroy(surface);
+  // The context holds a reference of its own.
+  std::shared_ptr<CGContext> context = zrkeel::platform::coregraphics::makeCairoContext(surface.get(), nullptr);
+  surface.reset();
   CGContext::Impl& impl = context->impl();
-  if (cairo_status(impl.cr) != CAIRO_STATUS_SUCCESS) return nullptr;
+  if (cairo_status(impl.cr.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   impl.isBitmap = true;
   impl.bitmapInfo = bitmapInfo;
   // Lower-left origin, one unit per pixel.
   cairo_matrix_t m;
   cairo_matrix_init(&m, 1.0, 0.0, 0.0, -1.0, 0.0, high);
-  cairo_set_matrix(impl.cr, &m);
+  cairo_set_matrix(impl.cr.get(), &m);
   return context;
 }
 
@@ -141,7 +132,7 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageR
   if (!context || !image || !image->impl().backing) return;
   rect = CGRectStandardize(rect);
   if (!isFiniteRect(rect) || !(rect.size.width > 0.0) || !(rect.size.height > 0.0)) return;
-  cairo_t* cr = context->impl().cr;
+  cairo_t* cr = context->impl().cr.get();
   const auto& pixels = *image->impl().backing;
   cairo_surface_t* surface = pixels.surface();
   const double wide = pixels.pixelsWide(), high = pixels.pixelsHigh();
@@ -165,7 +156,8 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageR
   cairo_save(cr);
   cairo_rectangle(cr, shown->origin.x, shown->origin.y, shown->size.width, shown->size.height);
   cairo_clip(cr);
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+  zrkeel::platform::CairoPatternPtr owned(cairo_pattern_create_for_surface(surface));
+  cairo_pattern_t* pattern = owned.get();
   cairo_pattern_set_matrix(pattern, &userToPattern);
   // Edges repeat outwards, so that scaling does not fade them into transparency.
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
@@ -177,7 +169,7 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageR
   cairo_pattern_set_filter(pattern,
                            exact || !image->impl().shouldInterpolate ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
   cairo_set_source(cr, pattern);
-  cairo_pattern_destroy(pattern);
+  owned.reset();
   // Over an opaque image, source over is a copy; cairo copies an unscaled one row by row.
   const bool opaque = image->alphaInfo() == kCGImageAlphaNoneSkipFirst;
   cairo_set_operator(cr, opaque ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
@@ -188,14 +180,14 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageR
 void CGContextSaveGState(const CGContextRef& context) {
   if (!context) return;
   auto& impl = context->impl();
-  cairo_save(impl.cr);
+  cairo_save(impl.cr.get());
   impl.saved.push_back(impl.state);
 }
 
 void CGContextRestoreGState(const CGContextRef& context) {
   if (!context || context->impl().saved.empty()) return;
   auto& impl = context->impl();
-  cairo_restore(impl.cr);
+  cairo_restore(impl.cr.get());
   impl.state = impl.saved.back();
   impl.saved.pop_back();
 }
@@ -213,7 +205,7 @@ void CGContextSetRGBStrokeColor(const CGContextRef& context, CGFloat red, CGFloa
 void CGContextFillRect(const CGContextRef& context, CGRect rect) {
   if (!context) return;
   rect = CGRectStandardize(rect);
-  cairo_t* cr = context->impl().cr;
+  cairo_t* cr = context->impl().cr.get();
   if (!isFiniteRect(rect)) return;
   const auto shown = rectInsideClip(cr, rect);
   if (!shown) return;
@@ -228,7 +220,7 @@ void CGContextFillRect(const CGContextRef& context, CGRect rect) {
 
 void CGContextStrokeRectWithWidth(const CGContextRef& context, CGRect rect, CGFloat width) {
   if (!context || !isFiniteRect(rect) || !std::isfinite(width) || !(width > 0.0)) return;
-  cairo_t* cr = context->impl().cr;
+  cairo_t* cr = context->impl().cr.get();
   // An outline beyond the fixed-point range would wrap around into the picture.
   const CGRect r = CGRectStandardize(rect);
   if (!fitsDeviceRange(cr, CGRectGetMinX(r), CGRectGetMinY(r), CGRectGetMaxX(r), CGRectGetMaxY(r), width)) {

@@ -5,6 +5,7 @@
 
 #include "platform/coregraphics/detail/CGImageImpl.h"
 
+using zrkeel::platform::CairoSurfacePtr;
 using zrkeel::platform::coregraphics::ImageBacking;
 
 CGImage::CGImage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -66,14 +67,11 @@ CGImageRef CGImageCreate(std::size_t width, std::size_t height, std::size_t bits
   // The surface only ever serves as a source, so its bytes are never written.
   auto impl = std::make_unique<CGImage::Impl>();  // first: nothing to lose if it fails
   auto* bytes = static_cast<unsigned char*>(const_cast<void*>(provider->data()));
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      bytes, format, static_cast<int>(width), static_cast<int>(height), static_cast<int>(bytesPerRow));
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  impl->backing = ImageBacking::adopt(
-      surface, CGSize{static_cast<CGFloat>(width), static_cast<CGFloat>(height)}, 1.0, 1.0);
+  CairoSurfacePtr surface(cairo_image_surface_create_for_data(
+      bytes, format, static_cast<int>(width), static_cast<int>(height), static_cast<int>(bytesPerRow)));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  impl->backing = std::make_shared<ImageBacking>(
+      std::move(surface), CGSize{static_cast<CGFloat>(width), static_cast<CGFloat>(height)}, 1.0, 1.0);
   impl->backing->markReadOnly();
   impl->bitmapInfo = bitmapInfo;
   impl->provider = provider;

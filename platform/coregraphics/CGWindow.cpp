@@ -1,17 +1,20 @@
 #include "zrkeel/platform/coregraphics/CGWindow.h"
 
-#include <mutex>
 #include <vector>
 
 #include "platform/detail/DesktopSession.h"
 #include "platform/detail/DisplayServiceReport.h"
+#include "platform/detail/ThreadSafety.h"
 #include "platform/detail/x11/X11WindowList.h"
 #include "zrkeel/platform/foundation/NSNumber.h"
 
 namespace {
 
-std::mutex backendMutex;
-std::shared_ptr<CGWindowListBackend> installedBackend;
+using zrkeel::platform::Mutex;
+using zrkeel::platform::MutexLock;
+
+Mutex backendMutex;
+std::shared_ptr<CGWindowListBackend> installedBackend ZR_GUARDED_BY(backendMutex);
 
 class FixedWindowList : public CGWindowListBackend {
  public:
@@ -85,7 +88,7 @@ CGWindowListBackend::~CGWindowListBackend() = default;
 
 std::shared_ptr<CGWindowListBackend> CGWindowListBackend::currentBackend() {
   {
-    std::lock_guard lock(backendMutex);
+    MutexLock lock(backendMutex);
     if (installedBackend) return installedBackend;
   }
   return sessionBackend();
@@ -96,7 +99,7 @@ std::shared_ptr<CGWindowListBackend> CGWindowListBackend::sessionBackend() {
 }
 
 void CGWindowListBackend::setCurrentBackend(std::shared_ptr<CGWindowListBackend> backend) {
-  std::lock_guard lock(backendMutex);
+  MutexLock lock(backendMutex);
   installedBackend = std::move(backend);
 }
 

@@ -5,15 +5,13 @@
 
 #include <dirent.h>
 
-#include <memory>
 #include <string>
+
+#include "platform/detail/OwnedHandles.h"
 
 namespace zrkeel::platform {
 
-struct DirectoryCloser {
-  void operator()(DIR* dir) const noexcept { ::closedir(dir); }
-};
-using OpenDirectory = std::unique_ptr<DIR, DirectoryCloser>;
+using OpenDirectory = Owned<DIR, ::closedir>;
 
 // Null when the folder cannot be opened.
 inline OpenDirectory openDirectory(const std::string& path) noexcept { return OpenDirectory(::opendir(path.c_str())); }

@@ -18,8 +18,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
+
+#include "platform/detail/ThreadSafety.h"
 
 namespace zrkeel::platform {
 
@@ -62,7 +63,7 @@ class SharedService {
  public:
   static std::shared_ptr<T> hold() {
     Slot& slot = theSlot();
-    std::lock_guard lock(slot.mutex);
+    MutexLock lock(slot.mutex);
     if (auto running = slot.running.lock()) return running;
     auto started = std::make_shared<T>();
     slot.running = started;
@@ -71,26 +72,27 @@ class SharedService {
   // The running service, if one runs; starts none.
   static std::shared_ptr<T> running() {
     Slot& slot = theSlot();
-    std::lock_guard lock(slot.mutex);
+    MutexLock lock(slot.mutex);
     return slot.running.lock();
   }
 
  private:
   struct Slot {
-    std::mutex mutex;
-    std::weak_ptr<T> running;
+    Mutex mutex;
+    std::weak_ptr<T> running ZR_GUARDED_BY(mutex);
+
+    // In a child made by fork, on its only thread: the lock may have been held by a
+    // thread that is not there, and the service's thread is the parent's.
+    void startAfresh() ZR_NO_THREAD_SAFETY_ANALYSIS {
+      new (&mutex) Mutex;
+      running = std::weak_ptr<T>();
+    }
   };
   // Never destroyed: services held by objects in globals stop during the exit.
   static Slot& theSlot() {
     static Slot* slot = [] {
       auto* made = new Slot;
-      // The child starts afresh: the slot's lock may have been held by a thread that
-      // is not there, and its service's thread is the parent's.
-      runInEachForkedChild([] {
-        Slot& forked = theSlot();
-        new (&forked.mutex) std::mutex;
-        forked.running = std::weak_ptr<T>();
-      });
+      runInEachForkedChild([] { theSlot().startAfresh(); });
       return made;
     }();
     return *slot;

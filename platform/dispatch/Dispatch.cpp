@@ -3,17 +3,22 @@
 #include <glib.h>
 #include <unistd.h>
 
-#include <condition_variable>
+#include <chrono>
 #include <deque>
 #include <memory>
-#include <mutex>
 
 #include "platform/detail/Boundary.h"
+#include "platform/detail/OwnedHandles.h"
 #include "platform/detail/ThreadHandOff.h"
+#include "platform/detail/ThreadSafety.h"
 
 struct dispatch_queue_s {};
 
 namespace {
+
+using zrkeel::platform::ConditionVariable;
+using zrkeel::platform::Mutex;
+using zrkeel::platform::MutexLock;
 
 // The main queue's own FIFO, drained by one idle source on the default main context at
 // a time: GLib alone does not promise first-in-first-out among sources of one priority.
@@ -25,16 +30,15 @@ class MainQueue {
   }
 
   void push(std::function<void()> block) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     tasks_.push_back(std::move(block));
     if (scheduled_) return;
     scheduled_ = true;
-    GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, &MainQueue::runOne, this, nullptr);
+    zrkeel::platform::GSourcePtr source(g_idle_source_new());
+    g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
+    g_source_set_callback(source.get(), &MainQueue::runOne, this, nullptr);
     zrkeel::platform::handOffFrom(this);
-    g_source_attach(source, nullptr);  // wakes the main context when it is waiting
-    g_source_unref(source);
+    g_source_attach(source.get(), nullptr);  // wakes the main context when it is waiting
   }
 
  private:
@@ -44,7 +48,7 @@ class MainQueue {
     auto* self = static_cast<MainQueue*>(data);
     std::function<void()> task;
     {
-      std::lock_guard lock(self->mutex_);
+      MutexLock lock(self->mutex_);
       if (self->tasks_.empty()) {
         self->scheduled_ = false;
         return G_SOURCE_REMOVE;
@@ -55,7 +59,7 @@ class MainQueue {
     // The caller's task: an exception ends the process here, before it could unwind
     // through GLib's C frames.
     if (task) zrkeel::platform::runCallerCode(task);
-    std::lock_guard lock(self->mutex_);
+    MutexLock lock(self->mutex_);
     if (self->tasks_.empty()) {
       self->scheduled_ = false;
       return G_SOURCE_REMOVE;
@@ -63,9 +67,9 @@ class MainQueue {
     return G_SOURCE_CONTINUE;
   }
 
-  std::mutex mutex_;
-  std::deque<std::function<void()>> tasks_;
-  bool scheduled_ = false;
+  Mutex mutex_;
+  std::deque<std::function<void()>> tasks_ ZR_GUARDED_BY(mutex_);
+  bool scheduled_ ZR_GUARDED_BY(mutex_) = false;
 };
 
 dispatch_queue_s mainQueue;
@@ -74,9 +78,9 @@ dispatch_queue_s mainQueue;
 // that either may go first.
 struct SyncTask {
   enum class State { pending, running, done, withdrawn };
-  std::mutex mutex;
-  std::condition_variable changed;
-  State state = State::pending;
+  Mutex mutex;
+  ConditionVariable changed;
+  State state ZR_GUARDED_BY(mutex) = State::pending;
 };
 
 // False when the task could not be queued (no memory) or was withdrawn.
@@ -92,32 +96,33 @@ bool runSync(const std::function<void()>& block, const std::chrono::milliseconds
   bool queued = zrkeel::platform::guarded([&] {
     MainQueue::shared().push([sync, borrowed] {
       {
-        std::lock_guard lock(sync->mutex);
+        MutexLock lock(sync->mutex);
         if (sync->state == SyncTask::State::withdrawn) return;
         sync->state = SyncTask::State::running;
       }
       zrkeel::platform::runCallerCode(*borrowed);
       {
-        std::lock_guard lock(sync->mutex);
+        MutexLock lock(sync->mutex);
         sync->state = SyncTask::State::done;
       }
-      sync->changed.notify_all();
+      sync->changed.notifyAll();
     });
     return true;
   });
   if (!queued) return false;
-  std::unique_lock lock(sync->mutex);
-  auto finished = [&] { return sync->state == SyncTask::State::done; };
-  if (!timeout) {
-    sync->changed.wait(lock, finished);
-    return true;
+  MutexLock lock(sync->mutex);
+  if (timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + *timeout;
+    while (sync->state != SyncTask::State::done) {
+      if (!sync->changed.waitUntil(sync->mutex, deadline)) break;
+    }
+    if (sync->state == SyncTask::State::pending) {
+      sync->state = SyncTask::State::withdrawn;
+      return false;
+    }
   }
-  if (sync->changed.wait_for(lock, *timeout, finished)) return true;
-  if (sync->state == SyncTask::State::pending) {
-    sync->state = SyncTask::State::withdrawn;
-    return false;
-  }
-  sync->changed.wait(lock, finished);
+  // Once running, the block is waited for to its end.
+  while (sync->state != SyncTask::State::done) sync->changed.wait(sync->mutex);
   return true;
 }
 
@@ -145,33 +150,24 @@ bool dispatch_main_run_until(const std::function<bool()>& done, std::chrono::mil
   if (!dispatch_is_main_thread()) return false;
   if (done && done()) return true;
   bool expired = false;
-  GSource* timer = g_timeout_source_new(
-      static_cast<guint>(std::clamp<std::int64_t>(timeout.count(), 0, G_MAXUINT)));
+  zrkeel::platform::GAttachedSourcePtr timer(
+      g_timeout_source_new(static_cast<guint>(std::clamp<std::int64_t>(timeout.count(), 0, G_MAXUINT))));
   g_source_set_callback(
-      timer,
+      timer.get(),
       [](gpointer data) -> gboolean {
         *static_cast<bool*>(data) = true;
         return G_SOURCE_REMOVE;
       },
       &expired, nullptr);
-  g_source_attach(timer, nullptr);
+  g_source_attach(timer.get(), nullptr);
   // done may turn true on another thread, which does not wake the loop: look again
   // every few milliseconds.
-  GSource* tick = g_timeout_source_new(5);
-  g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
-  g_source_attach(tick, nullptr);
-  bool result = false;
+  zrkeel::platform::GAttachedSourcePtr tick(g_timeout_source_new(5));
+  g_source_set_callback(tick.get(), [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+  g_source_attach(tick.get(), nullptr);
   for (;;) {
     g_main_context_iteration(nullptr, TRUE);
-    if (done && done()) {
-      result = true;
-      break;
-    }
-    if (expired) break;
+    if (done && done()) return true;
+    if (expired) return false;
   }
-  g_source_destroy(tick);
-  g_source_unref(tick);
-  g_source_destroy(timer);
-  g_source_unref(timer);
-  return result;
 }

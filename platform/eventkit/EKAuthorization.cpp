@@ -5,31 +5,31 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <vector>
 
 #include "platform/detail/Boundary.h"
+#include "platform/detail/OwnedHandles.h"
+#include "platform/detail/ThreadSafety.h"
 #include "platform/eventkit/detail/Environment.h"
 #include "platform/eventkit/detail/FolderLock.h"
 
 namespace {
 
+using zrkeel::platform::GCharPtr;
+using zrkeel::platform::GErrorPtr;
+using zrkeel::platform::GKeyFilePtr;
+using zrkeel::platform::Mutex;
+using zrkeel::platform::MutexLock;
+using zrkeel::platform::outParam;
+
 constexpr const char* kFileName = "calendar-access.conf";
 
 const char* entityKey(EKEntityType type) { return type == EKEntityTypeReminder ? "Reminders" : "Events"; }
 
-struct KeyFileDeleter {
-  void operator()(GKeyFile* k) const noexcept { g_key_file_unref(k); }
-};
-using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
-
-
 std::string groupFor(const std::string& identifier) {
   // Group names may not hold [ ] or control characters: escape them as in URIs.
-  char* escaped = g_uri_escape_string(identifier.c_str(), "/:.-_~ ", TRUE);
-  std::string group = std::string("Application ") + escaped;
-  g_free(escaped);
-  return group;
+  GCharPtr escaped(g_uri_escape_string(identifier.c_str(), "/:.-_~ ", TRUE));
+  return std::string("Application ") + escaped.get();
 }
 
 std::vector<std::string> systemConfigDirs() {
@@ -61,26 +61,22 @@ class FilePolicy final : public EKAuthorizationPolicy {
  private:
   EKAuthorizationStatus readStatus(EKEntityType type) {
     for (const auto& dir : systemConfigDirs()) {
-      KeyFilePtr system(g_key_file_new());
+      GKeyFilePtr system(g_key_file_new());
       std::string path = dir + "/zrkeel/" + kFileName;
       if (!g_key_file_load_from_file(system.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) continue;
-      GError* error = nullptr;
-      gboolean allowed = g_key_file_get_boolean(system.get(), "Policy", "Allowed", &error);
-      if (error) {
-        g_error_free(error);
-        continue;
-      }
+      GErrorPtr error;
+      gboolean allowed = g_key_file_get_boolean(system.get(), "Policy", "Allowed", outParam(error));
+      if (error) continue;
       if (!allowed) return EKAuthorizationStatusRestricted;
     }
-    std::lock_guard lock(mutex_);
-    KeyFilePtr user(g_key_file_new());
+    MutexLock lock(mutex_);
+    GKeyFilePtr user(g_key_file_new());
     std::string path = zrkeel::platform::eventkit::userConfigDirectory() + "/zrkeel/" + kFileName;
     if (!g_key_file_load_from_file(user.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) {
       return EKAuthorizationStatusNotDetermined;
     }
-    std::unique_ptr<char, decltype(&g_free)> value(
-        g_key_file_get_string(user.get(), groupFor(applicationIdentifier()).c_str(), entityKey(type), nullptr),
-        &g_free);
+    GCharPtr value(
+        g_key_file_get_string(user.get(), groupFor(applicationIdentifier()).c_str(), entityKey(type), nullptr));
     const std::string_view answer = value ? value.get() : "";
     if (answer == "authorized") return EKAuthorizationStatusAuthorized;
     if (answer == "denied") return EKAuthorizationStatusDenied;
@@ -88,7 +84,7 @@ class FilePolicy final : public EKAuthorizationPolicy {
   }
 
   bool writeStatus(EKEntityType type, EKAuthorizationStatus status, std::shared_ptr<NSError>* error) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::string dir = zrkeel::platform::eventkit::userConfigDirectory() + "/zrkeel";
     std::string path = dir + "/" + kFileName;
     auto fail = [&](const std::string& why) {
@@ -102,33 +98,27 @@ class FilePolicy final : public EKAuthorizationPolicy {
     // Answers recorded by other programs at the same time are kept.
     zrkeel::platform::eventkit::FolderLock folder(dir);
     if (!folder.locked()) return fail(folder.error());
-    KeyFilePtr user(g_key_file_new());
-    GError* loadError = nullptr;
-    if (!g_key_file_load_from_file(user.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &loadError)) {
-      bool missing = g_error_matches(loadError, G_FILE_ERROR, G_FILE_ERROR_NOENT);
-      std::string why = loadError->message;
-      g_error_free(loadError);
-      if (!missing) return fail(why);
+    GKeyFilePtr user(g_key_file_new());
+    GErrorPtr loadError;
+    g_key_file_load_from_file(user.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, outParam(loadError));
+    if (loadError && !g_error_matches(loadError.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
+      return fail(loadError->message);
     }
     g_key_file_set_string(user.get(), groupFor(applicationIdentifier()).c_str(), entityKey(type),
                           status == EKAuthorizationStatusAuthorized ? "authorized" : "denied");
-    GError* saveError = nullptr;
-    if (!g_key_file_save_to_file(user.get(), path.c_str(), &saveError)) {
-      std::string why = saveError->message;
-      g_error_free(saveError);
-      return fail(why);
-    }
+    GErrorPtr saveError;
+    if (!g_key_file_save_to_file(user.get(), path.c_str(), outParam(saveError))) return fail(saveError->message);
     return true;
   }
 
-  std::mutex mutex_;  // one read-modify-write of the user's file at a time
+  Mutex mutex_;  // one read-modify-write of the user's file at a time
 };
 
 struct Installed {
-  std::mutex mutex;
-  std::string identifier;
-  std::shared_ptr<EKAuthorizationPolicy> policy;
-  std::shared_ptr<EKAccessPrompt> prompt;
+  Mutex mutex;
+  std::string identifier ZR_GUARDED_BY(mutex);
+  std::shared_ptr<EKAuthorizationPolicy> policy ZR_GUARDED_BY(mutex);
+  std::shared_ptr<EKAccessPrompt> prompt ZR_GUARDED_BY(mutex);
 };
 
 Installed& installed() {
@@ -148,26 +138,26 @@ std::shared_ptr<EKAuthorizationPolicy> EKAuthorizationPolicy::filePolicy() {
 
 std::shared_ptr<EKAuthorizationPolicy> EKAuthorizationPolicy::currentPolicy() {
   auto& s = installed();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   return s.policy ? s.policy : filePolicy();
 }
 
 void EKAuthorizationPolicy::setCurrentPolicy(std::shared_ptr<EKAuthorizationPolicy> policy) {
   auto& s = installed();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   s.policy = std::move(policy);
 }
 
 void EKAuthorizationPolicy::setApplicationIdentifier(std::string identifier) {
   auto& s = installed();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   s.identifier = std::move(identifier);
 }
 
 std::string EKAuthorizationPolicy::applicationIdentifier() {
   {
     auto& s = installed();
-    std::lock_guard lock(s.mutex);
+    MutexLock lock(s.mutex);
     if (!s.identifier.empty()) return s.identifier;
   }
   if (const char* name = g_get_prgname(); name && *name) return name;
@@ -187,12 +177,12 @@ std::string EKAuthorizationPolicy::recordedAnswerKey(EKEntityType type) { return
 
 std::shared_ptr<EKAccessPrompt> EKAccessPrompt::currentPrompt() {
   auto& s = installed();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   return s.prompt;
 }
 
 void EKAccessPrompt::setCurrentPrompt(std::shared_ptr<EKAccessPrompt> prompt) {
   auto& s = installed();
-  std::lock_guard lock(s.mutex);
+  MutexLock lock(s.mutex);
   s.prompt = std::move(prompt);
 }

@@ -17,6 +17,7 @@
 
 #include "zrkeel/platform/eventkit/EKAuthorization.h"
 #include "platform/detail/Boundary.h"
+#include "platform/detail/OwnedHandles.h"
 #include "platform/eventkit/detail/AccessQueue.h"
 #include "platform/eventkit/detail/CalendarSave.h"
 #include "platform/eventkit/detail/CalendarTime.h"
@@ -47,16 +48,11 @@ std::shared_ptr<NSError> makeError(EKErrorCode code, std::string text) {
 // The title the user's setting names as the default calendar, if any.
 std::optional<std::string> defaultCalendarSetting() {
   std::string path = userConfigDirectory() + "/zrkeel/calendar.conf";
-  GKeyFile* file = g_key_file_new();
-  std::optional<std::string> title;
-  if (g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr)) {
-    if (char* value = g_key_file_get_string(file, "Calendars", "DefaultCalendar", nullptr)) {
-      if (*value) title = value;
-      g_free(value);
-    }
-  }
-  g_key_file_unref(file);
-  return title;
+  zrkeel::platform::GKeyFilePtr file(g_key_file_new());
+  if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) return std::nullopt;
+  zrkeel::platform::GCharPtr value(g_key_file_get_string(file.get(), "Calendars", "DefaultCalendar", nullptr));
+  if (!value || !*value) return std::nullopt;
+  return std::string(value.get());
 }
 
 
@@ -84,7 +80,7 @@ void EKEventStore::Impl::postChanged() noexcept {
     NSNotificationCenter& center = NSNotificationCenter::defaultCenter();
     std::shared_ptr<NSObject> store;
     {
-      std::lock_guard lock(ownerMutex);
+      zrkeel::platform::MutexLock lock(ownerMutex);
       // Nobody listens: nothing to post. Asking the center also orders this thread after
       // the observers' registrations, which came after make_shared gave the store its
       // self-reference: only then is that reference read, here on the watch thread.
@@ -128,9 +124,10 @@ EKEventStore::EKEventStore() : impl_(std::make_shared<Impl>()) {
     if (auto impl = weak.lock()) impl->folderMayHaveChanged();
   };
   // Asked under the store's lock, by the store's own item folders: the store is there.
-  impl_->itemFolders.follow(onChange, [impl = impl_.get()](const std::string& folder, const std::string& name) {
-    return impl->heldItemDigest(folder, name);
-  });
+  impl_->itemFolders.follow(
+      onChange, [impl = impl_.get()](const std::string& folder, const std::string& name) ZR_NO_THREAD_SAFETY_ANALYSIS {
+        return impl->heldItemDigest(folder, name);
+      });
   g_mkdir_with_parents(impl_->directory.c_str(), 0700);
   // Watched before it is first scanned, so that nothing in between goes unseen. Without
   // a thread to watch on, the store works all the same and reports only its own saves.
@@ -138,19 +135,19 @@ EKEventStore::EKEventStore() : impl_(std::make_shared<Impl>()) {
     impl_->watch = watchFolder(impl_->directory, onChange, FolderWatchKind::storeFolder);
   } catch (const std::system_error&) {
   }
-  std::lock_guard lock(impl_->mutex);
+  zrkeel::platform::MutexLock lock(impl_->mutex);
   impl_->known = impl_->scanFolder();
 }
 
 EKEventStore::~EKEventStore() {
   {
-    std::lock_guard lock(impl_->ownerMutex);
+    zrkeel::platform::MutexLock lock(impl_->ownerMutex);
     impl_->owner = nullptr;
   }
   impl_->eds.reset();
   if (!impl_->readsFolder) return;
   cancelWatch(impl_->watch);
-  std::lock_guard lock(impl_->mutex);
+  zrkeel::platform::MutexLock lock(impl_->mutex);
   impl_->itemFolders.keepOnly({});
 }
 
@@ -215,7 +212,7 @@ void EKEventStore::requestAccessToEntityType(EKEntityType type, AccessCompletion
   bool queued = zrkeel::platform::guarded([&] {
     std::shared_ptr<AccessQueue> queue;
     {
-      std::lock_guard lock(impl_->accessMutex);
+      zrkeel::platform::MutexLock lock(impl_->accessMutex);
       if (!impl_->accessQueue) {
         try {
           impl_->accessQueue = AccessQueue::hold();
@@ -290,7 +287,7 @@ std::shared_ptr<EKCalendar> EKEventStore::defaultCalendarForNewEvents() const no
     // Nothing to write to: the file the first save makes, where one can be made.
     std::string path = impl_->directory + "/" + kDefaultCalendarFile;
     {
-      std::lock_guard lock(impl_->mutex);
+      zrkeel::platform::MutexLock lock(impl_->mutex);
       if (impl_->files.count(kDefaultCalendarFile)) return nullptr;  // there, but unreadable
     }
     if (!folderCouldTakeNewCalendar(impl_->directory)) return takesEvents(false);
@@ -435,7 +432,7 @@ std::optional<SaveFailure> saveIntoVdirCalendar(EKEventStore::Impl& impl, const 
   // is looked through: once per store, as listing a folder of 100,000 items takes long.
   bool firstSaveHere = false;
   {
-    std::lock_guard lock(impl.mutex);
+    zrkeel::platform::MutexLock lock(impl.mutex);
     firstSaveHere = impl.sweptItemFolders.insert(path).second;
   }
   if (firstSaveHere) removeStaleItemFiles(path);
@@ -488,7 +485,7 @@ bool EKEventStore::save(const std::shared_ptr<EKEvent>& event, bool commitNow, s
   if (!event) return fail({EKErrorNoCalendar, "No event was given."});
   if (auto failure = whyEventCannotBeSaved(*event, *impl_)) return fail(*failure);
   if (!commitNow) {
-    std::lock_guard lock(impl_->mutex);
+    zrkeel::platform::MutexLock lock(impl_->mutex);
     impl_->uncommitted.push_back(event);
     return true;
   }
@@ -516,7 +513,7 @@ bool EKEventStore::save(const std::shared_ptr<EKEvent>& event, bool commitNow, s
   // store's lock.
   event->setDetails(std::move(saved));
   zrkeel::platform::bestEffort([&] {
-    std::lock_guard lock(impl_->mutex);
+    zrkeel::platform::MutexLock lock(impl_->mutex);
     impl_->known = impl_->scanFolder();
     ++impl_->knownVersion;
   });
@@ -528,12 +525,12 @@ bool EKEventStore::commit(std::shared_ptr<NSError>* error) noexcept {
   return zrkeel::platform::guarded([&]() -> bool {
     std::vector<std::shared_ptr<EKEvent>> pending;
     {
-      std::lock_guard lock(impl_->mutex);
+      zrkeel::platform::MutexLock lock(impl_->mutex);
       pending.swap(impl_->uncommitted);
     }
     for (std::size_t i = 0; i < pending.size(); ++i) {
       if (!saveEvent(pending[i], EKSpanThisEvent, true, error)) {
-        std::lock_guard lock(impl_->mutex);
+        zrkeel::platform::MutexLock lock(impl_->mutex);
         impl_->uncommitted.insert(impl_->uncommitted.begin(), pending.begin() + static_cast<std::ptrdiff_t>(i),
                                   pending.end());
         return false;

@@ -4,18 +4,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
+
+#include "platform/detail/OwnedHandles.h"
 
 namespace {
 
-struct DateTimeDeleter {
-  void operator()(GDateTime* d) const noexcept { g_date_time_unref(d); }
-};
-struct TimeZoneDeleter {
-  void operator()(GTimeZone* z) const noexcept { g_time_zone_unref(z); }
-};
-using DateTimePtr = std::unique_ptr<GDateTime, DateTimeDeleter>;
-using TimeZonePtr = std::unique_ptr<GTimeZone, TimeZoneDeleter>;
+using zrkeel::platform::GCharPtr;
+using zrkeel::platform::GDateTimePtr;
+using zrkeel::platform::GTimeZonePtr;
 
 bool isDateOnly(const std::string& text) {
   // YYYY-MM-DD, nothing else.
@@ -52,8 +48,8 @@ std::optional<NSDate> NSDateFromISO8601String(const std::string& text) {
                 g_ascii_isdigit(full[t + 4]) && g_ascii_isdigit(full[t + 5]);
     if (hhmm && (end == full.size() || full[end] != ':')) full.insert(end, ":00");
   }
-  TimeZonePtr local(g_time_zone_new_local());
-  DateTimePtr parsed(g_date_time_new_from_iso8601(full.c_str(), local.get()));
+  GTimeZonePtr local(g_time_zone_new_local());
+  GDateTimePtr parsed(g_date_time_new_from_iso8601(full.c_str(), local.get()));
   if (!parsed) return std::nullopt;
   auto micros = static_cast<std::int64_t>(g_date_time_to_unix(parsed.get())) * 1000000 +
                 g_date_time_get_microsecond(parsed.get());
@@ -62,14 +58,12 @@ std::optional<NSDate> NSDateFromISO8601String(const std::string& text) {
 
 std::string NSDateISO8601String(NSDate date, bool utc) {
   auto seconds = std::chrono::floor<std::chrono::seconds>(date.time_since_epoch()).count();
-  DateTimePtr d(utc ? g_date_time_new_from_unix_utc(seconds) : g_date_time_new_from_unix_local(seconds));
+  GDateTimePtr d(utc ? g_date_time_new_from_unix_utc(seconds) : g_date_time_new_from_unix_local(seconds));
   if (!d) return {};
   // The year always has four digits, as ISO 8601 wants (GLib does not pad it).
-  char* s = g_date_time_format(d.get(), utc ? "-%m-%dT%H:%M:%SZ" : "-%m-%dT%H:%M:%S%:z");
+  GCharPtr s(g_date_time_format(d.get(), utc ? "-%m-%dT%H:%M:%SZ" : "-%m-%dT%H:%M:%S%:z"));
   if (!s) return {};
   char year[8];
   std::snprintf(year, sizeof year, "%04d", g_date_time_get_year(d.get()));
-  std::string out = std::string(year) + s;
-  g_free(s);
-  return out;
+  return std::string(year) + s.get();
 }

@@ -1,22 +1,25 @@
 #include "zrkeel/platform/foundation/NSNotificationCenter.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <list>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/detail/Boundary.h"
+#include "platform/detail/ThreadSafety.h"
 
 namespace {
+
+using zrkeel::platform::ConditionVariable;
+using zrkeel::platform::Mutex;
+using zrkeel::platform::MutexLock;
 
 struct Registration {
   const void* observer;
   NSNotificationCenter::Selector selector;
   std::optional<NSNotificationName> name;
   const NSObject* object;
-  // Guarded by State::mutex.
+  // Guarded by State::mutex (which the analysis cannot name from here).
   bool removed = false;
   std::vector<std::thread::id> callers;  // threads running the selector now
 };
@@ -29,10 +32,10 @@ bool matches(const Registration& r, const NSNotification& n) {
 }  // namespace
 
 struct NSNotificationCenter::State {
-  std::mutex mutex;
-  std::condition_variable finished;  // a selector call ended
+  Mutex mutex;
+  ConditionVariable finished;  // a selector call ended
   // A list, so that removing observers moves them out without allocating.
-  std::list<std::shared_ptr<Registration>> registrations;
+  std::list<std::shared_ptr<Registration>> registrations ZR_GUARDED_BY(mutex);
 };
 
 NSNotificationCenter::NSNotificationCenter() : state_(std::make_unique<State>()) {}
@@ -54,13 +57,13 @@ void NSNotificationCenter::addObserver(const void* observer, Selector selector,
     r->selector = std::move(selector);
     r->name = name;
     r->object = object;
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->registrations.push_back(std::move(r));
   });
 }
 
 bool NSNotificationCenter::hasObserversForName(const NSNotificationName& name, const NSObject* object) const noexcept {
-  std::lock_guard lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   return std::any_of(state_->registrations.begin(), state_->registrations.end(),
                      [&](const std::shared_ptr<Registration>& r) {
                        return (!r->name || *r->name == name) && (r->object == nullptr || r->object == object);
@@ -71,7 +74,7 @@ void NSNotificationCenter::removeObserver(const void* observer,
                                           const std::optional<NSNotificationName>& name,
                                           const NSObject* object) noexcept {
   std::list<std::shared_ptr<Registration>> removed;
-  std::unique_lock lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   auto& all = state_->registrations;
   for (auto it = all.begin(); it != all.end();) {
     const auto& r = *it;
@@ -86,14 +89,15 @@ void NSNotificationCenter::removeObserver(const void* observer,
 
   // Wait for calls running on other threads; a call on this thread is the caller itself.
   auto self = std::this_thread::get_id();
-  state_->finished.wait(lock, [&] {
+  auto runningElsewhere = [&] {
     for (const auto& r : removed) {
       for (auto id : r->callers) {
-        if (id != self) return false;
+        if (id != self) return true;
       }
     }
-    return true;
-  });
+    return false;
+  };
+  while (runningElsewhere()) state_->finished.wait(state_->mutex);
   lock.unlock();
   // The selectors (and what they hold) are released here, outside the lock.
 }
@@ -109,7 +113,7 @@ void NSNotificationCenter::postNotification(const std::shared_ptr<NSNotification
   zrkeel::platform::guarded([&] {
     std::vector<std::shared_ptr<Registration>> targets;
     {
-      std::lock_guard lock(state_->mutex);
+      MutexLock lock(state_->mutex);
       for (const auto& r : state_->registrations) {
         if (matches(*r, *notification)) targets.push_back(r);
       }
@@ -117,17 +121,17 @@ void NSNotificationCenter::postNotification(const std::shared_ptr<NSNotification
     auto self = std::this_thread::get_id();
     for (const auto& r : targets) {
       {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         if (r->removed) continue;
         r->callers.push_back(self);
       }
       zrkeel::platform::runCallerCode(r->selector, notification);
       {
-        std::lock_guard lock(state_->mutex);
+        MutexLock lock(state_->mutex);
         auto it = std::find(r->callers.begin(), r->callers.end(), self);
         if (it != r->callers.end()) r->callers.erase(it);
       }
-      state_->finished.notify_all();
+      state_->finished.notifyAll();
     }
   });
 }

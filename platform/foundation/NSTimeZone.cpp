@@ -6,18 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <string_view>
 
+#include "platform/detail/OwnedHandles.h"
+#include "platform/detail/ThreadSafety.h"
 #include "platform/detail/WallClock.h"
 
-struct NSTimeZone::Impl {
-  explicit Impl(GTimeZone* z) : zone(z) {}
-  ~Impl() { g_time_zone_unref(zone); }
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
+using zrkeel::platform::GTimeZonePtr;
 
-  GTimeZone* zone;
+struct NSTimeZone::Impl {
+  explicit Impl(GTimeZonePtr z) : zone(std::move(z)) {}
+
+  GTimeZonePtr zone;
 };
 
 namespace {
@@ -51,12 +51,10 @@ bool databaseHasZone(const std::string& name) {
   const char* root = std::getenv("TZDIR");
   std::string path = std::string(root && *root ? root : "/usr/share/zoneinfo") + "/" + name;
   if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return false;
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  zrkeel::platform::FilePtr file(std::fopen(path.c_str(), "rbe"));
   if (!file) return false;
   char magic[4] = {};
-  bool zone = std::fread(magic, 1, sizeof magic, file) == sizeof magic && std::string_view(magic, 4) == "TZif";
-  std::fclose(file);
-  return zone;
+  return std::fread(magic, 1, sizeof magic, file.get()) == sizeof magic && std::string_view(magic, 4) == "TZif";
 }
 
 std::int64_t unixOf(NSDate date) {
@@ -85,37 +83,43 @@ std::shared_ptr<NSTimeZone> NSTimeZone::timeZoneWithName(const std::string& name
   // Zones are few and immutable: each is made once and kept for the process's life.
   // Names the database lacks (calendar files bring their own) are remembered too, up to
   // a bound, so that reading many files does not look for them again and again.
-  static auto* mutex = new std::mutex();
-  static auto* known = new std::map<std::string, std::shared_ptr<NSTimeZone>>();
+  struct KnownZones {
+    zrkeel::platform::Mutex mutex;
+    std::map<std::string, std::shared_ptr<NSTimeZone>> byName ZR_GUARDED_BY(mutex);
+    std::size_t unknown ZR_GUARDED_BY(mutex) = 0;
+  };
+  static auto* known = new KnownZones();
   constexpr std::size_t kRememberedUnknownNames = 1024;
-  static std::size_t unknown = 0;
   if (!looksLikeDatabaseName(name)) return nullptr;
-  std::lock_guard lock(*mutex);
-  if (auto it = known->find(name); it != known->end()) return it->second;
-  GTimeZone* zone = databaseHasZone(name) ? g_time_zone_new_identifier(name.c_str()) : nullptr;
+  zrkeel::platform::MutexLock lock(known->mutex);
+  if (auto it = known->byName.find(name); it != known->byName.end()) return it->second;
+  GTimeZonePtr zone(databaseHasZone(name) ? g_time_zone_new_identifier(name.c_str()) : nullptr);
   if (!zone) {
-    if (unknown < kRememberedUnknownNames) {
-      ++unknown;
-      known->emplace(name, nullptr);
+    if (known->unknown < kRememberedUnknownNames) {
+      ++known->unknown;
+      known->byName.emplace(name, nullptr);
     }
     return nullptr;
   }
-  auto made = std::make_shared<NSTimeZone>(name, std::make_shared<const Impl>(zone));
-  known->emplace(name, made);
+  auto made = std::make_shared<NSTimeZone>(name, std::make_shared<const Impl>(std::move(zone)));
+  known->byName.emplace(name, made);
   return made;
 }
 
 std::shared_ptr<NSTimeZone> NSTimeZone::localTimeZone() {
-  GTimeZone* zone = g_time_zone_new_local();
-  const char* identifier = g_time_zone_get_identifier(zone);
-  return std::make_shared<NSTimeZone>(identifier ? identifier : "local", std::make_shared<const Impl>(zone));
+  GTimeZonePtr zone(g_time_zone_new_local());
+  const char* identifier = g_time_zone_get_identifier(zone.get());
+  std::string name = identifier ? identifier : "local";
+  return std::make_shared<NSTimeZone>(std::move(name), std::make_shared<const Impl>(std::move(zone)));
 }
 
-NSInteger NSTimeZone::secondsFromGMTForDate(NSDate date) const noexcept { return offsetAt(impl_->zone, unixOf(date)); }
+NSInteger NSTimeZone::secondsFromGMTForDate(NSDate date) const noexcept {
+  return offsetAt(impl_->zone.get(), unixOf(date));
+}
 
 std::string NSTimeZone::abbreviationForDate(NSDate date) const {
-  int interval = g_time_zone_find_interval(impl_->zone, G_TIME_TYPE_UNIVERSAL, unixOf(date));
-  const char* abbreviation = interval < 0 ? nullptr : g_time_zone_get_abbreviation(impl_->zone, interval);
+  int interval = g_time_zone_find_interval(impl_->zone.get(), G_TIME_TYPE_UNIVERSAL, unixOf(date));
+  const char* abbreviation = interval < 0 ? nullptr : g_time_zone_get_abbreviation(impl_->zone.get(), interval);
   return abbreviation ? abbreviation : "";
 }
 
@@ -124,13 +128,13 @@ NSDate NSTimeZone::dateFromComponents(const NSDateComponents& c, NSWallClockRead
   if (reading) *reading = NSWallClockExact;
   if (change) *change = 0;
   if (!c.isValidDate()) return NSDate{};
-  GDateTime* wall = g_date_time_new_utc(static_cast<gint>(c.year), static_cast<gint>(c.month), static_cast<gint>(c.day),
-                                        static_cast<gint>(c.hour), static_cast<gint>(c.minute),
-                                        static_cast<gdouble>(c.second));
+  zrkeel::platform::GDateTimePtr wall(g_date_time_new_utc(
+      static_cast<gint>(c.year), static_cast<gint>(c.month), static_cast<gint>(c.day), static_cast<gint>(c.hour),
+      static_cast<gint>(c.minute), static_cast<gdouble>(c.second)));
   if (!wall) return NSDate{};
-  std::int64_t wallSeconds = g_date_time_to_unix(wall);
-  g_date_time_unref(wall);
-  GTimeZone* zone = impl_->zone;
+  std::int64_t wallSeconds = g_date_time_to_unix(wall.get());
+  wall.reset();
+  GTimeZone* zone = impl_->zone.get();
   zrkeel::platform::WallClockInstant instant =
       zrkeel::platform::instantOfWallClock(wallSeconds, [zone](std::int64_t unix) { return offsetAt(zone, unix); });
   if (reading) {
@@ -145,16 +149,15 @@ NSDate NSTimeZone::dateFromComponents(const NSDateComponents& c, NSWallClockRead
 NSDateComponents NSTimeZone::componentsFromDate(NSDate date) const noexcept {
   std::int64_t unix = unixOf(date);
   NSDateComponents c;
-  GDateTime* wall = g_date_time_new_from_unix_utc(unix + offsetAt(impl_->zone, unix));
+  zrkeel::platform::GDateTimePtr wall(g_date_time_new_from_unix_utc(unix + offsetAt(impl_->zone.get(), unix)));
   if (!wall) return c;
   int year = 0, month = 0, day = 0;
-  g_date_time_get_ymd(wall, &year, &month, &day);
+  g_date_time_get_ymd(wall.get(), &year, &month, &day);
   c.year = year;
   c.month = month;
   c.day = day;
-  c.hour = g_date_time_get_hour(wall);
-  c.minute = g_date_time_get_minute(wall);
-  c.second = g_date_time_get_second(wall);
-  g_date_time_unref(wall);
+  c.hour = g_date_time_get_hour(wall.get());
+  c.minute = g_date_time_get_minute(wall.get());
+  c.second = g_date_time_get_second(wall.get());
   return c;
 }

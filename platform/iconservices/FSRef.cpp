@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/detail/ThreadSafety.h"
 #include "platform/iconservices/detail/FileReferences.h"
 
 // A record holds a tag, the number of its path in a process-wide table of the paths
@@ -28,9 +28,9 @@ struct Record {
 static_assert(sizeof(Record) <= sizeof(FSRef::hidden));
 
 struct PathTable {
-  std::mutex mutex;
-  std::unordered_map<std::string, std::uint64_t> numbers;
-  std::vector<std::string> paths;  // paths[number - 1]
+  Mutex mutex;
+  std::unordered_map<std::string, std::uint64_t> numbers ZR_GUARDED_BY(mutex);
+  std::vector<std::string> paths ZR_GUARDED_BY(mutex);  // paths[number - 1]
 };
 
 PathTable& pathTable() {
@@ -40,7 +40,7 @@ PathTable& pathTable() {
 
 std::uint64_t numberForPath(const std::string& path) {
   PathTable& table = pathTable();
-  std::lock_guard<std::mutex> lock(table.mutex);
+  MutexLock lock(table.mutex);
   auto [it, added] = table.numbers.emplace(path, table.paths.size() + 1);
   if (added) table.paths.push_back(path);
   return it->second;
@@ -55,7 +55,7 @@ std::optional<std::string> pathForFSRef(const FSRef& ref) {
   std::string path;
   {
     PathTable& table = pathTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
+    MutexLock lock(table.mutex);
     if (record.pathNumber > table.paths.size()) return std::nullopt;
     path = table.paths[record.pathNumber - 1];
   }

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include "platform/iconservices/detail/FileReferences.h"
+#include "platform/detail/OwnedHandles.h"
 #include "platform/iconservices/detail/IconRefImpl.h"
 #include "platform/iconservices/detail/IconTheme.h"
 
@@ -74,9 +75,9 @@ BuiltInIcon builtInIconForContentType(const gchar* contentType) {
 }
 
 OSErr iconForContentType(const gchar* contentType, IconRef* out) {
-  GIcon* icon = g_content_type_get_icon(contentType);
-  std::vector<std::string> names = themedNames(icon);
-  if (icon) g_object_unref(icon);
+  zrkeel::platform::GObjectPtr<GIcon> icon(g_content_type_get_icon(contentType));
+  std::vector<std::string> names = themedNames(icon.get());
+  icon.reset();
   return themedIcon(std::move(names), builtInIconForContentType(contentType), false, out);
 }
 
@@ -113,11 +114,13 @@ OSErr GetIconRefFromFileInfo(const FSRef* inRef, UniCharCount /*inFileNameLength
   if (!inRef) return paramErr;
   std::optional<std::string> path = zrkeel::platform::iconservices::pathForFSRef(*inRef);
   if (!path) return fnfErr;
-  GFile* file = g_file_new_for_path(path->c_str());
-  GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_ICON "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
-                                      G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
-  g_object_unref(file);
-  if (!info) return fnfErr;
+  zrkeel::platform::GObjectPtr<GFile> file(g_file_new_for_path(path->c_str()));
+  zrkeel::platform::GObjectPtr<GFileInfo> owned(
+      g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_ICON "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
+                        G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+  file.reset();
+  if (!owned) return fnfErr;
+  GFileInfo* info = owned.get();
   std::vector<std::string> names;
   if (g_file_info_has_attribute(info, G_FILE_ATTRIBUTE_STANDARD_ICON)) names = themedNames(g_file_info_get_icon(info));
   OSErr result = noErr;
@@ -130,7 +133,6 @@ OSErr GetIconRefFromFileInfo(const FSRef* inRef, UniCharCount /*inFileNameLength
   } else {
     result = noIconDataAvailableErr;
   }
-  g_object_unref(info);
   return result;
 }
 
@@ -142,17 +144,13 @@ OSErr GetIconRefFromTypeInfo(OSType inCreator, OSType inType, const std::optiona
   if (inExtension && !inExtension->empty()) {
     // The type of a file of that name whose content says nothing.
     const std::string name = "file." + *inExtension;
-    gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
-    OSErr result = iconForContentType(type, outIconRef);
-    g_free(type);
-    return result;
+    zrkeel::platform::GCharPtr type(g_content_type_guess(name.c_str(), nullptr, 0, nullptr));
+    return iconForContentType(type.get(), outIconRef);
   }
   if (inMIMEType && !inMIMEType->empty()) {
-    gchar* type = g_content_type_from_mime_type(inMIMEType->c_str());
+    zrkeel::platform::GCharPtr type(g_content_type_from_mime_type(inMIMEType->c_str()));
     if (!type) return paramErr;
-    OSErr result = iconForContentType(type, outIconRef);
-    g_free(type);
-    return result;
+    return iconForContentType(type.get(), outIconRef);
   }
   if (inType == 0) inType = kGenericDocumentIcon;  // nothing more to go by: a document
   if (inCreator == 0) inCreator = kSystemIconsCreator;

@@ -39,8 +39,8 @@ class EdsPeer : public SharedEdsTest {
  protected:
   void SetUp() override {
     SharedEdsTest::SetUp();
-    if (IsSkipped()) return;
-    if (toolPath().empty()) GTEST_SKIP() << "ZRKEEL_TOOL is not set";
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (toolPath().empty()) return skipForMissing("ZRKEEL_TOOL", "the test runner sets it to the path of the zrkeel tool");
   }
   // A service of this process, made now: it reads the calendars as they are.
   static std::shared_ptr<ZREventKit> service() {

@@ -13,6 +13,7 @@
 #include "zrkeel/platform/eventkit/EKEventStore.h"
 #include "zrkeel/platform/foundation/NSNotificationCenter.h"
 #include "tests/support/EdsPeer.h"
+#include "tests/support/MissingParts.h"
 
 // Helpers for the suites that read and write a private Evolution Data Server: one EDS
 // per suite, a calendar store environment on its bus, the peer's answers as JSON, and a
@@ -33,7 +34,7 @@ class SharedEdsTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { eds().reset(); }
   void SetUp() override {
-    if (!eds()->running()) GTEST_SKIP() << "no private EDS: " << eds()->error();
+    if (!eds()->running()) return skipForMissing("evolution-data-server", eds()->error());
     environment_ = std::make_unique<CalendarEnvironment>();
     setenv("ZRKEEL_CALENDAR_SOURCES", "folder,eds", 1);
     setenv("TZ", "UTC", 1);

@@ -414,7 +414,7 @@ TEST_F(EventKitTest, TheAppDelegateHookFindsAnAdoptingDelegateOnly) {
 // watch thread posts meanwhile. Run as a child by the test below.
 std::shared_ptr<ZREventKit> heldForTheWholeProcess;
 
-TEST(ZREventKitExit, ChildHoldsAServiceUntilExit) {
+TEST(ZREventKitExitChild, HoldsAServiceUntilExit) {
   if (!std::getenv("ZRKEEL_EXIT_CHILD")) GTEST_SKIP() << "run by ZREventKitExit.AServiceInAGlobalOutlivesNothing";
   EKAuthorizationPolicy::setCurrentPolicy(std::make_shared<FakePolicy>(EKAuthorizationStatusAuthorized));
   heldForTheWholeProcess = ZREventKit::initWithToken();
@@ -440,7 +440,7 @@ TEST(ZREventKitExit, AServiceInAGlobalOutlivesNothing) {
   CalendarEnvironment env;
   for (int run = 0; run < 3; ++run) {
     std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    std::string filter = "--gtest_filter=ZREventKitExit.ChildHoldsAServiceUntilExit";
+    std::string filter = "--gtest_filter=ZREventKitExitChild.HoldsAServiceUntilExit";
     char* argv[] = {self.data(), filter.data(), nullptr};
     setenv("ZRKEEL_EXIT_CHILD", "1", 1);
     pid_t child = 0;

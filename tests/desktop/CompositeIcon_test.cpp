@@ -16,7 +16,7 @@ using namespace CompositeIcon;
 TEST(CompositeIconLauncher, RunsUnderATemporaryDesktop) {
   if (!TemporaryDesktop::current().empty()) GTEST_SKIP() << "already under one";
   TemporaryDesktop desktop;
-  EXPECT_TRUE(desktop.runTests("CompositeIconTest.*"));
+  EXPECT_TRUE(desktop.runTests("CompositeIconChild.*"));
 }
 
 constexpr CGRect kWhole{{0, 0}, {128, 128}};
@@ -24,7 +24,7 @@ constexpr CGRect kLowerLeft{{0, 0}, {64, 64}};
 constexpr CGRect kRightHalf{{64, 0}, {64, 128}};
 constexpr CGRect kUpperLeft{{0, 64}, {64, 64}};
 
-class CompositeIconTest : public ::testing::Test {
+class CompositeIconChild : public ::testing::Test {
  protected:
   void SetUp() override {
     if (TemporaryDesktop::current().empty()) GTEST_SKIP() << "runs under a temporary desktop";
@@ -62,7 +62,7 @@ class CompositeIconTest : public ::testing::Test {
   std::string root_;
 };
 
-TEST_F(CompositeIconTest, EachBadgeIsLaidOverTheLowerLeftQuarter) {
+TEST_F(CompositeIconChild, EachBadgeIsLaidOverTheLowerLeftQuarter) {
   using Member = std::shared_ptr<NSImage> (*)(const IconRef&);
   struct Case {
     const char* what;
@@ -90,14 +90,14 @@ TEST_F(CompositeIconTest, EachBadgeIsLaidOverTheLowerLeftQuarter) {
   }
 }
 
-TEST_F(CompositeIconTest, CompositesOfAbsentIcons) {
+TEST_F(CompositeIconChild, CompositesOfAbsentIcons) {
   EXPECT_EQ(composedIconWithAliasBadgeAndOriginalIcon(nullptr), nullptr);
   const IconRef folder = systemIcon(kGenericFolderIcon);
   EXPECT_EQ(meanDifference(*compositeIconWithOriginalIcon(folder, nullptr), *NSImage::initWithIconRef(folder), kWhole),
             0);
 }
 
-TEST_F(CompositeIconTest, AliasIconsOfMissingAndExistingItems) {
+TEST_F(CompositeIconChild, AliasIconsOfMissingAndExistingItems) {
   std::ofstream(work("paper.pdf")) << "%PDF-1.4\n";
   std::ofstream(work("notes.iconless")) << "no icon for this type\n";
   std::filesystem::create_directories(work("photos"));
@@ -124,7 +124,7 @@ TEST_F(CompositeIconTest, AliasIconsOfMissingAndExistingItems) {
   expectBadged(*aliasIconWithPathExtension("pdf"), iconRefForPathExtension("pdf"), {"emblem-symbolic-link"}, "pdf");
 }
 
-TEST_F(CompositeIconTest, FileSystemReferencesAndIconReferencesForPaths) {
+TEST_F(CompositeIconChild, FileSystemReferencesAndIconReferencesForPaths) {
   std::ofstream(work("run-me")) << "#!/bin/sh\necho hi\n";
   FSRef ref = fileSystemRefForPath(work("run-me"));
   EXPECT_NE(ref.hidden[0], 0);
@@ -137,7 +137,7 @@ TEST_F(CompositeIconTest, FileSystemReferencesAndIconReferencesForPaths) {
 
 // Without memory an icon cannot be composed: the answer is then absent, and so is an
 // icon reference.
-TEST_F(CompositeIconTest, RefusedMemoryGivesTheIconOrAbsent) {
+TEST_F(CompositeIconChild, RefusedMemoryGivesTheIconOrAbsent) {
   using namespace zrkeel::testing;
   std::ofstream(work("paper.pdf")) << "%PDF-1.4\n";
   const std::string paper = work("paper.pdf"), gone = work("gone.pdf"), pdf = "pdf";

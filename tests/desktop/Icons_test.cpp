@@ -22,13 +22,13 @@ using namespace zrkeel::testing;
 TEST(IconsLauncher, RunsUnderATemporaryDesktop) {
   if (!TemporaryDesktop::current().empty()) GTEST_SKIP() << "already under one";
   TemporaryDesktop desktop;
-  EXPECT_TRUE(desktop.runTests("IconsTest.*"));
+  EXPECT_TRUE(desktop.runTests("IconsChild.*"));
 }
 
 // A few bytes of a PNG file: content that GIO sniffs as an image whatever the name.
 const std::string kPNGBytes("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
 
-class IconsTest : public ::testing::Test {
+class IconsChild : public ::testing::Test {
  protected:
   void SetUp() override {
     if (TemporaryDesktop::current().empty()) GTEST_SKIP() << "runs under a temporary desktop";
@@ -59,7 +59,7 @@ class IconsTest : public ::testing::Test {
   std::string work_;
 };
 
-TEST_F(IconsTest, TheIconsToTellApartDiffer) {
+TEST_F(IconsChild, TheIconsToTellApartDiffer) {
   auto workspace = NSWorkspace::sharedWorkspace();
   const std::shared_ptr<NSImage> icons[] = {workspace->iconForFile("picture"), workspace->iconForFileType("pdf"),
                                             workspace->iconForFileType("'docu'"), workspace->iconForFileType("'fldr'")};
@@ -68,7 +68,7 @@ TEST_F(IconsTest, TheIconsToTellApartDiffer) {
   }
 }
 
-TEST_F(IconsTest, FileIconsFollowTheDecisionOrder) {
+TEST_F(IconsChild, FileIconsFollowTheDecisionOrder) {
   struct Case {
     std::string path;
     bool local;
@@ -95,7 +95,7 @@ TEST_F(IconsTest, FileIconsFollowTheDecisionOrder) {
   }
 }
 
-TEST_F(IconsTest, FolderIconsFollowTheDecisionOrder) {
+TEST_F(IconsChild, FolderIconsFollowTheDecisionOrder) {
   struct Case {
     std::string path;
     bool local;
@@ -116,7 +116,7 @@ TEST_F(IconsTest, FolderIconsFollowTheDecisionOrder) {
   }
 }
 
-TEST_F(IconsTest, ARepeatedIconIsANewImageOfItsOwn) {
+TEST_F(IconsChild, ARepeatedIconIsANewImageOfItsOwn) {
   auto workspace = NSWorkspace::sharedWorkspace();
   auto first = Icons::fileIconForPath(workspace, "paper.pdf", true);
   auto untouched = first->copy();
@@ -133,7 +133,7 @@ TEST_F(IconsTest, ARepeatedIconIsANewImageOfItsOwn) {
   EXPECT_EQ(difference(*Icons::fileIconForPath(workspace, "paper.pdf", true), *untouched), 0);
 }
 
-TEST_F(IconsTest, ThreadsAskingAtOnceGetTheSameAnswers) {
+TEST_F(IconsChild, ThreadsAskingAtOnceGetTheSameAnswers) {
   for (int i = 0; i < 40; ++i) std::ofstream("many-" + std::to_string(i) + (i % 2 ? ".pdf" : "")) << kPNGBytes;
   auto ask = [](int i) {
     return Icons::fileIconForPath(nullptr, "many-" + std::to_string(i % 40) + (i % 2 ? ".pdf" : ""), true);
@@ -154,7 +154,7 @@ TEST_F(IconsTest, ThreadsAskingAtOnceGetTheSameAnswers) {
 
 // Without memory an icon cannot be decided: the answer is then absent and nothing is
 // kept for the path, so a later request with memory decides it anew.
-TEST_F(IconsTest, RefusedMemoryGivesTheIconOrAbsentAndKeepsNothing) {
+TEST_F(IconsChild, RefusedMemoryGivesTheIconOrAbsentAndKeepsNothing) {
   using namespace zrkeel::testing;
   auto workspace = NSWorkspace::sharedWorkspace();
   int calls = 0;

@@ -11,10 +11,10 @@ using namespace zrkeel::testing;
 TEST(ZRUTIUtilsLauncher, RunsUnderATemporaryDesktop) {
   if (!TemporaryDesktop::current().empty()) GTEST_SKIP() << "already under one";
   TemporaryDesktop desktop;
-  EXPECT_TRUE(desktop.runTests("ZRUTIUtilsTest.*"));
+  EXPECT_TRUE(desktop.runTests("ZRUTIUtilsChild.*"));
 }
 
-TEST(ZRUTIUtilsTest, AnExtensionHasADefaultApplicationWhenItsTypeHasOne) {
+TEST(ZRUTIUtilsChild, AnExtensionHasADefaultApplicationWhenItsTypeHasOne) {
   if (TemporaryDesktop::current().empty()) GTEST_SKIP() << "runs under a temporary desktop";
   struct Case {
     const char* extension;

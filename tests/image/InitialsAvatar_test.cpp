@@ -341,6 +341,8 @@ TEST(InitialsAvatarTest, UndrawableSizesGiveAnImageOfThatSize) {
   EXPECT_EQ(nullGradient->pixelAtPoint({0.5, 0.5})->alpha, 0);
 }
 
+// An address-space limit cannot hold with AddressSanitizer's shadow memory, so this runs
+// in the other builds only.
 #if !defined(__SANITIZE_ADDRESS__)
 // Exits with 0 when, in a budget smaller than a UTF-16 copy of the text, the avatar of
 // the text shows its initials and the avatar with the text as its initials is still an
@@ -353,19 +355,15 @@ TEST(InitialsAvatarTest, UndrawableSizesGiveAnImageOfThatSize) {
   if (!given || given->size() != CGSize{30, 30}) std::_Exit(4);
   std::_Exit(0);
 }
-#endif
 
 TEST(InitialsAvatarTest, HugeTextsGiveAnImageWithoutFailing) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "an address-space limit cannot hold with the sanitizer's shadow memory";
-#else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // Fonts and drawing set up before the limit, as in a process that has drawn before.
   InitialsAvatar::imageWithInitialsFromText("Warm Up", {30, 30});
   const std::string text = std::string(std::size_t{96} << 20, 'a') + " " + std::string(std::size_t{96} << 20, 'z');
   EXPECT_EXIT(exitWithAvatarsInABudget(text), ::testing::ExitedWithCode(0), "");
-#endif
 }
+#endif
 
 // Without memory an avatar cannot be drawn: the answer is then a transparent image of
 // the size (never absent) that is not registered, so the next request with memory

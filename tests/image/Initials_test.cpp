@@ -99,6 +99,8 @@ TEST(InitialsTest, LongAndHostileTextsDoNotFail) {
   EXPECT_EQ(Initials::initials(std::string("a\0b c", 5)), "AC");
 }
 
+// An address-space limit cannot hold with AddressSanitizer's shadow memory, so these
+// run in the other builds only.
 #if !defined(__SANITIZE_ADDRESS__)
 // Exits with 0 when the initials of the text are AZ with no more than 256 MB of address
 // space beyond what the process has mapped now.
@@ -106,31 +108,23 @@ TEST(InitialsTest, LongAndHostileTextsDoNotFail) {
   if (!zrkeel::testing::limitAddressSpace(std::size_t{256} << 20)) std::_Exit(2);
   std::_Exit(Initials::initials(text) == "AZ" ? 0 : 1);
 }
-#endif
 
 TEST(InitialsTest, ManySeparatorsCostNoMemoryEach) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "an address-space limit cannot hold with the sanitizer's shadow memory";
-#else
   // Sixteen million spaces between two words: only the first and the last word count,
   // so the answer needs memory for the text, not for every empty word between.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string text = "anna" + std::string(std::size_t{16} << 20, ' ') + "zed";
   EXPECT_EXIT(exitWithInitialsInABudget(text), ::testing::ExitedWithCode(0), "");
-#endif
 }
 
 TEST(InitialsTest, HugeWordsAreNotCopied) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "an address-space limit cannot hold with the sanitizer's shadow memory";
-#else
   // Two words of 96 MB each: reading them as UTF-16 would take 384 MB, more than the
   // budget; only their first letters are needed.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string text = std::string(std::size_t{96} << 20, 'a') + " " + std::string(std::size_t{96} << 20, 'z');
   EXPECT_EXIT(exitWithInitialsInABudget(text), ::testing::ExitedWithCode(0), "");
-#endif
 }
+#endif
 
 // Without memory for the answer's text: the empty text, and "#" for initials, which
 // is their answer for a name without letters.

@@ -1,5 +1,5 @@
 # Installs the build into a temporary prefix, then builds and runs tests/package against
-# it: through find_package(ZRKeel), and through pkg-config with GCC and with clang.
+# it through find_package(ZRKeel) and through pkg-config, each with GCC and with clang.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -31,12 +31,15 @@ foreach(entry IN LISTS needed)
   endif()
 endforeach()
 
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/cmake-build -DCMAKE_PREFIX_PATH=${prefix})
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
-run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/lib ${WORK_DIR}/cmake-build/package_check)
-if(NOT last_output MATCHES "ok")
-  message(FATAL_ERROR "find_package program printed: ${last_output}")
-endif()
+foreach(compiler IN ITEMS c++ clang++)
+  set(build ${WORK_DIR}/cmake-build-${compiler})
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${compiler})
+  run(${CMAKE_COMMAND} --build ${build})
+  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/lib ${build}/package_check)
+  if(NOT last_output MATCHES "ok")
+    message(FATAL_ERROR "find_package program built with ${compiler} printed: ${last_output}")
+  endif()
+endforeach()
 
 file(GLOB pcdir LIST_DIRECTORIES true ${prefix}/lib*/pkgconfig)
 run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pcdir} pkg-config --cflags --libs zrkeel)

@@ -18,6 +18,7 @@
 #include "platform/detail/wayland/WaylandWindowList.h"
 #include "tests/support/Compositor.h"
 #include "tests/support/ImageTesting.h"
+#include "tests/support/MissingParts.h"
 #include "tests/support/SharedCompositorTest.h"
 #include "tests/support/Subreaper.h"
 #include "tests/support/ToolRunner.h"
@@ -170,7 +171,7 @@ class WestonTest : public zrkeel::testing::SharedCompositorTest<WestonTest> {
 };
 
 TEST_F(WestonTest, ServicesWithoutTheirProtocolGoOnToX11) {
-  if (!xvfb()->running()) GTEST_SKIP() << "no Xvfb: " << xvfb()->error();
+  if (!xvfb()->running()) return zrkeel::testing::skipForMissing("Xvfb", xvfb()->error());
   ScopedSession display({"DISPLAY=" + xvfb()->display()});
   EXPECT_EQ(wayland::readClipboardText().reach, wayland::ClipboardReach::noProtocol);
   EXPECT_FALSE(wayland::waylandWindows().has_value());

@@ -118,7 +118,7 @@ void recordMany(const std::string& prefix) {
   EKAuthorizationPolicy::setApplicationIdentifier("");
 }
 
-TEST(EKAuthorizationRace, ChildRecords) {
+TEST(EKAuthorizationRaceChild, Records) {
   if (!std::getenv("ZRKEEL_RACE_CHILD")) GTEST_SKIP() << "run by EKAuthorization.ConcurrentRecordsFromTwoProcessesKeepEveryAnswer";
   recordMany("child-");
 }
@@ -126,7 +126,7 @@ TEST(EKAuthorizationRace, ChildRecords) {
 TEST(EKAuthorization, ConcurrentRecordsFromTwoProcessesKeepEveryAnswer) {
   CalendarEnvironment env;
   std::string self = std::filesystem::read_symlink("/proc/self/exe");
-  std::string filter = "--gtest_filter=EKAuthorizationRace.ChildRecords";
+  std::string filter = "--gtest_filter=EKAuthorizationRaceChild.Records";
   char* argv[] = {self.data(), filter.data(), nullptr};
   setenv("ZRKEEL_RACE_CHILD", "1", 1);
   pid_t child = 0;

@@ -533,7 +533,7 @@ int saveMany(const char* prefix, int count) {
   return 0;
 }
 
-TEST(EKEventStoreRace, ChildSaves) {
+TEST(EKEventStoreRaceChild, Saves) {
   if (!std::getenv("ZRKEEL_RACE_CHILD")) GTEST_SKIP() << "run by EKEventStore.ConcurrentSavesFromTwoProcessesKeepEveryEvent";
   EXPECT_EQ(saveMany("child-", 30), 0);
 }
@@ -550,7 +550,7 @@ TEST(EKEventStore, ConcurrentSavesFromTwoProcessesKeepEveryEvent) {
       std::filesystem::create_symlink(env.calendars + "/shared.ics", linked + "/shared.ics");
     }
     std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    std::string filter = "--gtest_filter=EKEventStoreRace.ChildSaves";
+    std::string filter = "--gtest_filter=EKEventStoreRaceChild.Saves";
     char* argv[] = {self.data(), filter.data(), nullptr};
     setenv("ZRKEEL_RACE_CHILD", "1", 1);
     pid_t child = 0;

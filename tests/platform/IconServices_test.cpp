@@ -22,10 +22,10 @@ namespace fs = std::filesystem;
 TEST(IconServicesLauncher, RunsUnderATemporaryDesktop) {
   if (!TemporaryDesktop::current().empty()) GTEST_SKIP() << "already under one";
   TemporaryDesktop desktop;
-  EXPECT_TRUE(desktop.runTests("IconServices.*"));
+  EXPECT_TRUE(desktop.runTests("IconServicesChild.*"));
 }
 
-class IconServices : public ::testing::Test {
+class IconServicesChild : public ::testing::Test {
  protected:
   void SetUp() override {
     if (TemporaryDesktop::current().empty()) GTEST_SKIP() << "runs under a temporary desktop";
@@ -64,7 +64,7 @@ class IconServices : public ::testing::Test {
   }
 };
 
-TEST_F(IconServices, SystemIconsAreTheirThemeIcons) {
+TEST_F(IconServicesChild, SystemIconsAreTheirThemeIcons) {
   struct Case {
     char code[5];
     std::vector<std::string> names;
@@ -91,7 +91,7 @@ TEST_F(IconServices, SystemIconsAreTheirThemeIcons) {
   EXPECT_EQ(GetIconRef(kOnSystemDisk, kSystemIconsCreator, FourCharCodeFromText("zzzz"), &icon), noSuchIconErr);
 }
 
-TEST_F(IconServices, ImagesAreDrawnFromTheBestSizeTheThemeHas) {
+TEST_F(IconServicesChild, ImagesAreDrawnFromTheBestSizeTheThemeHas) {
   // The test theme's document icon is an SVG beside a 16-pixel PNG: rendered at 128
   // pixels its square has sharp edges 16 pixels in, where a scaled-up PNG would be
   // green and blurred.
@@ -120,7 +120,7 @@ TEST_F(IconServices, ImagesAreDrawnFromTheBestSizeTheThemeHas) {
   EXPECT_EQ(NSImage::initWithIconRef(nullptr), nullptr);
 }
 
-TEST_F(IconServices, FileIconsAreTheOnesGioInfoReports) {
+TEST_F(IconServicesChild, FileIconsAreTheOnesGioInfoReports) {
   std::filesystem::create_directories(work("photos"));
   std::filesystem::create_directory_symlink(work("photos"), work("photos-link"));
   writeFile(work("install"), "#!/bin/sh\necho hello\n");
@@ -149,7 +149,7 @@ TEST_F(IconServices, FileIconsAreTheOnesGioInfoReports) {
   }
 }
 
-TEST_F(IconServices, TypeIconsAreThoseOfTheExtensionsContentType) {
+TEST_F(IconServicesChild, TypeIconsAreThoseOfTheExtensionsContentType) {
   writeFile(work("sample.pdf"), "%PDF-1.4\n");
   writeFile(work("sample.zzqx"), std::string("\x00\x01\x02\xFF", 4));
   struct Case {
@@ -172,7 +172,7 @@ TEST_F(IconServices, TypeIconsAreThoseOfTheExtensionsContentType) {
   EXPECT_EQ(IconRefGetThemeNames(icon), std::vector<std::string>{"folder"});
 }
 
-TEST_F(IconServices, FileReferencesNameTheItemTheyWereMadeFor) {
+TEST_F(IconServicesChild, FileReferencesNameTheItemTheyWereMadeFor) {
   static_assert(sizeof(FSRef) == 80);
   const std::string path = work("kept.txt");
   writeFile(path, "one\n");
@@ -196,7 +196,7 @@ TEST_F(IconServices, FileReferencesNameTheItemTheyWereMadeFor) {
   EXPECT_EQ(GetIconRefFromFileInfo(&zero, 0, nullptr, kFSCatInfoNone, nullptr, 0, &icon, nullptr), fnfErr);
 }
 
-TEST_F(IconServices, CompositesNeedBothIcons) {
+TEST_F(IconServicesChild, CompositesNeedBothIcons) {
   IconRef document, badge, composite;
   GetIconRef(kOnSystemDisk, kSystemIconsCreator, kGenericDocumentIcon, &document);
   GetIconRef(kOnSystemDisk, kSystemIconsCreator, kAliasBadgeIcon, &badge);
@@ -297,12 +297,12 @@ TEST(IconFallbackLauncher, RunsUnderADesktopWithUnusableThemeFiles) {
     }
   }
   std::ofstream(theme / "scalable/mimetypes/text-x-generic.svg") << "<svg";
-  EXPECT_TRUE(desktop.runTests("IconFallback.*"));
+  EXPECT_TRUE(desktop.runTests("IconFallbackChild.*"));
 }
 
-class IconFallback : public IconServices {};
+class IconFallbackChild : public IconServicesChild {};
 
-TEST_F(IconFallback, UnusableFilesGiveWayToTheNextTheme) {
+TEST_F(IconFallbackChild, UnusableFilesGiveWayToTheNextTheme) {
   for (const UnusableFile& file : kUnusableFiles) {
     IconRef icon;
     ASSERT_EQ(GetIconRefFromTypeInfo(kSystemIconsCreator, 0, std::nullopt, std::string(file.mimeType), 0, &icon), noErr)
@@ -316,7 +316,7 @@ TEST_F(IconFallback, UnusableFilesGiveWayToTheNextTheme) {
   }
 }
 
-TEST_F(IconFallback, AnUnusableFileGivesWayToTheSameThemesOtherFiles) {
+TEST_F(IconFallbackChild, AnUnusableFileGivesWayToTheSameThemesOtherFiles) {
   // The generic document's SVG is garbage: its 16-pixel green PNG, drawn larger.
   IconRef document;
   ASSERT_EQ(GetIconRef(kOnSystemDisk, kSystemIconsCreator, kGenericDocumentIcon, &document), noErr);
@@ -333,12 +333,12 @@ TEST(NoIconThemeLauncher, RunsUnderADesktopWithoutThemes) {
   for (const char* theme : {"data/icons/ZRKeelTest", "share/icons/Adwaita", "share/icons/hicolor"}) {
     fs::remove_all(root / theme);
   }
-  EXPECT_TRUE(desktop.runTests("NoIconTheme.*"));
+  EXPECT_TRUE(desktop.runTests("NoIconThemeChild.*"));
 }
 
-class NoIconTheme : public IconServices {};
+class NoIconThemeChild : public IconServicesChild {};
 
-TEST_F(NoIconTheme, GenericIconsAreTheBuiltInDrawings) {
+TEST_F(NoIconThemeChild, GenericIconsAreTheBuiltInDrawings) {
   IconRef document, folder, badge;
   ASSERT_EQ(GetIconRef(kOnSystemDisk, kSystemIconsCreator, kGenericDocumentIcon, &document), noErr);
   ASSERT_EQ(GetIconRef(kOnSystemDisk, kSystemIconsCreator, kGenericFolderIcon, &folder), noErr);

@@ -15,10 +15,10 @@ using namespace zrkeel::testing;
 TEST(NSWorkspaceLauncher, RunsUnderATemporaryDesktop) {
   if (!TemporaryDesktop::current().empty()) GTEST_SKIP() << "already under one";
   TemporaryDesktop desktop;
-  EXPECT_TRUE(desktop.runTests("NSWorkspaceTest.*"));
+  EXPECT_TRUE(desktop.runTests("NSWorkspaceChild.*"));
 }
 
-class NSWorkspaceTest : public ::testing::Test {
+class NSWorkspaceChild : public ::testing::Test {
  protected:
   void SetUp() override {
     if (TemporaryDesktop::current().empty()) GTEST_SKIP() << "runs under a temporary desktop";
@@ -39,7 +39,7 @@ TEST(NSHFSFileTypesTest, CodesAreWrittenInSingleQuotes) {
   }
 }
 
-TEST_F(NSWorkspaceTest, FileTypesAreCodesContentTypesOrExtensions) {
+TEST_F(NSWorkspaceChild, FileTypesAreCodesContentTypesOrExtensions) {
   auto workspace = NSWorkspace::sharedWorkspace();
   auto folder = systemIcon(kGenericFolderIcon), document = systemIcon(kGenericDocumentIcon);
   EXPECT_TRUE(same(*workspace->iconForFileType("'fldr'"), *folder));
@@ -52,7 +52,7 @@ TEST_F(NSWorkspaceTest, FileTypesAreCodesContentTypesOrExtensions) {
   EXPECT_EQ(workspace->iconForFileType("")->size(), (CGSize{128, 128}));
 }
 
-TEST_F(NSWorkspaceTest, FilesGetTheIconOfTheirContentTypeAndMissingOnesTheGenericDocument) {
+TEST_F(NSWorkspaceChild, FilesGetTheIconOfTheirContentTypeAndMissingOnesTheGenericDocument) {
   auto workspace = NSWorkspace::sharedWorkspace();
   const std::string root = TemporaryDesktop::current();
   EXPECT_TRUE(same(*workspace->iconForFile(root + "/work/missing.pdf"), *systemIcon(kGenericDocumentIcon)));
@@ -61,7 +61,7 @@ TEST_F(NSWorkspaceTest, FilesGetTheIconOfTheirContentTypeAndMissingOnesTheGeneri
   EXPECT_TRUE(same(*workspace->iconForFile(root + "/work/paper.pdf"), *workspace->iconForFileType("pdf")));
 }
 
-TEST_F(NSWorkspaceTest, DefaultApplicationsComeFromTheDesktopsSettings) {
+TEST_F(NSWorkspaceChild, DefaultApplicationsComeFromTheDesktopsSettings) {
   auto workspace = NSWorkspace::sharedWorkspace();
   auto viewer = workspace->URLForApplicationToOpenContentType("application/pdf");
   ASSERT_NE(viewer, nullptr);

@@ -84,27 +84,23 @@ TEST(RecycledAllocatorTest, ImagesMadeOnOneThreadAndDroppedOnOthersStayWhole) {
 }
 
 #if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
-#define ZRKEEL_TEST_LEAKS 1
 // Makes images and drops them, in a frame of its own and with storage of its own, so
 // that no pointer to them is left where LeakSanitizer looks.
 __attribute__((noinline)) void makeAndDropImages(const CGImageRef& pixels, int count) {
   std::vector<std::shared_ptr<NSImage>> images;
   for (int i = 0; i < count; ++i) images.push_back(NSImage::initWithCGImage(pixels, {1.0 + i, 3}));
 }
-#endif
 
 // LeakSanitizer, asked while the thread still keeps the blocks of dropped images (as
-// libFuzzer asks after each input), finds them all reachable.
+// libFuzzer asks after each input), finds them all reachable. Only a LeakSanitizer
+// build has this test.
 TEST(RecycledAllocatorTest, KeptBlocksAreNoLeak) {
-#ifdef ZRKEEL_TEST_LEAKS
   auto red = solidImage({4, 3}, kRed);
   CGImageRef pixels = red->CGImageForProposedRect(nullptr, nullptr, nullptr);
   ASSERT_NE(pixels, nullptr);
   makeAndDropImages(pixels, 16);  // their blocks are kept, linked to each other
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
-#else
-  GTEST_SKIP() << "a LeakSanitizer build only";
-#endif
 }
+#endif
 
 }  // namespace

@@ -16,12 +16,14 @@
 #include "zrkeel/platform/eventkit/EKEventStore.h"
 #include "platform/eventkit/detail/EventStoreImpl.h"
 #include "zrkeel/platform/foundation/NSNotificationCenter.h"
+#include "tests/support/UnprivilegedUser.h"
 
 namespace {
 
 using zrkeel::testing::CalendarEnvironment;
 using zrkeel::testing::calendarText;
 using zrkeel::testing::readAll;
+using zrkeel::testing::rerunAsUnprivilegedUser;
 using zrkeel::testing::utc;
 using zrkeel::testing::drainFolderWatches;
 using zrkeel::testing::waitUntil;
@@ -151,7 +153,7 @@ TEST(StoreLayout, SavesOnlyIntoTheStoresOwnFolders) {
 }
 
 TEST(StoreLayout, AFolderItCannotWriteIsNoDefault) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes every folder";
+  if (rerunAsUnprivilegedUser()) return;  // root writes every folder
   CalendarEnvironment env;
   std::string shared = env.calendars + "/a-shared";
   writeItem(shared, "s.ics", event("s", "20260302T080000Z", "Shared"));

@@ -18,6 +18,7 @@
 #include "platform/detail/wayland/Registry.h"
 #include "platform/detail/wayland/WaylandWindowList.h"
 #include "zrkeel/platform/foundation/NSNumber.h"
+#include "tests/support/MissingParts.h"
 #include "tests/support/SharedCompositorTest.h"
 #include "tests/support/Subreaper.h"
 
@@ -184,7 +185,7 @@ TEST(SwayTreeText, WhatIsNotATreeGivesNoList) {
 
 TEST(SwayWindowListKilled, AListingUnderWayEndsWhenSwayDies) {
   Compositor sway(CompositorOptions{CompositorKind::sway});
-  if (!sway.running()) GTEST_SKIP() << "sway did not start: " << sway.error();
+  if (!sway.running()) return zrkeel::testing::skipForMissing("sway", sway.error());
   zrkeel::testing::ScopedSession session(sway.environment());
   // A stopped sway takes the request and never answers; then it dies.
   ASSERT_EQ(kill(sway.pid(), SIGSTOP), 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/MissingParts.h"
 #include "tests/support/SharedCompositorTest.h"
 #include "tests/support/StubbornClipboardOwner.h"
 #include "tests/support/Subreaper.h"
@@ -145,7 +146,7 @@ class KilledCompositorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     compositor_.emplace(CompositorOptions{CompositorKind::sway});
-    if (!compositor_->running()) GTEST_SKIP() << "sway did not start: " << compositor_->error();
+    if (!compositor_->running()) return zrkeel::testing::skipForMissing("sway", compositor_->error());
     session_.emplace(compositor_->environment());
   }
   void TearDown() override {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "tests/support/MissingParts.h"
 #include "tests/support/SharedCompositorTest.h"
 #include "tests/support/ToolRunner.h"
 
@@ -118,7 +119,7 @@ TEST_P(IntegerAndFractionalScales, ScaleIsTheModeOverTheLogicalWidth) {
   options.scale = GetParam().scale;
   options.outputs = GetParam().outputs;
   Compositor compositor(options);
-  if (!compositor.running()) GTEST_SKIP() << compositor.name() << " did not start: " << compositor.error();
+  if (!compositor.running()) return zrkeel::testing::skipForMissing(compositor.name(), compositor.error());
   zrkeel::testing::ScopedSession session(compositor.environment());
   auto outputs = listOutputs();
   ASSERT_TRUE(outputs);

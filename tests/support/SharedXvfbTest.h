@@ -5,13 +5,14 @@
 #include <memory>
 #include <optional>
 
+#include "tests/support/MissingParts.h"
 #include "tests/support/XvfbServer.h"
 
 namespace zrkeel::testing {
 
 // A suite whose tests share one Xvfb server of their own, started before the first
 // test and stopped after the last. Each test runs with $DISPLAY naming it, and is
-// skipped when the server could not start. A suite that wants other screens declares
+// skipped (failed under CI) when the server could not start. A suite that wants other screens declares
 // its own `static XvfbOptions serverOptions()`.
 template <typename Suite>
 class SharedXvfbTest : public ::testing::Test {
@@ -25,7 +26,7 @@ class SharedXvfbTest : public ::testing::Test {
   static void SetUpTestSuite() { server() = std::make_unique<XvfbServer>(Suite::serverOptions()); }
   static void TearDownTestSuite() { server().reset(); }
   void SetUp() override {
-    if (!server()->running()) GTEST_SKIP() << "no Xvfb: " << server()->error();
+    if (!server()->running()) return skipForMissing("Xvfb", server()->error());
     display_.emplace(server()->display());
   }
 

@@ -30,7 +30,8 @@ class TemporaryDesktop {
   const std::string& root() const { return folder_.path(); }
 
   // Runs the tests of this test program that the gtest filter selects, in a fresh
-  // process under the desktop; success when they all ran and passed.
+  // process under the desktop; success when they all ran and passed. Suites that run
+  // only there end in "Child", so the test list leaves them out.
   ::testing::AssertionResult runTests(const std::string& filter) const;
 
   // The root of the desktop this process runs under, or empty outside one.

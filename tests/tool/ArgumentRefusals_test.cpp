@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/ImageTesting.h"
+#include "tests/support/MissingParts.h"
 #include "tests/support/ToolRunner.h"
 
 namespace {
@@ -18,7 +19,9 @@ using namespace zrkeel::testing;
 class ArgumentRefusals : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (toolPath().empty()) GTEST_SKIP() << "ZRKEEL_TOOL is not set";
+    if (toolPath().empty()) {
+      return skipForMissing("ZRKEEL_TOOL", "the test runner sets it to the path of the zrkeel tool");
+    }
     ASSERT_EQ(runTool({"samples", dir_.path()}).status, 0);
     std::ofstream(file("notes.txt")) << "not a picture\n";
     const std::string signature("\x89PNG\r\n\x1a\n", 8);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/support/ImageTesting.h"
+#include "tests/support/MissingParts.h"
 #include "tests/support/ToolRunner.h"
 #include "tests/support/WaitUntil.h"
 
@@ -34,7 +35,7 @@ class CalendarCommand : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* tool = std::getenv("ZRKEEL_TOOL");
-    if (!tool) GTEST_SKIP() << "ZRKEEL_TOOL is not set";
+    if (!tool) return zrkeel::testing::skipForMissing("ZRKEEL_TOOL", "the test runner sets it to the path of the zrkeel tool");
     tool_ = tool;
     setenv("ZRKEEL_CALENDAR_DIR", dir_.file("calendars").c_str(), 1);
     setenv("XDG_CONFIG_HOME", dir_.file("config").c_str(), 1);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/ImageTesting.h"
+#include "tests/support/MissingParts.h"
 #include "tests/support/ToolRunner.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::string contentsOf(const std::string& path) {
 class CalendarListing : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (zrkeel::testing::toolPath().empty()) GTEST_SKIP() << "ZRKEEL_TOOL is not set";
+    if (zrkeel::testing::toolPath().empty()) return zrkeel::testing::skipForMissing("ZRKEEL_TOOL", "the test runner sets it to the path of the zrkeel tool");
     calendars_ = dir_.file("calendars");
     setenv("ZRKEEL_CALENDAR_DIR", calendars_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", dir_.file("config").c_str(), 1);
@@ -103,21 +104,29 @@ TEST_F(CalendarListing, SaysWhatItLeftOutAndFindsTheRest) {
 }
 
 // The calendar folder bind-mounted read-only in a mount namespace of the tool's own:
-// every calendar is as read-only as an add would find it, the root user's too.
+// every calendar is as read-only as an add would find it, the root user's too. A user
+// other than root mounts in a user namespace of its own, where it is root.
 class ReadOnlyCalendarMount : public CalendarListing {
  protected:
   void SetUp() override {
     CalendarListing::SetUp();
-    if (IsSkipped()) return;
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a folder read-only takes the root user";
+    if (IsSkipped() || HasFatalFailure()) return;
+    auto probe = zrkeel::testing::runProgram(withReadOnlyCalendars({"true"}));
+    if (probe.status != 0) return zrkeel::testing::skipForMissing("a private mount namespace", probe.err);
+  }
+  // The command, run where the calendar folder is mounted read-only.
+  std::vector<std::string> withReadOnlyCalendars(const std::vector<std::string>& command) const {
+    std::vector<std::string> argv = {"unshare", "--mount"};
+    if (::geteuid() != 0) argv.push_back("--map-root-user");
+    argv.insert(argv.end(), {"sh", "-c", "mount -o bind,ro \"$1\" \"$1\" || exit 99; shift; exec \"$@\"", "sh",
+                             calendars_});
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
   }
   // The calendar command, run where the calendar folder is mounted read-only.
   zrkeel::testing::ToolResult runReadOnly(std::vector<std::string> arguments) {
-    std::vector<std::string> argv = {"unshare", "--mount", "sh", "-c",
-                                     "mount -o bind,ro \"$1\" \"$1\" || exit 99; shift; exec \"$@\"", "sh",
-                                     calendars_, zrkeel::testing::toolPath(), "calendar"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    auto r = zrkeel::testing::runProgram(argv);
+    arguments.insert(arguments.begin(), {zrkeel::testing::toolPath(), "calendar"});
+    auto r = zrkeel::testing::runProgram(withReadOnlyCalendars(arguments));
     EXPECT_NE(r.status, 99) << "no read-only mount: " << r.err;
     return r;
   }

@@ -6,6 +6,7 @@
 #include "zrkeel/platform/appkit/NSColor.h"
 #include "zrkeel/platform/appkit/NSGraphics.h"
 #include "tests/support/ImageTesting.h"
+#include "tests/support/MissingParts.h"
 #include "tests/support/ToolRunner.h"
 
 namespace {
@@ -21,7 +22,7 @@ using zrkeel::testing::TemporaryDirectory;
 class ComposeCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (zrkeel::testing::toolPath().empty()) GTEST_SKIP() << "ZRKEEL_TOOL is not set";
+    if (zrkeel::testing::toolPath().empty()) return zrkeel::testing::skipForMissing("ZRKEEL_TOOL", "the test runner sets it to the path of the zrkeel tool");
     // A red 4 x 4 picture; a blue 8 x 6 one; a 4 x 4 mask, opaque in its left half.
     ASSERT_TRUE(solidImage({4, 4}, kRed)->writeToPNGFile(file("red.png")));
     ASSERT_TRUE(solidImage({8, 6}, kBlue)->writeToPNGFile(file("blue.png")));

@@ -6,6 +6,7 @@
 #include "zrkeel/platform/appkit/NSColor.h"
 #include "zrkeel/platform/appkit/NSGraphics.h"
 #include "tests/support/ImageTesting.h"
+#include "tests/support/MissingParts.h"
 #include "tests/support/ToolRunner.h"
 
 namespace {
@@ -17,7 +18,7 @@ using zrkeel::testing::TemporaryDirectory;
 class GeometryCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (zrkeel::testing::toolPath().empty()) GTEST_SKIP() << "ZRKEEL_TOOL is not set";
+    if (zrkeel::testing::toolPath().empty()) return zrkeel::testing::skipForMissing("ZRKEEL_TOOL", "the test runner sets it to the path of the zrkeel tool");
     // A 4 x 2 picture: red left half, blue right half.
     auto image = solidImage({4, 2}, {255, 0, 0, 255});
     image->lockFocus();

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "zrkeel/platform/appkit/NSImage.h"
+#include "tests/support/MissingParts.h"
 #include "tests/support/TemporaryDesktop.h"
 
 namespace {
@@ -15,7 +16,7 @@ using namespace zrkeel::testing;
 class IconCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (toolPath().empty()) GTEST_SKIP() << "ZRKEEL_TOOL is not set";
+    if (toolPath().empty()) return zrkeel::testing::skipForMissing("ZRKEEL_TOOL", "the test runner sets it to the path of the zrkeel tool");
     std::ofstream(desktop_.root() + "/work/paper.pdf") << "%PDF-1.4\n";
   }
   ToolResult run(std::vector<std::string> arguments) const { return runTool(arguments, desktop_.environment()); }

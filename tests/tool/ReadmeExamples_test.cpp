@@ -23,6 +23,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Compositor.h"
 #include "tests/support/ImageTesting.h"
+#include "tests/support/MissingParts.h"
 #include "tests/support/ReadmeExamples.h"
 #include "tests/support/Subreaper.h"
 #include "tests/support/ToolRunner.h"
@@ -194,7 +195,9 @@ std::optional<std::string> claimNotMet(const std::string& comment, const std::st
 std::string described(const ReadmeCommand& c) { return "README line " + std::to_string(c.line) + ": " + c.text; }
 
 TEST(ReadmeExamples, RunAsPasted) {
-  if (toolPath().empty()) GTEST_SKIP() << "ZRKEEL_TOOL is not set";
+  if (toolPath().empty()) {
+    return skipForMissing("ZRKEEL_TOOL", "the test runner sets it to the path of the zrkeel tool");
+  }
   // Every build puts the tool where the README's PATH line looks for it.
   EXPECT_EQ(std::filesystem::path(toolPath()).parent_path().filename(), "bin") << toolPath();
   const auto examples = readReadmeExamples(ZRKEEL_README_PATH);
@@ -249,7 +252,8 @@ TEST(ReadmeExamples, RunAsPasted) {
   for (const auto& line : notRun) std::cout << "not run: " << line << "\n";
   EXPECT_GT(ran, 40);
   if (std::any_of(notRun.begin(), notRun.end(), [](const std::string& l) { return l.find("needs an X") != l.npos; })) {
-    GTEST_SKIP() << "the README's display lines did not run: " << notRun.size() << " lines not run";
+    return skipForMissing("Xvfb", "the README's display lines did not run: " + std::to_string(notRun.size()) +
+                                      " lines not run");
   }
 }
 
@@ -291,7 +295,7 @@ TEST(ReadmeExamples, CProgramRunsOnX11) {
   becomeSubreaper();
   std::optional<XTestDesktop> desktop;
   desktop.emplace(false);
-  if (!desktop->ready()) GTEST_SKIP() << "no X server: " << desktop->error();
+  if (!desktop->ready()) return skipForMissing("Xvfb", desktop->error());
   ToolResult ran = runPeer({program.path}, {"DISPLAY=" + desktop->display(), "WAYLAND_DISPLAY"}, {}, 30s);
   EXPECT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(ran.out, "caf\u00E9\n");
@@ -306,7 +310,7 @@ TEST(ReadmeExamples, CProgramRunsUnderWayland) {
   const BuiltProgram program = buildReadmeProgram(dir);
   ASSERT_TRUE(program.error.empty()) << program.error;
   Compositor sway(CompositorOptions{CompositorKind::sway});
-  if (!sway.running()) GTEST_SKIP() << sway.name() << " did not start: " << sway.error();
+  if (!sway.running()) return skipForMissing(sway.name(), sway.error());
   ScopedSession session(sway.environment());
   ToolResult ran = runPeer({program.path}, {"DISPLAY"}, {}, 30s);
   EXPECT_EQ(ran.status, 0) << ran.err;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/ImageTesting.h"
+#include "tests/support/MissingParts.h"
 #include "tests/support/ToolRunner.h"
 
 namespace {
@@ -57,7 +58,7 @@ TEST(TextCommandsTest, AvatarAndFontNameWritePNGsOfTheSize) {
 // The desktop's interface font setting, read from a settings file of a temporary home.
 TEST(TextCommandsTest, SystemFontFollowsTheDesktopSettingWhenItIsInstalled) {
   if (!std::filesystem::exists("/usr/share/glib-2.0/schemas/org.gnome.desktop.interface.gschema.xml")) {
-    GTEST_SKIP() << "no desktop interface settings schema installed";
+    return zrkeel::testing::skipForMissing("gsettings-desktop-schemas", "no desktop interface settings schema");
   }
   zrkeel::testing::TemporaryDirectory home;
   std::filesystem::create_directories(home.file("config/glib-2.0/settings"));

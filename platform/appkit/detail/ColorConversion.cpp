@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
+
+#include "platform/detail/OwnedHandles.h"
 
 namespace zrkeel::platform::appkit {
 namespace {
@@ -23,43 +24,37 @@ ProfileIndex profileIndex(const NSColorSpace& space) {
   return kSRGB;
 }
 
-cmsHPROFILE createAdobeRGB1998() {
+LcmsProfilePtr createAdobeRGB1998() {
   // Adobe RGB (1998): D65 white, its primaries, a pure power curve of 563/256.
   cmsCIExyY white = {0.3127, 0.3290, 1.0};
   cmsCIExyYTRIPLE primaries = {{0.6400, 0.3300, 1.0}, {0.2100, 0.7100, 1.0}, {0.1500, 0.0600, 1.0}};
-  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
-  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsFreeToneCurve(gamma);
-  return profile;
+  LcmsToneCurvePtr gamma(cmsBuildGamma(nullptr, 563.0 / 256.0));
+  cmsToneCurve* curves[3] = {gamma.get(), gamma.get(), gamma.get()};
+  return LcmsProfilePtr(cmsCreateRGBProfile(&white, &primaries, curves));
 }
 
-cmsHPROFILE createSRGBGray() {
+LcmsProfilePtr createSRGBGray() {
   // The sRGB tone curve as a parametric curve of type 4.
   const cmsFloat64Number params[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, params);
-  cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
-  cmsFreeToneCurve(curve);
-  return profile;
+  LcmsToneCurvePtr curve(cmsBuildParametricToneCurve(nullptr, 4, params));
+  return LcmsProfilePtr(cmsCreateGrayProfile(cmsD50_xyY(), curve.get()));
 }
 
 struct Transforms {
   cmsHTRANSFORM table[kProfileCount][kProfileCount] = {};
 
   Transforms() {
-    cmsHPROFILE profiles[kProfileCount] = {cmsCreate_sRGBProfile(), createAdobeRGB1998(),
-                                           createSRGBGray()};
+    const LcmsProfilePtr profiles[kProfileCount] = {LcmsProfilePtr(cmsCreate_sRGBProfile()), createAdobeRGB1998(),
+                                                    createSRGBGray()};
     const cmsUInt32Number formats[kProfileCount] = {TYPE_RGB_DBL, TYPE_RGB_DBL, TYPE_GRAY_DBL};
     for (int from = 0; from < kProfileCount; ++from) {
       for (int to = 0; to < kProfileCount; ++to) {
         if (from == to) continue;
         // No cache: a transform without one may be used by several threads at once.
-        table[from][to] = cmsCreateTransform(profiles[from], formats[from], profiles[to],
-                                             formats[to], INTENT_RELATIVE_COLORIMETRIC,
-                                             cmsFLAGS_NOCACHE);
+        table[from][to] = cmsCreateTransform(profiles[from].get(), formats[from], profiles[to].get(), formats[to],
+                                             INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
       }
     }
-    for (cmsHPROFILE p : profiles) cmsCloseProfile(p);
   }
 };
 

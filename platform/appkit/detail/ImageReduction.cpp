@@ -7,8 +7,8 @@
 
 namespace zrkeel::platform::appkit {
 
-cairo_surface_t* surfaceReducedByWholeFactors(cairo_surface_t* source, int x, int y, int wide, int high,
-                                              int factorX, int factorY) noexcept {
+CairoSurfacePtr surfaceReducedByWholeFactors(cairo_surface_t* source, int x, int y, int wide, int high,
+                                             int factorX, int factorY) noexcept {
   if (cairo_image_surface_get_format(source) != CAIRO_FORMAT_ARGB32 || wide <= 0 || high <= 0 ||
       factorX <= 0 || factorY <= 0) {
     return nullptr;
@@ -22,11 +22,9 @@ cairo_surface_t* surfaceReducedByWholeFactors(cairo_surface_t* source, int x, in
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, outWide, outHigh);
-  if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(out);
-    return nullptr;
-  }
+  CairoSurfacePtr reduced(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, outWide, outHigh));
+  if (cairo_surface_status(reduced.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_surface_t* out = reduced.get();
   cairo_surface_flush(source);
   const unsigned char* from = cairo_image_surface_get_data(source);
   const int fromStride = cairo_image_surface_get_stride(source);
@@ -86,7 +84,7 @@ cairo_surface_t* surfaceReducedByWholeFactors(cairo_surface_t* source, int x, in
     }
   }
   cairo_surface_mark_dirty(out);
-  return out;
+  return reduced;
 }
 
 }  // namespace zrkeel::platform::appkit

@@ -2,6 +2,8 @@
 
 #include <cairo.h>
 
+#include "platform/detail/OwnedHandles.h"
+
 namespace zrkeel::platform::appkit {
 
 // A new ARGB32 surface of the rectangle (x, y, wide, high) of the source, each block of
@@ -12,7 +14,7 @@ namespace zrkeel::platform::appkit {
 // Reducing by whole factors first and filtering only what is left is how a large
 // reduction stays fast: the averages are what a box filter of the whole factor gives,
 // and the final filter then works on a small image at a small scale.
-cairo_surface_t* surfaceReducedByWholeFactors(cairo_surface_t* source, int x, int y, int wide, int high,
-                                              int factorX, int factorY) noexcept;
+CairoSurfacePtr surfaceReducedByWholeFactors(cairo_surface_t* source, int x, int y, int wide, int high,
+                                             int factorX, int factorY) noexcept;
 
 }  // namespace zrkeel::platform::appkit

@@ -29,46 +29,40 @@ const cairo_font_options_t* textFontOptions() {
 // once. It keeps its font object rather than a copy, and the characters of its text,
 // which a line to draw is compared with before any conversion to UTF-8.
 struct ThreadTextContexts {
-  PangoContext* measuring = nullptr;
-  PangoContext* drawing = nullptr;
-  PangoLayout* lastMeasured = nullptr;
+  // The layout goes before the contexts it was made in.
+  GObjectPtr<PangoContext> measuring;
+  GObjectPtr<PangoContext> drawing;
+  GObjectPtr<PangoLayout> lastMeasured;
   std::u16string lastText;
   std::shared_ptr<NSFont> lastFont;
 
-  ~ThreadTextContexts() {
-    forget();
-    if (measuring) g_object_unref(measuring);
-    if (drawing) g_object_unref(drawing);
-  }
   void forget() {
-    if (lastMeasured) g_object_unref(lastMeasured);
-    lastMeasured = nullptr;
+    lastMeasured.reset();
     lastFont.reset();
     lastText.clear();
   }
   void remember(PangoLayout* layout, const NSString& text, const std::shared_ptr<NSFont>& font) {
     forget();
-    lastMeasured = static_cast<PangoLayout*>(g_object_ref(layout));
+    lastMeasured.reset(static_cast<PangoLayout*>(g_object_ref(layout)));
     lastText.assign(text.characters());
     lastFont = font;
   }
   // The kept layout, handed over for laying out another line when nothing but this
   // cache holds it: a new layout object and the freeing of the old one cost about as
   // much as laying out a short line. Null when it is in use or there is none.
-  PangoLayout* takeIdleLayout() {
-    if (!lastMeasured || g_atomic_int_get(&G_OBJECT(lastMeasured)->ref_count) != 1) return nullptr;
-    PangoLayout* layout = lastMeasured;
-    lastMeasured = nullptr;
+  GObjectPtr<PangoLayout> takeIdleLayout() {
+    if (!lastMeasured || g_atomic_int_get(&G_OBJECT(lastMeasured.get())->ref_count) != 1) return nullptr;
+    GObjectPtr<PangoLayout> layout = std::move(lastMeasured);
     forget();
     return layout;
   }
   PangoLayout* measured(const NSString& text, const std::shared_ptr<NSFont>& font) const {
     if (!lastMeasured || lastText != text.characters()) return nullptr;
     if (lastFont != font &&
-        !pango_font_description_equal(lastFont->impl().description, font->impl().description)) {
+        !pango_font_description_equal(lastFont->impl().description.get(), font->impl().description.get())) {
       return nullptr;
     }
-    return lastMeasured;
+    return lastMeasured.get();
   }
 };
 
@@ -85,10 +79,10 @@ bool drawsAsMeasured(cairo_t* cr) {
   return m.xx == 1.0 && m.yy == 1.0 && m.xy == 0.0 && m.yx == 0.0;
 }
 
-PangoContext* newContext() {
-  PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-  pango_cairo_context_set_resolution(context, 72.0);
-  pango_cairo_context_set_font_options(context, textFontOptions());
+GObjectPtr<PangoContext> newContext() {
+  GObjectPtr<PangoContext> context(pango_font_map_create_context(pango_cairo_font_map_get_default()));
+  pango_cairo_context_set_resolution(context.get(), 72.0);
+  pango_cairo_context_set_font_options(context.get(), textFontOptions());
   return context;
 }
 
@@ -96,13 +90,13 @@ PangoContext* threadContext(cairo_t* cr) {
   ThreadTextContexts& contexts = threadContexts();
   if (!cr) {
     if (!contexts.measuring) contexts.measuring = newContext();
-    return contexts.measuring;
+    return contexts.measuring.get();
   }
   if (!contexts.drawing) contexts.drawing = newContext();
-  pango_cairo_update_context(cr, contexts.drawing);
+  pango_cairo_update_context(cr, contexts.drawing.get());
   // The target's own font options must not make drawn text differ from measured text.
-  pango_cairo_context_set_font_options(contexts.drawing, textFontOptions());
-  return contexts.drawing;
+  pango_cairo_context_set_font_options(contexts.drawing.get(), textFontOptions());
+  return contexts.drawing.get();
 }
 
 std::shared_ptr<NSFont> attributeFont(const NSStringAttributes& attributes) {
@@ -157,34 +151,30 @@ TextLine::TextLine(const NSString& text, const NSStringAttributes& attributes, c
   ThreadTextContexts& contexts = threadContexts();
   if (cr && drawsAsMeasured(cr)) {
     if (PangoLayout* measured = contexts.measured(text, font)) {
-      layout_ = static_cast<PangoLayout*>(g_object_ref(measured));
-      pango_layout_get_extents(layout_, nullptr, &logical_);
+      layout_.reset(static_cast<PangoLayout*>(g_object_ref(measured)));
+      pango_layout_get_extents(layout_.get(), nullptr, &logical_);
       return;
     }
   }
   const std::string utf8 = pangoText(text);
   if (!cr) layout_ = contexts.takeIdleLayout();
-  if (!layout_) layout_ = pango_layout_new(threadContext(cr));
-  pango_layout_set_single_paragraph_mode(layout_, mayBreakLines(utf8));
-  pango_layout_set_font_description(layout_, font->impl().description);
-  pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
-  pango_layout_get_extents(layout_, nullptr, &logical_);
-  if (!cr) contexts.remember(layout_, text, font);
-}
-
-TextLine::~TextLine() {
-  if (layout_) g_object_unref(layout_);
+  if (!layout_) layout_.reset(pango_layout_new(threadContext(cr)));
+  pango_layout_set_single_paragraph_mode(layout_.get(), mayBreakLines(utf8));
+  pango_layout_set_font_description(layout_.get(), font->impl().description.get());
+  pango_layout_set_text(layout_.get(), utf8.data(), static_cast<int>(utf8.size()));
+  pango_layout_get_extents(layout_.get(), nullptr, &logical_);
+  if (!cr) contexts.remember(layout_.get(), text, font);
 }
 
 CGSize TextLine::size() const noexcept {
   return {static_cast<CGFloat>(logical_.width) / PANGO_SCALE, static_cast<CGFloat>(logical_.height) / PANGO_SCALE};
 }
 
-int TextLine::unknownGlyphCount() const noexcept { return pango_layout_get_unknown_glyphs_count(layout_); }
+int TextLine::unknownGlyphCount() const noexcept { return pango_layout_get_unknown_glyphs_count(layout_.get()); }
 
 void TextLine::showAtOrigin(cairo_t* cr) const {
   cairo_move_to(cr, -static_cast<double>(logical_.x) / PANGO_SCALE, -static_cast<double>(logical_.y) / PANGO_SCALE);
-  pango_cairo_show_layout(cr, layout_);
+  pango_cairo_show_layout(cr, layout_.get());
 }
 
 void drawTextLine(const NSString& text, const NSStringAttributes& attributes, CGPoint corner, TextCorner which) {

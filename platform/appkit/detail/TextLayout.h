@@ -7,6 +7,7 @@
 #include <string>
 
 #include "zrkeel/platform/appkit/NSAttributedString.h"
+#include "platform/detail/OwnedHandles.h"
 
 namespace zrkeel::platform::appkit {
 
@@ -17,7 +18,6 @@ class TextLine {
   // Laid out for measuring (cr null) or for drawing into cr with its current matrix.
   TextLine(const NSString& text, const NSStringAttributes& attributes, cairo_t* cr);
   TextLine(const NSAttributedString& text, cairo_t* cr) : TextLine(text.string(), text.attributes(), cr) {}
-  ~TextLine();
   TextLine(const TextLine&) = delete;
   TextLine& operator=(const TextLine&) = delete;
 
@@ -30,10 +30,10 @@ class TextLine {
   // Characters for which neither the font nor any fallback has a glyph.
   int unknownGlyphCount() const noexcept;
   // The laid-out line, owned by this object.
-  PangoLayout* layout() const noexcept { return layout_; }
+  PangoLayout* layout() const noexcept { return layout_.get(); }
 
  private:
-  PangoLayout* layout_ = nullptr;
+  GObjectPtr<PangoLayout> layout_;
   PangoRectangle logical_{};
 };
 

@@ -2,6 +2,8 @@
 
 #include <pango/pango.h>
 
+#include "platform/detail/OwnedHandles.h"
+
 namespace zrkeel::platform::appkit {
 namespace {
 
@@ -28,22 +30,20 @@ bool fontCovers(PangoFont* font, const char* text, int length, const PangoGlyphS
 std::vector<TextRunFont> textRunFonts(const TextLine& line) {
   std::vector<TextRunFont> runs;
   const char* text = pango_layout_get_text(line.layout());
-  PangoLayoutIter* iter = pango_layout_get_iter(line.layout());
+  PangoLayoutIterPtr iter(pango_layout_get_iter(line.layout()));
   do {
-    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+    PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter.get());
     if (!run) continue;  // the end of the line
     const PangoItem* item = run->item;
     TextRunFont found;
     found.text.assign(text + item->offset, static_cast<std::size_t>(item->length));
     if (PangoFont* font = item->analysis.font) {
-      PangoFontDescription* description = pango_font_describe(font);
-      if (const char* family = pango_font_description_get_family(description)) found.family = family;
-      pango_font_description_free(description);
+      PangoFontDescriptionPtr description(pango_font_describe(font));
+      if (const char* family = pango_font_description_get_family(description.get())) found.family = family;
     }
     found.coversText = fontCovers(item->analysis.font, text + item->offset, item->length, run->glyphs);
     runs.push_back(std::move(found));
-  } while (pango_layout_iter_next_run(iter));
-  pango_layout_iter_free(iter);
+  } while (pango_layout_iter_next_run(iter.get()));
   return runs;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zrkeel/platform/coregraphics/CGContext.h"
+#include "platform/detail/OwnedHandles.h"
 
 namespace zrkeel::platform::coregraphics {
 
@@ -23,11 +24,8 @@ std::shared_ptr<CGContext> makeCairoContext(cairo_surface_t* surface, std::share
 
 struct ZR_HIDDEN CGContext::Impl {
   Impl(cairo_surface_t* surface, std::shared_ptr<void> keepAlive);
-  ~Impl();
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
 
-  cairo_t* cr = nullptr;
+  zrkeel::platform::CairoPtr cr;
   std::shared_ptr<void> owner;
   zrkeel::platform::coregraphics::CGDrawingState state;
   std::vector<zrkeel::platform::coregraphics::CGDrawingState> saved;

@@ -7,23 +7,11 @@
 
 namespace zrkeel::platform::coregraphics {
 
-ImageBacking::ImageBacking(cairo_surface_t* surface, CGSize pointSize, double scaleX, double scaleY)
-    : surface_(surface), pointSize_(pointSize), scaleX_(scaleX), scaleY_(scaleY) {}
+ImageBacking::ImageBacking(CairoSurfacePtr surface, CGSize pointSize, double scaleX, double scaleY)
+    : surface_(std::move(surface)), pointSize_(pointSize), scaleX_(scaleX), scaleY_(scaleY) {}
 
-ImageBacking::~ImageBacking() { cairo_surface_destroy(surface_); }
-
-std::shared_ptr<ImageBacking> ImageBacking::adopt(cairo_surface_t* surface, CGSize pointSize, double scaleX,
-                                                  double scaleY) {
-  try {
-    return std::make_shared<ImageBacking>(surface, pointSize, scaleX, scaleY);
-  } catch (...) {
-    cairo_surface_destroy(surface);
-    throw;
-  }
-}
-
-int ImageBacking::pixelsWide() const noexcept { return cairo_image_surface_get_width(surface_); }
-int ImageBacking::pixelsHigh() const noexcept { return cairo_image_surface_get_height(surface_); }
+int ImageBacking::pixelsWide() const noexcept { return cairo_image_surface_get_width(surface_.get()); }
+int ImageBacking::pixelsHigh() const noexcept { return cairo_image_surface_get_height(surface_.get()); }
 
 bool backingPixelsForSize(CGSize size, int* wide, int* high) noexcept {
   if (!std::isfinite(size.width) || !std::isfinite(size.height)) return false;
@@ -44,43 +32,37 @@ bool backingPixelsForSize(CGSize size, int* wide, int* high) noexcept {
 std::shared_ptr<ImageBacking> ImageBacking::makeForSize(CGSize size) {
   int wide = 0, high = 0;
   if (!backingPixelsForSize(size, &wide, &high)) return nullptr;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wide, high);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  return adopt(surface, size, 1.0, 1.0);
+  CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wide, high));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  return std::make_shared<ImageBacking>(std::move(surface), size, 1.0, 1.0);
 }
 
 std::shared_ptr<ImageBacking> ImageBacking::deepCopy() const {
-  cairo_surface_flush(surface_);
+  cairo_surface_flush(surface_.get());
   int wide = pixelsWide(), high = pixelsHigh();
-  cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wide, high);
-  if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(copy);
-    return nullptr;
-  }
-  if (cairo_image_surface_get_format(surface_) != CAIRO_FORMAT_ARGB32) {
+  CairoSurfacePtr copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wide, high));
+  if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  if (cairo_image_surface_get_format(surface_.get()) != CAIRO_FORMAT_ARGB32) {
     // Pixels without alpha (over a data provider's bytes) come out opaque.
-    cairo_t* cr = cairo_create(copy);
-    cairo_set_source_surface(cr, surface_, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    return adopt(copy, pointSize_, scaleX_, scaleY_);
+    CairoPtr cr(cairo_create(copy.get()));
+    cairo_set_source_surface(cr.get(), surface_.get(), 0, 0);
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr.get());
+    cr.reset();
+    return std::make_shared<ImageBacking>(std::move(copy), pointSize_, scaleX_, scaleY_);
   }
-  const unsigned char* from = cairo_image_surface_get_data(surface_);
-  unsigned char* to = cairo_image_surface_get_data(copy);
-  int fromStride = cairo_image_surface_get_stride(surface_);
-  int toStride = cairo_image_surface_get_stride(copy);
+  const unsigned char* from = cairo_image_surface_get_data(surface_.get());
+  unsigned char* to = cairo_image_surface_get_data(copy.get());
+  int fromStride = cairo_image_surface_get_stride(surface_.get());
+  int toStride = cairo_image_surface_get_stride(copy.get());
   if (from && to) {
     for (int row = 0; row < high; ++row) {
       std::memcpy(to + static_cast<size_t>(row) * toStride, from + static_cast<size_t>(row) * fromStride,
                   static_cast<size_t>(wide) * 4);
     }
   }
-  cairo_surface_mark_dirty(copy);
-  return adopt(copy, pointSize_, scaleX_, scaleY_);
+  cairo_surface_mark_dirty(copy.get());
+  return std::make_shared<ImageBacking>(std::move(copy), pointSize_, scaleX_, scaleY_);
 }
 
 }  // namespace zrkeel::platform::coregraphics

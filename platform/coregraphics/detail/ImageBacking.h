@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "zrkeel/platform/geometry/CGGeometry.h"
+#include "platform/detail/OwnedHandles.h"
 
 namespace zrkeel::platform::coregraphics {
 
@@ -14,13 +15,7 @@ namespace zrkeel::platform::coregraphics {
 // made here are ARGB32 (premultiplied); one over a data provider's bytes may be RGB24.
 class ImageBacking {
  public:
-  // Takes over the surface reference. Made through adopt, which cannot lose it.
-  ImageBacking(cairo_surface_t* surface, CGSize pointSize, double scaleX, double scaleY);
-  // A new backing that takes over the surface reference; when there is no memory for
-  // it, the surface is destroyed and std::bad_alloc thrown.
-  static std::shared_ptr<ImageBacking> adopt(cairo_surface_t* surface, CGSize pointSize, double scaleX,
-                                             double scaleY);
-  ~ImageBacking();
+  ImageBacking(CairoSurfacePtr surface, CGSize pointSize, double scaleX, double scaleY);
   ImageBacking(const ImageBacking&) = delete;
   ImageBacking& operator=(const ImageBacking&) = delete;
 
@@ -31,7 +26,7 @@ class ImageBacking {
   // the memory cannot be had.
   std::shared_ptr<ImageBacking> deepCopy() const;
 
-  cairo_surface_t* surface() const noexcept { return surface_; }
+  cairo_surface_t* surface() const noexcept { return surface_.get(); }
   CGSize pointSize() const noexcept { return pointSize_; }
   double scaleX() const noexcept { return scaleX_; }
   double scaleY() const noexcept { return scaleY_; }
@@ -44,7 +39,7 @@ class ImageBacking {
   void markReadOnly() noexcept { readOnly_ = true; }
 
  private:
-  cairo_surface_t* surface_;
+  CairoSurfacePtr surface_;
   CGSize pointSize_;
   double scaleX_;
   double scaleY_;

@@ -2,10 +2,12 @@
 
 #include <cairo.h>
 
+#include "platform/detail/OwnedHandles.h"
+
 namespace zrkeel::platform::coregraphics {
 
 // A cairo image surface over zeroed memory of the given row length (cairo's own
 // surfaces choose their stride), freed with the surface; null when it cannot be made.
-cairo_surface_t* surfaceWithOwnedPixels(cairo_format_t format, int wide, int high, int stride);
+CairoSurfacePtr surfaceWithOwnedPixels(cairo_format_t format, int wide, int high, int stride);
 
 }  // namespace zrkeel::platform::coregraphics

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/detail/OwnedHandle.h"
+
 namespace zrkeel::platform::wayland {
 namespace {
 
@@ -180,12 +182,10 @@ bool Connection::roundtrip(Clock::time_point deadline) {
   bool answered = false;
   static const wl_callback_listener listener{
       [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
-  wl_callback* callback = wl_display_sync(display_);
+  Owned<wl_callback, wl_callback_destroy> callback(wl_display_sync(display_));
   if (!callback) return false;
-  wl_callback_add_listener(callback, &listener, &answered);
-  bool ok = dispatchUntil([&answered] { return answered; }, deadline);
-  wl_callback_destroy(callback);
-  return ok;
+  wl_callback_add_listener(callback.get(), &listener, &answered);
+  return dispatchUntil([&answered] { return answered; }, deadline);
 }
 
 }  // namespace zrkeel::platform::wayland

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/detail/OwnedHandle.h"
 #include "platform/detail/wayland/Connection.h"
 
 struct wl_registry;
@@ -51,15 +52,9 @@ class Registry {
   std::vector<Global> globals_;
 };
 
-// Destroys a proxy of a generated type when it goes out of scope.
+// A proxy of a generated type, destroyed when it goes out of scope.
 template <typename Proxy, void (*destroy)(Proxy*)>
-struct ProxyDeleter {
-  void operator()(Proxy* proxy) const noexcept {
-    if (proxy) destroy(proxy);
-  }
-};
-template <typename Proxy, void (*destroy)(Proxy*)>
-using OwnedProxy = std::unique_ptr<Proxy, ProxyDeleter<Proxy, destroy>>;
+using OwnedProxy = Owned<Proxy, destroy>;
 
 // A listener entry for an event that is of no interest.
 template <typename... Args>

@@ -7,12 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
+#include "platform/detail/ThreadSafety.h"
 #include "platform/detail/x11/X11DisplaySocket.h"
 
 namespace zrkeel::platform::x11 {
@@ -28,7 +27,6 @@ ConnectFailure failure(DisplayServiceOutcome outcome, std::string message) { ret
 
 }  // namespace
 
-void FreeDeleter::operator()(void* p) const noexcept { std::free(p); }
 
 std::unique_ptr<Connection> Connection::open(ConnectFailure* failed) {
   ConnectFailure ignored;
@@ -82,9 +80,9 @@ std::unique_ptr<Connection> Connection::open(ConnectFailure* failed) {
     credentials = &auth;
   }
   // xcb takes the descriptor, also when the setup fails.
-  connection->c_ = xcb_connect_to_fd(socket.fd, credentials);
+  connection->c_.reset(xcb_connect_to_fd(socket.fd, credentials));
   connection->expectNothing();
-  if (xcb_connection_has_error(connection->c_) || connection->stalled()) {
+  if (xcb_connection_has_error(connection->c_.get()) || connection->stalled()) {
     why = connection->stalled()
               ? failure(DisplayServiceOutcome::unreachable,
                         "cannot connect to the X display " + name + " (no answer within " + seconds(kConnectTimeout) + ")")
@@ -97,22 +95,23 @@ std::unique_ptr<Connection> Connection::open(ConnectFailure* failed) {
 
 // What the connection and its watchdog thread share.
 struct Connection::Watch {
-  std::mutex mutex;
-  std::condition_variable wake;
-  int socket;  // a duplicate of xcb's descriptor, which xcb never closes under the watchdog
-  Clock::time_point deadline;       // kNever when no answer is due
-  Clock::time_point sleepingUntil;  // when the watchdog looks next (kNever: when woken)
-  bool expired = false;
-  bool closing = false;
+  Mutex mutex;
+  ConditionVariable wake;
+  // A duplicate of xcb's descriptor, which xcb never closes under the watchdog.
+  int socket ZR_GUARDED_BY(mutex) = -1;
+  Clock::time_point deadline ZR_GUARDED_BY(mutex);       // kNever when no answer is due
+  Clock::time_point sleepingUntil ZR_GUARDED_BY(mutex);  // when the watchdog looks next (kNever: when woken)
+  bool expired ZR_GUARDED_BY(mutex) = false;
+  bool closing ZR_GUARDED_BY(mutex) = false;
 
   void run() {
-    std::unique_lock lock(mutex);
+    MutexLock lock(mutex);
     while (!closing) {
       sleepingUntil = deadline;
       if (deadline == kNever) {
-        wake.wait(lock);
+        wake.wait(mutex);
       } else {
-        wake.wait_until(lock, deadline);
+        wake.waitUntil(mutex, deadline);
       }
       if (!closing && deadline != kNever && Clock::now() >= deadline) {
         // The blocked read or write inside xcb returns, and xcb marks the connection broken.
@@ -126,21 +125,25 @@ struct Connection::Watch {
 
 Connection::Connection(xcb_connection_t* c, int watchedSocket, std::string name, Clock::time_point setupDeadline)
     : c_(c), name_(std::move(name)), watch_(std::make_shared<Watch>()) {
-  watch_->socket = watchedSocket;
-  watch_->deadline = watch_->sleepingUntil = setupDeadline;
+  {
+    MutexLock lock(watch_->mutex);
+    watch_->socket = watchedSocket;
+    watch_->deadline = watch_->sleepingUntil = setupDeadline;
+  }
   std::thread([watch = watch_] { watch->run(); }).detach();
 }
 
 Connection::~Connection() {
   int socket;
   {
-    std::lock_guard lock(watch_->mutex);
+    MutexLock lock(watch_->mutex);
     watch_->closing = true;
     socket = watch_->socket;
   }
-  watch_->wake.notify_one();
-  // A connection whose setup failed is an error object of xcb's own, which this ignores.
-  if (c_) xcb_disconnect(c_);
+  watch_->wake.notifyOne();
+  // A connection whose setup failed is an error object of xcb's own, which
+  // xcb_disconnect leaves alone.
+  c_.reset();
   close(socket);
 }
 
@@ -149,24 +152,24 @@ Connection::~Connection() {
 void Connection::expectAnswersBy(Clock::time_point deadline) {
   bool sooner;
   {
-    std::lock_guard lock(watch_->mutex);
+    MutexLock lock(watch_->mutex);
     sooner = deadline < watch_->sleepingUntil;
     watch_->deadline = deadline;
   }
-  if (sooner) watch_->wake.notify_one();
+  if (sooner) watch_->wake.notifyOne();
 }
 
 void Connection::expectNothing() {
-  std::lock_guard lock(watch_->mutex);
+  MutexLock lock(watch_->mutex);
   watch_->deadline = kNever;
 }
 
 bool Connection::stalled() const noexcept {
-  std::lock_guard lock(watch_->mutex);
+  MutexLock lock(watch_->mutex);
   return watch_->expired;
 }
 
-bool Connection::broken() const noexcept { return stalled() || xcb_connection_has_error(c_); }
+bool Connection::broken() const noexcept { return stalled() || xcb_connection_has_error(c_.get()); }
 
 std::string Connection::brokenMessage() const {
   if (stalled()) return "the X display " + name_ + " stopped answering (nothing within " + seconds(kAnswerTimeout) + ")";

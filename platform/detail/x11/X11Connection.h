@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "zrkeel/platform/DisplayServiceStatus.h"
+#include "platform/detail/OwnedHandle.h"
 
 namespace zrkeel::platform::x11 {
 
@@ -49,7 +50,7 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  xcb_connection_t* get() const noexcept { return c_; }
+  xcb_connection_t* get() const noexcept { return c_.get(); }
   // The display's name, as $DISPLAY gives it.
   const std::string& name() const noexcept { return name_; }
 
@@ -70,7 +71,7 @@ class Connection {
   struct Watch;
   Connection(xcb_connection_t* c, int watchedSocket, std::string name, Clock::time_point setupDeadline);
 
-  xcb_connection_t* c_ = nullptr;
+  Owned<xcb_connection_t, xcb_disconnect> c_;
   std::string name_;
   std::shared_ptr<Watch> watch_;  // shared with the watchdog thread
 };
@@ -88,12 +89,9 @@ std::vector<xcb_atom_t> internAtoms(Connection& connection, const std::vector<st
 // The type of an event, without the bit that marks one sent by a client.
 inline std::uint8_t eventType(const xcb_generic_event_t* event) { return event->response_type & 0x7F; }
 
-// Frees what xcb allocated for a reply or an error.
-struct FreeDeleter {
-  void operator()(void* p) const noexcept;
-};
+// What xcb allocated for a reply or an error.
 template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using Reply = MallocPtr<T>;
 
 // The next event, or null once the deadline has passed or the connection broke.
 Reply<xcb_generic_event_t> nextEvent(xcb_connection_t* connection, Clock::time_point deadline);

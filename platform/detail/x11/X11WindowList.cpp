@@ -30,10 +30,9 @@ constexpr int kAncestorLimit = 16;              // levels above a managed window
 template <typename R, typename C>
 Reply<R> collect(R* (*replyOf)(xcb_connection_t*, C, xcb_generic_error_t**), xcb_connection_t* c, C cookie,
                  bool& failed) {
-  xcb_generic_error_t* error = nullptr;
-  Reply<R> reply(replyOf(c, cookie, &error));
+  Reply<xcb_generic_error_t> error;
+  Reply<R> reply(replyOf(c, cookie, outParam(error)));
   if (error || !reply) failed = true;
-  std::free(error);
   return reply;
 }
 
@@ -109,9 +108,9 @@ class Listing {
   xcb_window_t screenRoot() const {
     int screen = 0;
     const char* display = std::getenv("DISPLAY");
-    char* host = nullptr;
+    MallocPtr<char> host;
     int number = 0;
-    if (display && xcb_parse_display(display, &host, &number, &screen)) std::free(host);
+    if (display) xcb_parse_display(display, outParam(host), &number, &screen);
     auto roots = xcb_setup_roots_iterator(xcb_get_setup(c_));
     for (int i = 0; i < screen && roots.rem; ++i) xcb_screen_next(&roots);
     return roots.rem ? roots.data->root : defaultScreen(c_)->root;

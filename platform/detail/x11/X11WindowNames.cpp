@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 
+#include "platform/detail/OwnedHandles.h"
+
 namespace zrkeel::platform::x11 {
 namespace {
 
@@ -90,10 +92,6 @@ void appendWellFormed(std::string& out, std::string_view bytes) {
   }
 }
 
-struct ConverterCloser {
-  void operator()(UConverter* c) const noexcept { ucnv_close(c); }
-};
-
 // ICU converters by name, opened on first use for one decoding.
 class Converters {
  public:
@@ -123,7 +121,7 @@ class Converters {
     auto found = converters_.find(name);
     if (found != converters_.end()) return found->second.get();
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(name.c_str(), &status));
+    UConverterPtr converter(ucnv_open(name.c_str(), &status));
     if (U_FAILURE(status)) converter.reset();
     if (converter) {
       // Unmapped bytes become U+FFFD rather than the converter's own substitute.
@@ -146,7 +144,7 @@ class Converters {
     }
   }
 
-  std::map<std::string, std::unique_ptr<UConverter, ConverterCloser>> converters_;
+  std::map<std::string, UConverterPtr> converters_;
 };
 
 // A character set designated into GL or GR.

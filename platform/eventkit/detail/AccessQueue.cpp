@@ -1,24 +1,24 @@
 #include "platform/eventkit/detail/AccessQueue.h"
 
-#include <condition_variable>
 #include <deque>
-#include <mutex>
+
+#include "platform/detail/ThreadSafety.h"
 
 namespace zrkeel::platform::eventkit {
 
 // Shared with the thread, which may end after its queue is gone.
 struct AccessQueue::State {
-  std::mutex mutex;
-  std::condition_variable ready;
-  std::deque<std::function<void()>> queue;
-  bool stop = false;
+  Mutex mutex;
+  ConditionVariable ready;
+  std::deque<std::function<void()>> queue ZR_GUARDED_BY(mutex);
+  bool stop ZR_GUARDED_BY(mutex) = false;
 
   void run() {
     for (;;) {
       std::function<void()> work;
       {
-        std::unique_lock lock(mutex);
-        ready.wait(lock, [this] { return stop || !queue.empty(); });
+        MutexLock lock(mutex);
+        while (!stop && queue.empty()) ready.wait(mutex);
         if (queue.empty()) return;  // stopped, and nothing left
         work = std::move(queue.front());
         queue.pop_front();
@@ -36,19 +36,19 @@ AccessQueue::AccessQueue()
 AccessQueue::~AccessQueue() {
   thread_.finish([this] {
     {
-      std::lock_guard lock(state_->mutex);
+      MutexLock lock(state_->mutex);
       state_->stop = true;
     }
-    state_->ready.notify_one();
+    state_->ready.notifyOne();
   });
 }
 
 void AccessQueue::post(std::function<void()> work) {
   {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->queue.push_back([work = std::move(work), held = shared_from_this()] { work(); });
   }
-  state_->ready.notify_one();
+  state_->ready.notifyOne();
 }
 
 void runOnAccessThread(std::function<void()> work) { AccessQueue::hold()->post(std::move(work)); }

@@ -61,8 +61,9 @@ using TimeZones = std::map<std::string, std::shared_ptr<NSTimeZone>>;
 
 // The zone of a time read from the property: its TZID's (or the location libical gives
 // the zone it resolved, for prefixed TZIDs) when the zone database names it, UTC for
-// UTC times, none for dates and floating times. Requires libicalMutex.
-std::shared_ptr<NSTimeZone> timeZoneOf(const icaltimetype& t, icalproperty* property, TimeZones& known) {
+// UTC times, none for dates and floating times.
+std::shared_ptr<NSTimeZone> timeZoneOf(const icaltimetype& t, icalproperty* property, TimeZones& known)
+    ZR_REQUIRES(libicalMutex()) {
   if (t.is_date) return nullptr;
   std::string tzid;
   if (!icaltime_is_utc(t)) {
@@ -95,14 +96,11 @@ std::optional<std::string> calendarName(icalcomponent* calendar) {
 
 int daysBetween(const icaltimetype& a, const icaltimetype& b) {
   // Whole days between two dates, independent of zones.
-  GDate* da = g_date_new_dmy(static_cast<GDateDay>(a.day), static_cast<GDateMonth>(a.month),
-                             static_cast<GDateYear>(a.year));
-  GDate* db = g_date_new_dmy(static_cast<GDateDay>(b.day), static_cast<GDateMonth>(b.month),
-                             static_cast<GDateYear>(b.year));
-  int days = (g_date_valid(da) && g_date_valid(db)) ? g_date_days_between(da, db) : 0;
-  g_date_free(da);
-  g_date_free(db);
-  return days;
+  GDatePtr da(g_date_new_dmy(static_cast<GDateDay>(a.day), static_cast<GDateMonth>(a.month),
+                             static_cast<GDateYear>(a.year)));
+  GDatePtr db(g_date_new_dmy(static_cast<GDateDay>(b.day), static_cast<GDateMonth>(b.month),
+                             static_cast<GDateYear>(b.year)));
+  return (g_date_valid(da.get()) && g_date_valid(db.get())) ? g_date_days_between(da.get(), db.get()) : 0;
 }
 
 bool sameTime(const icaltimetype& a, const icaltimetype& b) {
@@ -122,13 +120,11 @@ bool sameRule(const icalrecurrencetype& a, const icalrecurrencetype& b) {
          a.skip == b.skip;
 }
 
-// The rule as its text when that reads back as the same rule, else as it is. Requires
-// libicalMutex.
-StoredEvent::Series::Rule compactRule(icalrecurrencetype rule) {
+// The rule as its text when that reads back as the same rule, else as it is.
+StoredEvent::Series::Rule compactRule(icalrecurrencetype rule) ZR_REQUIRES(libicalMutex()) {
   StoredEvent::Series::Rule compact;
-  if (char* text = icalrecurrencetype_as_string_r(&rule)) {
-    compact.text = text;
-    icalmemory_free_buffer(text);
+  if (IcalStringPtr text{icalrecurrencetype_as_string_r(&rule)}) {
+    compact.text = text.get();
     if (sameRule(icalrecurrencetype_from_string(compact.text.c_str()), rule)) return compact;
   }
   compact.text.clear();
@@ -195,7 +191,7 @@ std::optional<Override> overrideNamedBy(icalproperty* recurrenceId, const ZoneTa
   return Override{*identifier, toUnix(t), range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE};
 }
 
-void readRules(icalcomponent* component, StoredEvent::Series& series) {
+void readRules(icalcomponent* component, StoredEvent::Series& series) ZR_REQUIRES(libicalMutex()) {
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
     icalrecurrencetype rule = icalproperty_get_rrule(p);
@@ -239,7 +235,7 @@ void readExclusions(icalcomponent* component, const ZoneTable& zones, StoredEven
 // Reads one VEVENT; absent when it has no usable DTSTART.
 std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& zones, std::size_t position,
                                      std::optional<Override>* overrideOf, EventText* written,
-                                     Participants& participants, TimeZones& timeZones) {
+                                     Participants& participants, TimeZones& timeZones) ZR_REQUIRES(libicalMutex()) {
   icalproperty* startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
   if (!startProperty) return std::nullopt;
   icaltimetype start = zoned(icalproperty_get_dtstart(startProperty), startProperty, zones);
@@ -272,8 +268,8 @@ std::optional<StoredEvent> readEvent(icalcomponent* component, const ZoneTable& 
 
 }  // namespace
 
-std::mutex& libicalMutex() {
-  static auto* mutex = new std::mutex();
+Mutex& libicalMutex() {
+  static auto* mutex = new Mutex();
   return *mutex;
 }
 
@@ -292,30 +288,21 @@ std::optional<FileSignature> signatureOf(const std::string& path) {
   return signatureFrom(st);
 }
 
-ZoneTable::~ZoneTable() {
-  for (auto& [id, zone] : zones_) icaltimezone_free(zone, 1);
-}
-
 void ZoneTable::add(icalcomponent* vtimezone) {
-  icaltimezone* zone = icaltimezone_new();
+  IcalZonePtr zone(icaltimezone_new());
   if (!zone) return;
-  icalcomponent* copy = icalcomponent_new_clone(vtimezone);
-  if (!icaltimezone_set_component(zone, copy)) {
-    icalcomponent_free(copy);  // refused (no TZID): the zone did not take it
-    icaltimezone_free(zone, 1);
-    return;
-  }
-  const char* tzid = icaltimezone_get_tzid(zone);
-  if (!tzid || zones_.count(tzid)) {
-    icaltimezone_free(zone, 1);
-    return;
-  }
-  zones_.emplace(tzid, zone);
+  IcalComponentPtr copy(icalcomponent_new_clone(vtimezone));
+  if (!icaltimezone_set_component(zone.get(), copy.get())) return;  // refused (no TZID): the zone did not take it
+  copy.release();  // the zone's now
+  const char* tzid = icaltimezone_get_tzid(zone.get());
+  if (!tzid || zones_.count(tzid)) return;
+  std::string key(tzid);
+  zones_.emplace(std::move(key), std::move(zone));
 }
 
 icaltimezone* ZoneTable::resolve(const char* tzid) const {
   if (!tzid || !*tzid) return nullptr;
-  if (auto it = zones_.find(tzid); it != zones_.end()) return it->second;
+  if (auto it = zones_.find(tzid); it != zones_.end()) return it->second.get();
   if (icaltimezone* zone = icaltimezone_get_builtin_timezone_from_tzid(tzid)) return zone;
   return icaltimezone_get_builtin_timezone(tzid);
 }
@@ -337,20 +324,20 @@ std::string whyFileWasLeftOut(const std::string& path, const FileSignature& sign
 }
 
 std::shared_ptr<CalendarFile> readCalendarFile(const std::string& path, bool folderWritable) {
-  gchar* contents = nullptr;
+  GCharPtr contents;
   gsize length = 0;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) > kLargestCalendarFile) return nullptr;
-  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return nullptr;
-  std::string data(contents, length);
-  g_free(contents);
+  if (!g_file_get_contents(path.c_str(), outParam(contents), &length, nullptr)) return nullptr;
+  std::string data(contents.get(), length);
+  contents.reset();
   return parseCalendarText(path, data, nullptr, folderWritable);
 }
 
 namespace {
 
 // Gathers the events of one file as its VEVENTs are read, and ties each series to its
-// overrides at the end. Requires libicalMutex while it reads.
+// overrides at the end.
 class EventGatherer {
  public:
   EventGatherer(CalendarFile& file, CalendarText& scanned, Participants* shared = nullptr)
@@ -359,7 +346,7 @@ class EventGatherer {
   }
 
   // The next VEVENT of the text, the ordinal-th.
-  void add(icalcomponent* c) {
+  void add(icalcomponent* c) ZR_REQUIRES(libicalMutex()) {
     EventText* written = textOf(c, ordinal_++);
     if (written && written->malformedTime) {
       file_.writable = false;  // never rewritten around an event it cannot read
@@ -434,11 +421,11 @@ bool readEventByEvent(CalendarFile& file, CalendarText& scanned, std::optional<s
     from = e.end;
   }
   shell.append(scanned.folded, from);
-  ComponentPtr calendar(parseCalendar(shell));
+  IcalComponentPtr calendar(parseCalendar(shell));
   if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) return false;
   EventGatherer gatherer(file, scanned);
   {
-    std::lock_guard lock(libicalMutex());
+    MutexLock lock(libicalMutex());
     *damaged = damagedLines(calendar.get());
     *name = calendarName(calendar.get());
     for (icalcomponent* z = icalcomponent_get_first_component(calendar.get(), ICAL_VTIMEZONE_COMPONENT); z;
@@ -448,9 +435,9 @@ bool readEventByEvent(CalendarFile& file, CalendarText& scanned, std::optional<s
   }
   for (const EventText& e : scanned.events) {
     // Parsing touches no state but the new tree: outside the lock.
-    ComponentPtr event(parseCalendar(std::string_view(scanned.folded).substr(e.begin, e.end - e.begin)));
+    IcalComponentPtr event(parseCalendar(std::string_view(scanned.folded).substr(e.begin, e.end - e.begin)));
     if (!event || icalcomponent_isa(event.get()) != ICAL_VEVENT_COMPONENT) return false;
-    std::lock_guard lock(libicalMutex());
+    MutexLock lock(libicalMutex());
     *damaged += damagedLines(event.get());
     gatherer.add(event.get());
   }
@@ -462,10 +449,10 @@ bool readEventByEvent(CalendarFile& file, CalendarText& scanned, std::optional<s
 // that do not end where they should. False when libical finds no calendar in it.
 bool readAsOneTree(CalendarFile& file, CalendarText& scanned, const std::string& data,
                    std::optional<std::string>* name) {
-  ComponentPtr root(parseCalendar(scanned.folded));
+  IcalComponentPtr root(parseCalendar(scanned.folded));
   std::string().swap(scanned.folded);
   if (!root) return false;
-  std::lock_guard lock(libicalMutex());
+  MutexLock lock(libicalMutex());
   std::vector<icalcomponent*> calendars;
   if (icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
     calendars.push_back(root.get());

@@ -10,19 +10,23 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "zrkeel/platform/eventkit/EKEvent.h"
+#include "platform/detail/OwnedHandles.h"
+#include "platform/detail/ThreadSafety.h"
 #include "platform/eventkit/detail/FileDigest.h"
 
 namespace zrkeel::platform::eventkit {
 
 // libical keeps process-wide state (built-in zones, zone caches that conversions fill
 // in); every use of it in the platform layer holds this lock.
-std::mutex& libicalMutex();
+Mutex& libicalMutex();
+
+// Guards StoredEvent::Series::memo; held only to take or replace one.
+Mutex& expansionMemoMutex();
 
 // What identifies a version of a file on disk.
 struct FileSignature {
@@ -37,16 +41,12 @@ std::optional<FileSignature> signatureOf(const std::string& path);
 // Time zones that a file defines with VTIMEZONE, owned.
 class ZoneTable {
  public:
-  ZoneTable() = default;
-  ~ZoneTable();
-  ZoneTable(const ZoneTable&) = delete;
-  ZoneTable& operator=(const ZoneTable&) = delete;
   void add(icalcomponent* vtimezone);
   // The file's zone of that TZID, else a built-in one, else null.
   icaltimezone* resolve(const char* tzid) const;
 
  private:
-  std::map<std::string, icaltimezone*> zones_;
+  std::map<std::string, IcalZonePtr> zones_;
 };
 
 // One VEVENT of a file: a single event, a recurring series (its master) or the override
@@ -82,13 +82,12 @@ struct StoredEvent {
     // Per rule, the start of its last occurrence once an expansion has run it to its end
     // (rules with COUNT or UNTIL); later searches past it skip the rule. Guarded by
     // libicalMutex (several searches may expand the event at once).
-    mutable std::vector<std::optional<std::int64_t>> ruleEnds;
+    mutable std::vector<std::optional<std::int64_t>> ruleEnds ZR_GUARDED_BY(libicalMutex());
     // The occurrences the last expansion found, for the period and local zone it was made
     // for: a search of the same period replays them instead of stepping the rules again.
-    // It goes with the event, so a file or item read again starts without one. Guarded by
-    // expansionMemoMutex.
+    // It goes with the event, so a file or item read again starts without one.
     struct Memo;
-    mutable std::shared_ptr<const Memo> memo;
+    mutable std::shared_ptr<const Memo> memo ZR_GUARDED_BY(expansionMemoMutex());
   };
   std::unique_ptr<Series> series;
 };
@@ -132,14 +131,11 @@ using ParticipantList =
 // Server calendar's objects, one UID's series and its detached instances), read as a
 // file's events are: overrides tied to their series, TZIDs resolved in the zones given,
 // else in libical's built-in ones, organizers taken from and added to the list. The
-// events belong to the owner; the components stay the caller's. Requires libicalMutex.
+// events belong to the owner; the components stay the caller's.
 std::shared_ptr<CalendarFile> calendarFromComponents(const std::vector<icalcomponent*>& events,
                                                      std::unique_ptr<ZoneTable> zones,
                                                      const std::shared_ptr<EKCalendar>& owner,
-                                                     ParticipantList& participants);
-
-// Guards StoredEvent::memo; held only to take or replace one.
-std::mutex& expansionMemoMutex();
+                                                     ParticipantList& participants) ZR_REQUIRES(libicalMutex());
 
 // Calls emit(start, end, details) for each occurrence of the event overlapping [from,
 // to), with the texts that occurrence has. Takes libicalMutex itself, only for moments

@@ -15,15 +15,15 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // read, and carrie
 // Parses the (folded) text. libical's own string reader looks for the end of the line
 // through the rest of the text at every piece it hands over; this one looks no further
 // than the piece, so reading stays linear in the text's size.
-icalcomponent* parseCalendar(std::string_view text) {
+IcalComponentPtr parseCalendar(std::string_view text) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   struct Reader {
     std::string_view rest;
   } reader{text};
-  icalparser* parser = icalparser_new();
+  IcalParserPtr parser(icalparser_new());
   if (!parser) return nullptr;
-  icalparser_set_gen_data(parser, &reader);
-  icalcomponent* root = icalparser_parse(parser, [](char* out, std::size_t size, void* data) -> char* {
+  icalparser_set_gen_data(parser.get(), &reader);
+  return IcalComponentPtr(icalparser_parse(parser.get(), [](char* out, std::size_t size, void* data) -> char* {
     auto* r = static_cast<Reader*>(data);
     if (r->rest.empty() || size < 2) return nullptr;
     std::size_t n = std::min(r->rest.size(), size - 1);
@@ -34,9 +34,7 @@ icalcomponent* parseCalendar(std::string_view text) {
     out[n] = '\0';
     r->rest.remove_prefix(n);
     return out;
-  });
-  icalparser_free(parser);
-  return root;
+  }));
 }
 
 // Where the calendar's text starts (after a byte-order mark and blank lines) and where

@@ -7,18 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/detail/OwnedHandles.h"
+
 // Reading iCalendar text with libical, shared by the readers and the writer of calendar
 // files.
 namespace zrkeel::platform::eventkit {
 
-struct ComponentDeleter {
-  void operator()(icalcomponent* c) const noexcept { icalcomponent_free(c); }
-};
-using ComponentPtr = std::unique_ptr<icalcomponent, ComponentDeleter>;
-
-// Parses the (folded) text into a component the caller owns; null when libical finds
-// none.
-icalcomponent* parseCalendar(std::string_view text);
+// Parses the (folded) text into a component; null when libical finds none.
+IcalComponentPtr parseCalendar(std::string_view text);
 
 // Where the calendar's text starts (after a byte-order mark and blank lines) and where
 // its last line starts; false unless it starts with BEGIN: and ends with an END: line.

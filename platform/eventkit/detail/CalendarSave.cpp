@@ -13,6 +13,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/detail/OwnedHandles.h"
 #include "platform/eventkit/detail/CalendarFile.h"
 #include "platform/eventkit/detail/CalendarParsing.h"
 #include "platform/eventkit/detail/CalendarText.h"
@@ -48,12 +49,8 @@ const icaltimezone* writtenZone(const NewEvent& event, const icaltimezone* own) 
 }  // namespace
 
 std::string calendarFileTarget(const std::string& path) {
-  std::string target = path;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
-  return target;
+  if (MallocPtr<char> real{::realpath(path.c_str(), nullptr)}) return real.get();
+  return path;
 }
 
 bool calendarFileTakesNewEvents(const std::string& path) {
@@ -89,7 +86,9 @@ icalcomponent* newCalendarComponent(const std::optional<std::string>& title) {
 
 icalcomponent* newEventComponent(const NewEvent& event, const icaltimezone* zone) {
   icaltimezone* utc = icaltimezone_get_utc_timezone();
-  icalcomponent* vevent = icalcomponent_new_vevent();
+  // Held until it is whole: the texts made on the way may run out of memory.
+  IcalComponentPtr held(icalcomponent_new_vevent());
+  icalcomponent* vevent = held.get();
   icalcomponent_add_property(vevent, icalproperty_new_uid(event.identifier.c_str()));
   auto utcTime = [&](std::int64_t unix) {
     icaltimetype t = withCivil(icaltime_null_time(), civilFromUnix(unix));
@@ -126,7 +125,7 @@ icalcomponent* newEventComponent(const NewEvent& event, const icaltimezone* zone
   if (event.title) icalcomponent_add_property(vevent, icalproperty_new_summary(event.title->c_str()));
   if (event.location) icalcomponent_add_property(vevent, icalproperty_new_location(event.location->c_str()));
   if (event.notes) icalcomponent_add_property(vevent, icalproperty_new_description(event.notes->c_str()));
-  return vevent;
+  return held.release();
 }
 
 icalcomponent* newTimeZoneComponent(const NewEvent& event) {
@@ -152,14 +151,13 @@ icalcomponent* newTimeZoneComponent(const NewEvent& event) {
 
 namespace {
 
-// The calendar's own VTIMEZONE of the TZID, copied; null when it has none. Requires
-// libicalMutex.
-ComponentPtr ownTimeZone(icalcomponent* calendar, const std::string& tzid) {
+// The calendar's own VTIMEZONE of the TZID, copied; null when it has none.
+IcalComponentPtr ownTimeZone(icalcomponent* calendar, const std::string& tzid) ZR_REQUIRES(libicalMutex()) {
   for (icalcomponent* z = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); z;
        z = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
     icalproperty* p = icalcomponent_get_first_property(z, ICAL_TZID_PROPERTY);
     const char* value = p ? icalproperty_get_tzid(p) : nullptr;
-    if (value && tzid == value) return ComponentPtr(icalcomponent_new_clone(z));
+    if (value && tzid == value) return IcalComponentPtr(icalcomponent_new_clone(z));
   }
   return nullptr;
 }
@@ -168,22 +166,21 @@ ComponentPtr ownTimeZone(icalcomponent* calendar, const std::string& tzid) {
 // set. Only a file that holds one calendar, every part of it readable, is saved into.
 // *zone gets the file's own definition of the event's zone, when it has one.
 std::optional<std::string> readCalendarToSaveInto(const std::string& path, const NewEvent& event, std::string* error,
-                                                  ComponentPtr* zone) {
-  gchar* contents = nullptr;
+                                                  IcalComponentPtr* zone) {
+  GCharPtr contents;
   gsize length = 0;
-  GError* failure = nullptr;
-  if (!g_file_get_contents(path.c_str(), &contents, &length, &failure)) {
+  GErrorPtr failure;
+  if (!g_file_get_contents(path.c_str(), outParam(contents), &length, outParam(failure))) {
     *error = "The calendar file could not be read: " + std::string(failure->message);
-    g_error_free(failure);
     return std::nullopt;
   }
-  std::string data(contents, length);
-  g_free(contents);
-  ComponentPtr root;
+  std::string data(contents.get(), length);
+  contents.reset();
+  IcalComponentPtr root;
   CalendarText scanned;
   if (data.find('\0') == std::string::npos) {
     scanned = scanCalendarText(data);
-    root.reset(parseCalendar(scanned.folded));
+    root = parseCalendar(scanned.folded);
   }
   if (!root || icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) {
     *error = "The calendar file " + path + " is not a single iCalendar calendar; it was left unchanged";
@@ -192,7 +189,7 @@ std::optional<std::string> readCalendarToSaveInto(const std::string& path, const
   bool whole = std::none_of(scanned.events.begin(), scanned.events.end(),
                             [](const EventText& e) { return e.malformedTime; });
   if (whole) {
-    std::lock_guard lock(libicalMutex());
+    MutexLock lock(libicalMutex());
     whole = readWhole(data, root.get());
     if (whole && event.timeZone && !event.allDay) *zone = ownTimeZone(root.get(), *event.timeZone);
   }
@@ -207,21 +204,20 @@ std::optional<std::string> readCalendarToSaveInto(const std::string& path, const
 // has its own (ownZone): alone, or inside a new calendar of the title when one is given.
 // Absent when libical cannot write it.
 std::optional<std::string> eventAsICalendar(const NewEvent& event, const std::optional<std::string>& newCalendarTitle,
-                                            ComponentPtr ownZone) {
-  std::lock_guard lock(libicalMutex());
-  icaltimezone* zone = nullptr;
+                                            IcalComponentPtr ownZone) {
+  MutexLock lock(libicalMutex());
+  IcalZonePtr zone;
   if (ownZone) {
-    zone = icaltimezone_new();
-    if (zone && icaltimezone_set_component(zone, ownZone.get())) {
+    zone.reset(icaltimezone_new());
+    if (zone && icaltimezone_set_component(zone.get(), ownZone.get())) {
       ownZone.release();  // the zone holds it now
-    } else if (zone) {
-      icaltimezone_free(zone, 1);
-      zone = nullptr;
+    } else {
+      zone.reset();
     }
   }
-  ComponentPtr written(newEventComponent(event, zone));
-  ComponentPtr definition(zone ? nullptr : newTimeZoneComponent(event));
-  if (zone) icaltimezone_free(zone, 1);
+  IcalComponentPtr written(newEventComponent(event, zone.get()));
+  IcalComponentPtr definition(zone ? nullptr : newTimeZoneComponent(event));
+  zone.reset();
   if (newCalendarTitle) {
     icalcomponent* calendar = newCalendarComponent(newCalendarTitle);
     if (definition) icalcomponent_add_component(calendar, definition.release());
@@ -231,7 +227,7 @@ std::optional<std::string> eventAsICalendar(const NewEvent& event, const std::op
   std::string ical;
   for (icalcomponent* part : {definition.get(), written.get()}) {
     if (!part) continue;
-    std::unique_ptr<char, void (*)(void*)> text(icalcomponent_as_ical_string_r(part), &icalmemory_free_buffer);
+    IcalStringPtr text(icalcomponent_as_ical_string_r(part));
     if (!text) return std::nullopt;
     ical += text.get();
   }
@@ -291,7 +287,7 @@ std::optional<std::string> addEventToCalendarFile(const std::string& calendarPat
   // A calendar that is a symbolic link is written where the link points, and stays a link.
   std::string path = calendarFileTarget(calendarPath);
   std::optional<std::string> existing;  // the file's text, kept as it is around the new event
-  ComponentPtr ownZone;                  // the file's definition of the event's zone
+  IcalComponentPtr ownZone;                  // the file's definition of the event's zone
   mode_t mode = 0600;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/eventkit/detail/CalendarFile.h"
+
 // Saving new events into calendar files.
 namespace zrkeel::platform::eventkit {
 
@@ -31,13 +33,14 @@ struct NewEvent {
 // that name; an instant that no wall-clock time of the zone names (the second pass
 // through an autumn overlap, which RFC 5545 reads as the first) and every time of a
 // zone libical does not know are written in UTC, so the instant is always kept.
-icalcomponent* newCalendarComponent(const std::optional<std::string>& title);
-icalcomponent* newEventComponent(const NewEvent& event, const icaltimezone* zone = nullptr);
+icalcomponent* newCalendarComponent(const std::optional<std::string>& title) ZR_REQUIRES(libicalMutex());
+icalcomponent* newEventComponent(const NewEvent& event, const icaltimezone* zone = nullptr)
+    ZR_REQUIRES(libicalMutex());
 
 // The VTIMEZONE under which a calendar defines the event's zone for its TZID: libical's
 // built-in zone of that name from a year before the event on; null when the event
-// needs none (all-day, UTC) or libical does not know the zone. Requires libicalMutex.
-icalcomponent* newTimeZoneComponent(const NewEvent& event);
+// needs none (all-day, UTC) or libical does not know the zone.
+icalcomponent* newTimeZoneComponent(const NewEvent& event) ZR_REQUIRES(libicalMutex());
 
 // Where saving into the calendar file writes: the file a symbolic link points to (which
 // may be in another folder), else the path itself.

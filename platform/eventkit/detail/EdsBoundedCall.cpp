@@ -1,5 +1,7 @@
 #include "platform/eventkit/detail/EdsBoundedCall.h"
 
+#include "platform/detail/OwnedHandles.h"
+
 namespace zrkeel::platform::eventkit {
 namespace {
 
@@ -7,16 +9,16 @@ namespace {
 constexpr std::chrono::milliseconds kCancelledCallGrace{2000};
 
 // A timer on the context that sets the flag when it elapses.
-GSource* raiseAfter(std::chrono::milliseconds after, bool* flag, GMainContext* context) {
-  GSource* timer = g_timeout_source_new(static_cast<guint>(after.count()));
+GAttachedSourcePtr raiseAfter(std::chrono::milliseconds after, bool* flag, GMainContext* context) {
+  GAttachedSourcePtr timer(g_timeout_source_new(static_cast<guint>(after.count())));
   g_source_set_callback(
-      timer,
+      timer.get(),
       [](gpointer raised) -> gboolean {
         *static_cast<bool*>(raised) = true;
         return G_SOURCE_REMOVE;
       },
       flag, nullptr);
-  g_source_attach(timer, context);
+  g_source_attach(timer.get(), context);
   return timer;
 }
 
@@ -32,34 +34,29 @@ bool runBounded(std::chrono::milliseconds bound,
   // On the heap: a call that never comes back is left with it, never to be dispatched
   // (nothing iterates its context once this returns).
   auto* call = new Call{&finish};
-  GMainContext* context = g_main_context_new();
-  g_main_context_push_thread_default(context);
-  GCancellable* cancellable = g_cancellable_new();
+  GMainContextPtr context(g_main_context_new());
+  g_main_context_push_thread_default(context.get());
+  GObjectPtr<GCancellable> cancellable(g_cancellable_new());
   bool expired = false;
-  GSource* timer = raiseAfter(bound, &expired, context);
+  GAttachedSourcePtr timer = raiseAfter(bound, &expired, context.get());
   start(
-      cancellable,
+      cancellable.get(),
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* c = static_cast<Call*>(data);
         (*c->finish)(source, result);
         c->done = true;
       },
       call);
-  while (!call->done && !expired) g_main_context_iteration(context, TRUE);
+  while (!call->done && !expired) g_main_context_iteration(context.get(), TRUE);
   bool inTime = call->done;
   if (!call->done) {
-    g_cancellable_cancel(cancellable);
+    g_cancellable_cancel(cancellable.get());
     bool graceOver = false;
-    GSource* grace = raiseAfter(kCancelledCallGrace, &graceOver, context);
-    while (!call->done && !graceOver) g_main_context_iteration(context, TRUE);
-    g_source_destroy(grace);
-    g_source_unref(grace);
+    GAttachedSourcePtr grace = raiseAfter(kCancelledCallGrace, &graceOver, context.get());
+    while (!call->done && !graceOver) g_main_context_iteration(context.get(), TRUE);
   }
-  g_source_destroy(timer);
-  g_source_unref(timer);
-  g_main_context_pop_thread_default(context);
-  g_main_context_unref(context);
-  g_object_unref(cancellable);
+  timer.reset();
+  g_main_context_pop_thread_default(context.get());
   if (call->done) delete call;
   return inTime;
 }

@@ -2,8 +2,6 @@
 
 #include <libecal/libecal.h>
 
-#include <mutex>
-
 namespace zrkeel::platform::eventkit {
 namespace {
 
@@ -13,10 +11,8 @@ icalcomponent* nativeOf(ICalComponent* component) {
 
 std::string recurrenceIdOf(ICalComponent* component) {
   // EDS's own spelling, the one its removal reports use.
-  gchar* rid = e_cal_util_component_get_recurid_as_string(component);
-  std::string text = rid ? rid : "";
-  g_free(rid);
-  return text;
+  GCharPtr rid(e_cal_util_component_get_recurid_as_string(component));
+  return rid ? rid.get() : "";
 }
 
 // The properties whose times a TZID parameter places in a zone.
@@ -61,7 +57,7 @@ void EdsEvents::put(ICalComponent* const* components, std::size_t count) {
     const char* uid = icalcomponent_get_uid(raw);
     if (!uid || !*uid) continue;
     std::string rid = recurrenceIdOf(component);
-    std::lock_guard lock(libicalMutex());
+    MutexLock lock(libicalMutex());
     ++componentsRead_;
     Item& item = items_[uid];
     bool plain = rid.empty() && !e_cal_util_component_has_recurrences(component) && zonesNotKnown(raw).empty() &&
@@ -73,9 +69,8 @@ void EdsEvents::put(ICalComponent* const* components, std::size_t count) {
       item.parsed = calendarFromComponents(one, std::make_unique<ZoneTable>(), calendar_, participants_);
     } else {
       if (!item.parts) item.parts = std::make_unique<Parts>();
-      char* text = icalcomponent_as_ical_string_r(raw);
-      item.parts->texts[rid] = text ? text : "";
-      icalmemory_free_buffer(text);
+      IcalStringPtr text(icalcomponent_as_ical_string_r(raw));
+      item.parts->texts[rid] = text ? text.get() : "";
       rebuild(item, raw, rid);
     }
     files_.reset();
@@ -96,12 +91,12 @@ void EdsEvents::remove(const std::string& uid, const std::string& rid) {
     items_.erase(it);
     return;
   }
-  std::lock_guard lock(libicalMutex());
+  MutexLock lock(libicalMutex());
   rebuild(item);
 }
 
 void EdsEvents::rebuild(Item& item, icalcomponent* live, const std::string& liveRid) {
-  std::vector<ComponentPtr> parsed;  // the parts read back from their texts
+  std::vector<IcalComponentPtr> parsed;  // the parts read back from their texts
   std::vector<icalcomponent*> events;
   item.parts->unknownZones.clear();
   std::set<std::string> named;
@@ -139,8 +134,8 @@ std::set<std::string> EdsEvents::unknownZones() const {
 void EdsEvents::addZone(const std::string& tzid, ICalComponent* vtimezone) {
   icalcomponent* raw = vtimezone ? nativeOf(vtimezone) : nullptr;
   if (!raw) return;
-  std::lock_guard lock(libicalMutex());
-  zones_.insert_or_assign(tzid, ComponentPtr(icalcomponent_new_clone(raw)));
+  MutexLock lock(libicalMutex());
+  zones_.insert_or_assign(tzid, IcalComponentPtr(icalcomponent_new_clone(raw)));
   for (auto& [uid, item] : items_) {
     if (item.parts && item.parts->unknownZones.count(tzid)) rebuild(item);
   }

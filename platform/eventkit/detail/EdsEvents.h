@@ -66,14 +66,14 @@ class EdsEvents {
 
   // Reads the item anew from its parts, the live component standing in for its own
   // part (rid) when given.
-  void rebuild(Item& item, icalcomponent* live = nullptr, const std::string& rid = {});
+  void rebuild(Item& item, icalcomponent* live = nullptr, const std::string& rid = {}) ZR_REQUIRES(libicalMutex());
   std::unique_ptr<ZoneTable> zonesFor(const std::set<std::string>& tzids) const;
   // The TZIDs of the component's times that no built-in or given zone defines.
   std::set<std::string> zonesNotKnown(icalcomponent* component);
 
   std::shared_ptr<EKCalendar> calendar_;
   std::map<std::string, Item> items_;
-  std::map<std::string, ComponentPtr> zones_;  // the calendar's own zones, by TZID
+  std::map<std::string, IcalComponentPtr> zones_;  // the calendar's own zones, by TZID
   std::set<std::string> builtInZones_;         // TZIDs found built in, asked once
   ParticipantList participants_;               // the calendar's organizers, shared by its events
   mutable std::shared_ptr<const Files> files_;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/detail/OwnedHandles.h"
+
 namespace zrkeel::platform::eventkit {
 namespace {
 
@@ -15,9 +17,9 @@ constexpr const char* kRegistryNamePrefix = "org.gnome.evolution.dataserver.Sour
 // check outlives a timeout that answered before the bus did.
 struct Check {
   std::function<void(bool)> done;
-  GCancellable* cancellable = g_cancellable_new();
-  GDBusConnection* bus = nullptr;
-  GSource* timer = nullptr;
+  GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+  GObjectPtr<GDBusConnection> bus;
+  GAttachedSourcePtr timer;
   int references = 1;
   int listsPending = 0;
   bool answered = false;
@@ -25,12 +27,8 @@ struct Check {
   void answer(bool present) {
     if (answered) return;
     answered = true;
-    g_cancellable_cancel(cancellable);
-    if (timer) {
-      g_source_destroy(timer);
-      g_source_unref(timer);
-      timer = nullptr;
-    }
+    g_cancellable_cancel(cancellable.get());
+    timer.reset();
     auto callback = std::move(done);
     release();  // the reference of the answer not yet given
     if (callback) callback(present);
@@ -38,30 +36,25 @@ struct Check {
   void hold() { ++references; }
   void release() {
     if (--references > 0) return;
-    if (bus) {
-      g_dbus_connection_close(bus, nullptr, nullptr, nullptr);
-      g_object_unref(bus);
-    }
-    g_object_unref(cancellable);
+    if (bus) g_dbus_connection_close(bus.get(), nullptr, nullptr, nullptr);
     delete this;
   }
 };
 
 bool listsRegistry(GVariant* reply) {
   bool found = false;
-  GVariantIter* names = nullptr;
-  g_variant_get(reply, "(as)", &names);
+  GVariantIter* iter = nullptr;  // through varargs: no owner can be handed over
+  g_variant_get(reply, "(as)", &iter);
+  GVariantIterPtr names(iter);
   const char* name = nullptr;
-  while (!found && g_variant_iter_next(names, "&s", &name)) found = g_str_has_prefix(name, kRegistryNamePrefix);
-  g_variant_iter_free(names);
+  while (!found && g_variant_iter_next(names.get(), "&s", &name)) found = g_str_has_prefix(name, kRegistryNamePrefix);
   return found;
 }
 
 void listed(GObject* source, GAsyncResult* result, gpointer data) {
   auto* check = static_cast<Check*>(data);
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-  bool found = reply && listsRegistry(reply);
-  if (reply) g_variant_unref(reply);
+  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+  bool found = reply && listsRegistry(reply.get());
   if (found) {
     check->answer(true);
   } else if (--check->listsPending == 0) {
@@ -76,7 +69,7 @@ void connected(GObject*, GAsyncResult* result, gpointer data) {
   if (bus) {
     // Unless told otherwise GDBus ends the process when the bus goes.
     g_dbus_connection_set_exit_on_close(bus, FALSE);
-    check->bus = bus;
+    check->bus.reset(bus);
   }
   if (!bus || check->answered) {
     check->answer(false);
@@ -87,8 +80,8 @@ void connected(GObject*, GAsyncResult* result, gpointer data) {
     ++check->listsPending;
     check->hold();
     g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
-                           nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, check->cancellable,
-                           listed, check);
+                           nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
+                           check->cancellable.get(), listed, check);
   }
   check->release();
 }
@@ -103,10 +96,8 @@ std::optional<std::string> sessionBusAddress() {
   struct stat st {};
   if (::stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return std::nullopt;
   // The address's value is escaped as D-Bus addresses are.
-  char* escaped = g_dbus_address_escape_value(socket.c_str());
-  std::string address = std::string("unix:path=") + escaped;
-  g_free(escaped);
-  return address;
+  GCharPtr escaped(g_dbus_address_escape_value(socket.c_str()));
+  return std::string("unix:path=") + escaped.get();
 }
 
 void checkSessionForEds(std::chrono::milliseconds bound, std::function<void(bool)> done) {
@@ -117,22 +108,22 @@ void checkSessionForEds(std::chrono::milliseconds bound, std::function<void(bool
     check->answer(false);
     return;
   }
-  check->timer = g_timeout_source_new(static_cast<guint>(bound.count()));
+  check->timer.reset(g_timeout_source_new(static_cast<guint>(bound.count())));
   g_source_set_callback(
-      check->timer,
+      check->timer.get(),
       [](gpointer data) -> gboolean {
         static_cast<Check*>(data)->answer(false);
         return G_SOURCE_REMOVE;
       },
       check, nullptr);
-  g_source_attach(check->timer, g_main_context_get_thread_default());
+  g_source_attach(check->timer.get(), g_main_context_get_thread_default());
   // The connection's greeting to the bus cannot be cancelled: a bus that never answers
   // keeps this callback waiting for GDBus's own timeout, long after the answer.
   check->hold();
   g_dbus_connection_new_for_address(address->c_str(),
                                     static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                                       G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                                    nullptr, check->cancellable, connected, check);
+                                    nullptr, check->cancellable.get(), connected, check);
 }
 
 }  // namespace zrkeel::platform::eventkit

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <set>
 
+#include "platform/detail/OwnedHandles.h"
+#include "platform/detail/ThreadSafety.h"
 #include "platform/eventkit/detail/EdsBoundedCall.h"
 #include "platform/eventkit/detail/EdsEvents.h"
 #include "platform/eventkit/detail/EdsSession.h"
@@ -24,24 +24,11 @@ constexpr guint32 kDoNotWaitForConnected = static_cast<guint32>(-1);
 constexpr const char* kEveryObject = "#t";
 constexpr int kMaximumWritabilityRereads = 3;
 
-template <typename T>
-void drop(T*& object) {
-  if (object) g_object_unref(object);
-  object = nullptr;
-}
-
-void destroy(GSource*& source) {
-  if (!source) return;
-  g_source_destroy(source);
-  g_source_unref(source);
-  source = nullptr;
-}
-
 // A timer on the thread-default main context (the watching thread's).
-GSource* startTimer(std::chrono::milliseconds after, GSourceFunc callback, gpointer data) {
-  GSource* timer = g_timeout_source_new(static_cast<guint>(after.count()));
-  g_source_set_callback(timer, callback, data, nullptr);
-  g_source_attach(timer, g_main_context_get_thread_default());
+GAttachedSourcePtr startTimer(std::chrono::milliseconds after, GSourceFunc callback, gpointer data) {
+  GAttachedSourcePtr timer(g_timeout_source_new(static_cast<guint>(after.count())));
+  g_source_set_callback(timer.get(), callback, data, nullptr);
+  g_source_attach(timer.get(), g_main_context_get_thread_default());
   return timer;
 }
 
@@ -56,10 +43,8 @@ bool readsOtherStores(ESource* source) {
 }
 
 std::string displayNameOf(ESource* source) {
-  gchar* name = e_source_dup_display_name(source);
-  std::string title = name && *name ? name : text(e_source_get_uid(source));
-  g_free(name);
-  return title;
+  GCharPtr name(e_source_dup_display_name(source));
+  return name && *name ? name.get() : text(e_source_get_uid(source));
 }
 
 }  // namespace
@@ -71,11 +56,11 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
   struct Source {
     Core* core = nullptr;
     std::string uid;
-    ESource* source = nullptr;
-    ECalClient* client = nullptr;
-    ECalClientView* view = nullptr;
-    GCancellable* cancellable = nullptr;  // of the calls reading it
-    GSource* timer = nullptr;             // bounds its reading
+    GObjectPtr<ESource> source;
+    GObjectPtr<ECalClient> client;
+    GObjectPtr<ECalClientView> view;
+    GObjectPtr<GCancellable> cancellable;  // of the calls reading it
+    GAttachedSourcePtr timer;              // bounds its reading
     std::vector<gulong> clientHandlers, viewHandlers;
     std::shared_ptr<EKCalendar> calendar;
     std::unique_ptr<EdsEvents> events;   // what the store sees
@@ -87,28 +72,26 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
   };
 
   std::function<void()> onChange;
-  GDBusConnection* bus = nullptr;
+  GObjectPtr<GDBusConnection> bus;
   gulong busClosedHandler = 0;
-  ESourceRegistry* registry = nullptr;
+  GObjectPtr<ESourceRegistry> registry;
   std::vector<gulong> registryHandlers;
   std::map<std::string, std::unique_ptr<Source>> sources;
   std::set<std::string> ownSaves;  // UIDs this store created that its views have yet to report
-  GSource* quiet = nullptr;        // ends a burst of changes
-  GSource* readingTimer = nullptr;
+  GAttachedSourcePtr quiet;  // ends a burst of changes
+  GAttachedSourcePtr readingTimer;
   int readingsPending = 0;
   bool closed = false;
 
   // What the store reads, from any thread.
-  mutable std::mutex mutex;
-  mutable std::condition_variable readingEnded;
-  bool firstReadingDone = false;
-  mutable bool servedIncomplete = false;  // a snapshot was given before the first reading ended
-  Snapshot published;
-  std::map<std::string, std::pair<ECalClient*, bool>> clients;  // by source UID: client (a reference), read-only
-
-  ~Core() {
-    for (auto& [uid, entry] : clients) g_object_unref(entry.first);
-  }
+  mutable Mutex mutex;
+  mutable ConditionVariable readingEnded;
+  bool firstReadingDone ZR_GUARDED_BY(mutex) = false;
+  // A snapshot was given before the first reading ended.
+  mutable bool servedIncomplete ZR_GUARDED_BY(mutex) = false;
+  Snapshot published ZR_GUARDED_BY(mutex);
+  // By source UID: client, read-only.
+  std::map<std::string, std::pair<GObjectPtr<ECalClient>, bool>> clients ZR_GUARDED_BY(mutex);
 
   // -- The steps of the first reading, each a callback of the one before.
 
@@ -133,45 +116,43 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
 
   static void busReady(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<std::weak_ptr<Core>> weak(static_cast<std::weak_ptr<Core>*>(data));
-    GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+    GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, nullptr));
     // Unless told otherwise GDBus ends the process when its session bus goes: not ours.
-    if (bus) g_dbus_connection_set_exit_on_close(bus, FALSE);
+    if (bus) g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
     auto core = weak->lock();
-    if (!core || core->closed || !bus || g_dbus_connection_is_closed(bus)) {
-      if (bus) g_object_unref(bus);
+    if (!core || core->closed || !bus || g_dbus_connection_is_closed(bus.get())) {
       if (core && !core->closed) core->endFirstReading();
       return;
     }
-    core->bus = bus;
-    core->busClosedHandler = g_signal_connect(bus, "closed", G_CALLBACK(busClosed), core.get());
+    core->busClosedHandler = g_signal_connect(bus.get(), "closed", G_CALLBACK(busClosed), core.get());
+    core->bus = std::move(bus);
     e_source_registry_new(nullptr, registryReady, new std::weak_ptr<Core>(core));
   }
 
   static void registryReady(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<std::weak_ptr<Core>> weak(static_cast<std::weak_ptr<Core>*>(data));
-    ESourceRegistry* registry = e_source_registry_new_finish(result, nullptr);
+    GObjectPtr<ESourceRegistry> owned(e_source_registry_new_finish(result, nullptr));
     auto core = weak->lock();
-    if (!core || core->closed || !registry) {
-      if (registry) g_object_unref(registry);
+    if (!core || core->closed || !owned) {
       if (core && !core->closed) core->endFirstReading();
       return;
     }
-    core->registry = registry;
+    core->registry = std::move(owned);
+    ESourceRegistry* registry = core->registry.get();
     for (const char* signal : {"source-added", "source-removed", "source-enabled", "source-disabled", "source-changed"}) {
       core->registryHandlers.push_back(g_signal_connect(registry, signal, G_CALLBACK(registryChanged), core.get()));
     }
     core->registryHandlers.push_back(
         g_signal_connect(registry, "notify::default-calendar", G_CALLBACK(defaultChanged), core.get()));
-    GList* list = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR);
+    GObjectListPtr list(e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR));
     // EDS's clients connect one after the other: calendars of their own first, those
     // read from other stores (birthdays from the address books) after them, to be
     // opened while the first stream their events.
     for (bool fromOtherStores : {false, true}) {
-      for (GList* l = list; l; l = l->next) {
+      for (GList* l = list.get(); l; l = l->next) {
         if (readsOtherStores(E_SOURCE(l->data)) == fromOtherStores) core->addSource(E_SOURCE(l->data), true);
       }
     }
-    g_list_free_full(list, g_object_unref);
     if (core->readingsPending == 0) core->endFirstReading();
   }
 
@@ -183,7 +164,7 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
     auto entry = std::make_unique<Source>();
     entry->core = this;
     entry->uid = uid;
-    entry->source = E_SOURCE(g_object_ref(source));
+    entry->source.reset(E_SOURCE(g_object_ref(source)));
     entry->firstReading = partOfFirstReading;
     if (partOfFirstReading) ++readingsPending;
     Source* s = entry.get();
@@ -192,62 +173,59 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
   }
 
   void connect(Source* s) {
-    s->cancellable = g_cancellable_new();
+    s->cancellable.reset(g_cancellable_new());
     s->viewComplete = false;
     keepReading(s);
-    e_cal_client_connect(s->source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, kDoNotWaitForConnected, nullptr, clientReady,
-                         new SourceRef{weak_from_this(), s->uid, s->cancellable});
+    e_cal_client_connect(s->source.get(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS, kDoNotWaitForConnected, nullptr, clientReady,
+                         new SourceRef{weak_from_this(), s->uid, s->cancellable.get()});
   }
 
   // Names a source from a callback: the source may be gone (or read anew) by then.
   struct SourceRef {
     SourceRef(std::weak_ptr<Core> c, std::string u, GCancellable* r)
         : core(std::move(c)), uid(std::move(u)), reading(G_CANCELLABLE(g_object_ref(r))) {}
-    ~SourceRef() { g_object_unref(reading); }
-    SourceRef(const SourceRef&) = delete;
-    SourceRef& operator=(const SourceRef&) = delete;
 
     std::weak_ptr<Core> core;
     std::string uid;
-    GCancellable* reading;  // the reading the call belongs to (held: never another's address)
+    GObjectPtr<GCancellable> reading;  // the reading the call belongs to (held: never another's address)
     Source* find() const {
       auto c = core.lock();
       if (!c || c->closed) return nullptr;
       auto it = c->sources.find(uid);
-      return it != c->sources.end() && it->second->cancellable == reading ? it->second.get() : nullptr;
+      return it != c->sources.end() && it->second->cancellable.get() == reading.get() ? it->second.get() : nullptr;
     }
   };
 
   static void clientReady(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<SourceRef> ref(static_cast<SourceRef*>(data));
-    EClient* client = e_cal_client_connect_finish(result, nullptr);
+    GObjectPtr<EClient> connected(e_cal_client_connect_finish(result, nullptr));
     Source* s = ref->find();
-    if (!s || !client) {
-      if (client) g_object_unref(client);
+    if (!s || !connected) {
       if (s) s->core->sourceFailed(s);
       return;
     }
-    s->client = E_CAL_CLIENT(client);
-    s->calendar = std::make_shared<EKCalendar>(displayNameOf(s->source), s->uid, EKCalendarLayoutEds,
+    EClient* client = connected.get();
+    s->client.reset(E_CAL_CLIENT(connected.release()));
+    s->calendar = std::make_shared<EKCalendar>(displayNameOf(s->source.get()), s->uid, EKCalendarLayoutEds,
                                                !e_client_is_readonly(client));
     s->reading = std::make_unique<EdsEvents>(s->calendar);
     s->core->keepReading(s);
     s->clientHandlers.push_back(g_signal_connect(client, "backend-died", G_CALLBACK(backendDied), s));
     s->clientHandlers.push_back(g_signal_connect(client, "notify::readonly", G_CALLBACK(readOnlyChanged), s));
-    e_cal_client_get_view(s->client, kEveryObject, s->cancellable, viewReady, ref.release());
+    e_cal_client_get_view(s->client.get(), kEveryObject, s->cancellable.get(), viewReady, ref.release());
   }
 
   static void viewReady(GObject* client, GAsyncResult* result, gpointer data) {
     std::unique_ptr<SourceRef> ref(static_cast<SourceRef*>(data));
-    ECalClientView* view = nullptr;
-    bool ok = e_cal_client_get_view_finish(E_CAL_CLIENT(client), result, &view, nullptr);
+    GObjectPtr<ECalClientView> made;
+    bool ok = e_cal_client_get_view_finish(E_CAL_CLIENT(client), result, outParam(made), nullptr);
     Source* s = ref->find();
-    if (!s || !ok || !view) {
-      if (view) g_object_unref(view);
+    if (!s || !ok || !made) {
       if (s) s->core->sourceFailed(s);
       return;
     }
-    s->view = view;
+    s->view = std::move(made);
+    ECalClientView* view = s->view.get();
     s->core->keepReading(s);
     s->viewHandlers = {
         g_signal_connect(view, "objects-added", G_CALLBACK(objectsPut), s),
@@ -255,12 +233,9 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
         g_signal_connect(view, "objects-removed", G_CALLBACK(objectsRemoved), s),
         g_signal_connect(view, "complete", G_CALLBACK(viewComplete), s),
     };
-    GError* error = nullptr;
-    e_cal_client_view_start(view, &error);
-    if (error) {
-      g_error_free(error);
-      s->core->sourceFailed(s);
-    }
+    GErrorPtr error;
+    e_cal_client_view_start(view, outParam(error));
+    if (error) s->core->sourceFailed(s);
   }
 
   static void objectsPut(ECalClientView*, GSList* objects, gpointer data) {
@@ -298,7 +273,7 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
     // A client that connects while the factory is still opening the calendar is told it
     // is read-only until the opening ends, which it has once the view is full: the
     // events are read again under the calendar's settled state (a few times at most).
-    if (s->calendar->allowsContentModifications() == e_client_is_readonly(E_CLIENT(s->client)) &&
+    if (s->calendar->allowsContentModifications() == e_client_is_readonly(E_CLIENT(s->client.get())) &&
         ++s->writabilityRereads <= kMaximumWritabilityRereads) {
       s->core->readAgain(s);
       return;
@@ -308,8 +283,8 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
     // Times in zones the calendar defines itself read right once those come.
     for (const std::string& tzid : s->reading->unknownZones()) {
       ++s->zonesPending;
-      auto* zone = new ZoneRef{{s->core->weak_from_this(), s->uid, s->cancellable}, tzid};
-      e_cal_client_get_timezone(s->client, tzid.c_str(), s->cancellable, zoneReady, zone);
+      auto* zone = new ZoneRef{{s->core->weak_from_this(), s->uid, s->cancellable.get()}, tzid};
+      e_cal_client_get_timezone(s->client.get(), tzid.c_str(), s->cancellable.get(), zoneReady, zone);
     }
     if (s->zonesPending == 0) s->core->readingDone(s);
   }
@@ -327,9 +302,8 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
     if (!s) return;
     EdsEvents* target = s->reading ? s->reading.get() : s->events.get();
     if (ok && zone && target) {
-      if (ICalComponent* definition = i_cal_timezone_get_component(zone)) {
-        target->addZone(ref->tzid, definition);
-        g_object_unref(definition);
+      if (GObjectPtr<ICalComponent> definition(i_cal_timezone_get_component(zone)); definition) {
+        target->addZone(ref->tzid, definition.get());
         // A zone that came after its reading had ended without it, at its bound.
         if (target == s->events.get()) s->core->eventsChanged(true);
       }
@@ -338,14 +312,14 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
   }
 
   void readingDone(Source* s) {
-    destroy(s->timer);
+    s->timer.reset();
     s->events = std::move(s->reading);
     publish();
     if (s->firstReading) {
       s->firstReading = false;
       bool late = false;  // the first reading ended without it, at its bound
       {
-        std::lock_guard lock(mutex);
+        MutexLock lock(mutex);
         late = firstReadingDone;
       }
       if (--readingsPending == 0) endFirstReading();
@@ -368,14 +342,12 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
   // A reading ends when EDS has said nothing for the bound: each step and each batch
   // of objects starts the wait again, so a large calendar may take longer in all.
   void keepReading(Source* s) {
-    destroy(s->timer);
     s->timer = startTimer(kEdsCallBound, sourceReadingBoundPassed, s);
   }
 
   static gboolean sourceReadingBoundPassed(gpointer data) {
     auto* s = static_cast<Source*>(data);
-    g_source_unref(s->timer);
-    s->timer = nullptr;
+    s->timer.reset();
     if (s->viewComplete && s->reading) {
       // Only the calendar's own zones did not come: its events are read without them.
       s->core->readingDone(s);
@@ -387,23 +359,22 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
 
   static gboolean readingBoundPassed(gpointer data) {
     auto* core = static_cast<Core*>(data);
-    g_source_unref(core->readingTimer);
-    core->readingTimer = nullptr;
+    core->readingTimer.reset();
     core->endFirstReading();
     return G_SOURCE_REMOVE;
   }
 
   void endFirstReading() {
-    destroy(readingTimer);
+    readingTimer.reset();
     publish();
     bool report = false;
     {
-      std::lock_guard lock(mutex);
+      MutexLock lock(mutex);
       if (firstReadingDone) return;
       firstReadingDone = true;
       report = servedIncomplete;
     }
-    readingEnded.notify_all();
+    readingEnded.notifyAll();
     if (report) scheduleChanged();
   }
 
@@ -412,27 +383,27 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
     if (it == sources.end()) return;
     Source* s = it->second.get();
     stopReading(s);
-    drop(s->source);
+    s->source.reset();
     sources.erase(it);
     publish();
   }
 
   // Stops the source's client and view (and any reading under way); its events stay.
   void stopReading(Source* s) {
-    destroy(s->timer);
+    s->timer.reset();
     if (s->cancellable) {
-      g_cancellable_cancel(s->cancellable);
-      drop(s->cancellable);
+      g_cancellable_cancel(s->cancellable.get());
+      s->cancellable.reset();
     }
     if (s->view) {
       // Not e_cal_client_view_stop, which waits for the factory's answer: the view's
       // end tells the factory without waiting.
-      for (gulong h : s->viewHandlers) g_signal_handler_disconnect(s->view, h);
-      drop(s->view);
+      for (gulong h : s->viewHandlers) g_signal_handler_disconnect(s->view.get(), h);
+      s->view.reset();
     }
     if (s->client) {
-      for (gulong h : s->clientHandlers) g_signal_handler_disconnect(s->client, h);
-      drop(s->client);
+      for (gulong h : s->clientHandlers) g_signal_handler_disconnect(s->client.get(), h);
+      s->client.reset();
     }
     s->viewHandlers.clear();
     s->clientHandlers.clear();
@@ -453,7 +424,7 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
   static void readOnlyChanged(GObject*, GParamSpec*, gpointer data) {
     auto* s = static_cast<Source*>(data);
     if (s->client && s->calendar &&
-        s->calendar->allowsContentModifications() == !e_client_is_readonly(E_CLIENT(s->client))) {
+        s->calendar->allowsContentModifications() == !e_client_is_readonly(E_CLIENT(s->client.get()))) {
       return;
     }
     s->core->readAgain(s);
@@ -472,8 +443,8 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
   void reconcile() {
     if (!registry) return;
     std::map<std::string, ESource*> enabled;
-    GList* list = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_CALENDAR);
-    for (GList* l = list; l; l = l->next) enabled.emplace(text(e_source_get_uid(E_SOURCE(l->data))), E_SOURCE(l->data));
+    GObjectListPtr list(e_source_registry_list_enabled(registry.get(), E_SOURCE_EXTENSION_CALENDAR));
+    for (GList* l = list.get(); l; l = l->next) enabled.emplace(text(e_source_get_uid(E_SOURCE(l->data))), E_SOURCE(l->data));
     std::vector<Source*> gone, renamed;
     for (const auto& [uid, s] : sources) {
       auto it = enabled.find(uid);
@@ -488,7 +459,6 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
     for (const auto& [uid, source] : enabled) {
       if (!sources.count(uid)) addSource(source, false);
     }
-    g_list_free_full(list, g_object_unref);
   }
 
   static void defaultChanged(GObject*, GParamSpec*, gpointer data) { static_cast<Core*>(data)->publish(); }
@@ -496,7 +466,11 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
   static void busClosed(GDBusConnection*, gboolean, GError*, gpointer data) {
     // The session bus went (the session ends, or it crashed): EDS goes with it.
     auto* core = static_cast<Core*>(data);
-    bool listed = !core->published.calendars.empty();
+    bool listed = false;
+    {
+      MutexLock lock(core->mutex);
+      listed = !core->published.calendars.empty();
+    }
     core->shutDown();
     core->endFirstReading();
     if (listed) core->scheduleChanged();
@@ -509,14 +483,12 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
 
   // One report for a burst: the quiet period starts again with each change.
   void scheduleChanged() {
-    destroy(quiet);
     quiet = startTimer(std::chrono::milliseconds(kQuietMilliseconds), quietElapsed, this);
   }
 
   static gboolean quietElapsed(gpointer data) {
     auto* core = static_cast<Core*>(data);
-    g_source_unref(core->quiet);
-    core->quiet = nullptr;
+    core->quiet.reset();
     if (core->onChange) core->onChange();
     return G_SOURCE_REMOVE;
   }
@@ -525,10 +497,9 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
   void publish() {
     Snapshot now;
     now.present = registry != nullptr && !closed;
-    std::map<std::string, std::pair<ECalClient*, bool>> nowClients;
-    ESource* defaultSource = registry ? e_source_registry_ref_default_calendar(registry) : nullptr;
-    std::string defaultUid = defaultSource ? text(e_source_get_uid(defaultSource)) : "";
-    if (defaultSource) g_object_unref(defaultSource);
+    std::map<std::string, std::pair<GObjectPtr<ECalClient>, bool>> nowClients;
+    GObjectPtr<ESource> defaultSource(registry ? e_source_registry_ref_default_calendar(registry.get()) : nullptr);
+    std::string defaultUid = defaultSource ? text(e_source_get_uid(defaultSource.get())) : "";
     for (const auto& [uid, s] : sources) {
       if (!s->events) continue;
       now.calendars.push_back({s->events->calendar(), s->events->files()});
@@ -536,7 +507,7 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
         now.defaultCalendar = s->events->calendar();
       }
       if (s->client) {
-        nowClients.emplace(uid, std::make_pair(E_CAL_CLIENT(g_object_ref(s->client)),
+        nowClients.emplace(uid, std::make_pair(GObjectPtr<ECalClient>(E_CAL_CLIENT(g_object_ref(s->client.get()))),
                                                !s->events->calendar()->allowsContentModifications()));
       }
     }
@@ -545,11 +516,11 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
       return a.calendar->calendarIdentifier() < b.calendar->calendarIdentifier();
     });
     {
-      std::lock_guard lock(mutex);
+      MutexLock lock(mutex);
       published = std::move(now);
       clients.swap(nowClients);
     }
-    for (auto& [uid, entry] : nowClients) g_object_unref(entry.first);  // the old ones
+    // The old clients are let go here, outside the lock.
   }
 
   // A save of the store's own, taken in at once once made; its view reports it too,
@@ -568,23 +539,23 @@ struct EdsStore::Core : std::enable_shared_from_this<Core> {
   // Lets go of everything EDS; runs on the watching thread.
   void shutDown() {
     closed = true;
-    destroy(readingTimer);
+    readingTimer.reset();
     std::vector<std::string> uids;
     for (const auto& [uid, s] : sources) uids.push_back(uid);
     for (const auto& uid : uids) {
       Source* s = sources[uid].get();
       stopReading(s);
-      drop(s->source);
+      s->source.reset();
     }
     sources.clear();
     if (registry) {
-      for (gulong h : registryHandlers) g_signal_handler_disconnect(registry, h);
+      for (gulong h : registryHandlers) g_signal_handler_disconnect(registry.get(), h);
       registryHandlers.clear();
-      drop(registry);
+      registry.reset();
     }
     if (bus) {
-      g_signal_handler_disconnect(bus, busClosedHandler);
-      drop(bus);
+      g_signal_handler_disconnect(bus.get(), busClosedHandler);
+      bus.reset();
     }
     publish();
   }
@@ -605,19 +576,24 @@ EdsStore::~EdsStore() {
   watching_->runAndWait([core = core_] {
     core->shutDown();
     core->onChange = nullptr;
-    destroy(core->quiet);
+    core->quiet.reset();
     {
-      std::lock_guard lock(core->mutex);
+      MutexLock lock(core->mutex);
       core->firstReadingDone = true;
     }
-    core->readingEnded.notify_all();
+    core->readingEnded.notifyAll();
   });
 }
 
 EdsStore::Snapshot EdsStore::snapshot() const {
-  std::unique_lock lock(core_->mutex);
+  MutexLock lock(core_->mutex);
   if (!core_->firstReadingDone) {
-    if (!onWatchThread()) core_->readingEnded.wait_for(lock, kEdsReadingBound, [&] { return core_->firstReadingDone; });
+    if (!onWatchThread()) {
+      const auto deadline = std::chrono::steady_clock::now() + kEdsReadingBound;
+      while (!core_->firstReadingDone) {
+        if (!core_->readingEnded.waitUntil(core_->mutex, deadline)) break;
+      }
+    }
     if (!core_->firstReadingDone) core_->servedIncomplete = true;
   }
   return core_->published;
@@ -625,29 +601,26 @@ EdsStore::Snapshot EdsStore::snapshot() const {
 
 std::optional<EdsStore::Failure> EdsStore::createEvent(const std::string& calendarIdentifier, const NewEvent& event) {
   snapshot();  // the first reading, for the calendar to be known
-  ECalClient* client = nullptr;
-  std::string title;
+  GObjectPtr<ECalClient> owned;
   bool readOnly = false;
   {
-    std::lock_guard lock(core_->mutex);
+    MutexLock lock(core_->mutex);
     if (auto it = core_->clients.find(calendarIdentifier); it != core_->clients.end()) {
-      client = E_CAL_CLIENT(g_object_ref(it->second.first));
+      owned.reset(E_CAL_CLIENT(g_object_ref(it->second.first.get())));
       readOnly = it->second.second;
     }
   }
-  if (!client) return Failure{EKErrorNoCalendar, "The calendar is not in Evolution Data Server (any more)."};
-  if (readOnly) {
-    g_object_unref(client);
-    return Failure{EKErrorCalendarReadOnly, "The calendar is read-only."};
-  }
-  ICalComponent* component = nullptr;
+  if (!owned) return Failure{EKErrorNoCalendar, "The calendar is not in Evolution Data Server (any more)."};
+  if (readOnly) return Failure{EKErrorCalendarReadOnly, "The calendar is read-only."};
+  ECalClient* client = owned.get();
+  GObjectPtr<ICalComponent> wrapped;
   {
-    std::lock_guard lock(libicalMutex());
+    MutexLock lock(libicalMutex());
     icalcomponent* raw = newEventComponent(event);
-    component = static_cast<ICalComponent*>(
-        i_cal_object_construct(I_CAL_TYPE_COMPONENT, raw, reinterpret_cast<GDestroyNotify>(icalcomponent_free), FALSE,
-                               nullptr));
+    wrapped.reset(static_cast<ICalComponent*>(i_cal_object_construct(
+        I_CAL_TYPE_COMPONENT, raw, reinterpret_cast<GDestroyNotify>(icalcomponent_free), FALSE, nullptr)));
   }
+  ICalComponent* component = wrapped.get();
   std::optional<Failure> failure;
   watching_->runAndWait([&] { core_->expectOwnSave(event.identifier); });
   bool inTime = runBounded(
@@ -656,15 +629,13 @@ std::optional<EdsStore::Failure> EdsStore::createEvent(const std::string& calend
         e_cal_client_create_object(client, component, E_CAL_OPERATION_FLAG_NONE, cancellable, done, data);
       },
       [&](GObject*, GAsyncResult* result) {
-        gchar* created = nullptr;  // the UID given: EDS keeps it
-        GError* error = nullptr;
-        if (!e_cal_client_create_object_finish(client, result, &created, &error)) {
+        GCharPtr created;  // the UID given: EDS keeps it
+        GErrorPtr error;
+        if (!e_cal_client_create_object_finish(client, result, outParam(created), outParam(error))) {
           failure = Failure{EKErrorCalendarNotWritten,
                             "Evolution Data Server did not create the event: " +
                                 std::string(error ? error->message : "unknown error")};
         }
-        if (error) g_error_free(error);
-        g_free(created);
       });
   if (!inTime && !failure) {
     failure = Failure{EKErrorCalendarNotWritten, "Evolution Data Server did not answer within " +
@@ -677,8 +648,6 @@ std::optional<EdsStore::Failure> EdsStore::createEvent(const std::string& calend
       core_->takeOwnSave(calendarIdentifier, component);
     }
   });
-  g_object_unref(component);
-  g_object_unref(client);
   return failure;
 }
 

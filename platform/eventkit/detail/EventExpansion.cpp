@@ -1,11 +1,11 @@
 #include "platform/eventkit/detail/CalendarFile.h"
 
 #include "platform/eventkit/detail/CalendarTime.h"
+#include "platform/detail/OwnedHandles.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,8 +38,8 @@ bool canStartLate(const icalrecurrencetype& rule) {
          rule.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX;
 }
 
-// The rule to step. Requires libicalMutex.
-icalrecurrencetype expandedRule(const StoredEvent::Series::Rule& rule) {
+// The rule to step.
+icalrecurrencetype expandedRule(const StoredEvent::Series::Rule& rule) ZR_REQUIRES(libicalMutex()) {
   return rule.parsed ? *rule.parsed : icalrecurrencetype_from_string(rule.text.c_str());
 }
 
@@ -85,8 +85,8 @@ struct StoredEvent::Series::Memo {
   std::vector<Found> found;
 };
 
-std::mutex& expansionMemoMutex() {
-  static auto* mutex = new std::mutex();
+Mutex& expansionMemoMutex() {
+  static auto* mutex = new Mutex();
   return *mutex;
 }
 
@@ -113,7 +113,7 @@ using RuleOccurrenceSink = std::function<void(std::int64_t, std::int64_t, std::p
 // another search.
 template <typename Work>
 auto withLibicalLocked(Work&& work) {
-  std::lock_guard lock(libicalMutex());
+  MutexLock lock(libicalMutex());
   return work();
 }
 
@@ -141,7 +141,7 @@ class SeriesExpansion {
   void run() {
     // DTSTART is always the first occurrence, whether or not the rules produce it.
     consider(event_.start, event_.end);
-    withLibicalLocked([&] { series_.ruleEnds.resize(series_.rules.size()); });
+    withLibicalLocked([&]() ZR_REQUIRES(libicalMutex()) { series_.ruleEnds.resize(series_.rules.size()); });
     for (std::size_t r = 0; r < series_.rules.size(); ++r) followRule(r);
     for (const auto& [start, end] : series_.extraDates) consider(start, end);
   }
@@ -168,12 +168,12 @@ class SeriesExpansion {
   std::int64_t instant(const icaltimetype& t) const {
     if (utcSeries_) return unixFromCivil(civilOf(t));
     if (!zone_) return instantOfLocalTime(civilOf(t), nullptr);
-    return withLibicalLocked([&] { return instantOfLocalTime(civilOf(t), zone_); });
+    return withLibicalLocked([&]() ZR_REQUIRES(libicalMutex()) { return instantOfLocalTime(civilOf(t), zone_); });
   }
 
   // The first start at which an occurrence may reach into the period, in wall-clock time.
   icaltimetype wallClockOfEarliestReach() const {
-    return withLibicalLocked([&] {
+    return withLibicalLocked([&]() ZR_REQUIRES(libicalMutex()) {
       return wallClockAs(wallStart_, utcSeries_ ? icaltimezone_get_utc_timezone() : zone_, from_ - reach_);
     });
   }
@@ -184,7 +184,7 @@ class SeriesExpansion {
     if (!utcSeries_ && !series_.dtstart.is_date && rule.until.year != 0 && !rule.until.is_date &&
         icaltime_is_utc(rule.until)) {
       const std::int64_t until = unixFromCivil(civilOf(rule.until));
-      rule.until = withLibicalLocked([&] { return wallClockAs(wallStart_, zone_, until); });
+      rule.until = withLibicalLocked([&]() ZR_REQUIRES(libicalMutex()) { return wallClockAs(wallStart_, zone_, until); });
     }
     return rule;
   }
@@ -192,7 +192,7 @@ class SeriesExpansion {
   // An iterator of the rule started as near the period as the rule allows; null when
   // libical makes none. *last becomes the latest start the rule is known to reach: once
   // the iterator runs out, no occurrence starts after it.
-  icalrecur_iterator* iteratorNearPeriod(const icalrecurrencetype& rule, std::int64_t* last) const {
+  IcalRecurIteratorPtr iteratorNearPeriod(const icalrecurrencetype& rule, std::int64_t* last) const {
     *last = event_.start;
     const bool periodIsLater = from_ - reach_ > event_.start;
     icaltimetype firstStart = wallStart_;
@@ -202,35 +202,34 @@ class SeriesExpansion {
         *last = from_ - reach_;
       }
     }
-    icalrecur_iterator* it = icalrecur_iterator_new(rule, firstStart);
+    IcalRecurIteratorPtr it(icalrecur_iterator_new(rule, firstStart));
     if (!it) return nullptr;
     if (*last == event_.start && canStartLate(rule) && periodIsLater) {
       icaltimetype late = wallClockOfEarliestReach();
       if (utcSeries_) late.zone = icaltimezone_get_utc_timezone();
-      if (icalrecur_iterator_set_start(it, late)) {
+      if (icalrecur_iterator_set_start(it.get(), late)) {
         // Occurrences before the late start were not seen: an iterator that runs out
         // at once says only that the rule ended before it.
         *last = from_ - reach_;
       } else {
-        icalrecur_iterator_free(it);
-        it = icalrecur_iterator_new(rule, wallStart_);
+        it.reset(icalrecur_iterator_new(rule, wallStart_));
       }
     }
     return it;
   }
 
   void followRule(std::size_t r) {
-    icalrecurrencetype rule = withLibicalLocked([&] { return expandedRule(series_.rules[r]); });
+    icalrecurrencetype rule = withLibicalLocked([&]() ZR_REQUIRES(libicalMutex()) { return expandedRule(series_.rules[r]); });
     // The rule ended before the period.
-    if (withLibicalLocked([&] { return series_.ruleEnds[r] && *series_.ruleEnds[r] + reach_ < from_; })) return;
+    if (withLibicalLocked([&]() ZR_REQUIRES(libicalMutex()) { return series_.ruleEnds[r] && *series_.ruleEnds[r] + reach_ < from_; })) return;
     rule = wallClockRule(rule);
     std::int64_t last = 0;
-    icalrecur_iterator* it = iteratorNearPeriod(rule, &last);
+    IcalRecurIteratorPtr it = iteratorNearPeriod(rule, &last);
     if (!it) return;
     for (long steps = 0; steps < kMaximumRuleSteps; ++steps) {
-      icaltimetype t = icalrecur_iterator_next(it);
+      icaltimetype t = icalrecur_iterator_next(it.get());
       if (icaltime_is_null_time(t) || !inCalendarRange(t)) {
-        withLibicalLocked([&] { series_.ruleEnds[r] = last; });
+        withLibicalLocked([&]() ZR_REQUIRES(libicalMutex()) { series_.ruleEnds[r] = last; });
         break;
       }
       std::int64_t start = instant(t);
@@ -238,7 +237,6 @@ class SeriesExpansion {
       if (start >= until_) break;
       consider(start, endOf(t, start));
     }
-    icalrecur_iterator_free(it);
   }
 
   const StoredEvent& event_;
@@ -269,7 +267,7 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const
   std::optional<std::string> localZone = localZoneOf(series);
   std::shared_ptr<const StoredEvent::Series::Memo> memo;
   {
-    std::lock_guard lock(expansionMemoMutex());
+    MutexLock lock(expansionMemoMutex());
     memo = series.memo;
   }
   if (memo && memo->from == from && memo->to == to && memo->localZone == localZone) {
@@ -285,7 +283,7 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const
     emit(start, end, detailsOf(change));
   }).run();
   if (made->found.size() > kMaximumMemoOccurrences) return;
-  std::lock_guard lock(expansionMemoMutex());
+  MutexLock lock(expansionMemoMutex());
   series.memo = std::move(made);
 }
 

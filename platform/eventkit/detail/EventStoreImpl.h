@@ -3,12 +3,12 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "zrkeel/platform/eventkit/EKEventStore.h"
+#include "platform/detail/ThreadSafety.h"
 #include "platform/eventkit/detail/AccessQueue.h"
 #include "platform/eventkit/detail/CalendarFile.h"
 #include "platform/eventkit/detail/EdsStore.h"
@@ -50,34 +50,35 @@ struct EKEventStore::Impl {
   // The desktop's calendar store, when it is one of the store's sources.
   std::shared_ptr<zrkeel::platform::eventkit::EdsStore> eds;
 
-  std::mutex ownerMutex;
-  EKEventStore* owner = nullptr;  // null once the store is being destroyed
+  zrkeel::platform::Mutex ownerMutex;
+  EKEventStore* owner ZR_GUARDED_BY(ownerMutex) = nullptr;  // null once the store is being destroyed
 
   // The queue that answers this store's access requests, held from the first one on.
-  std::mutex accessMutex;
-  std::shared_ptr<zrkeel::platform::eventkit::AccessQueue> accessQueue;
+  zrkeel::platform::Mutex accessMutex;
+  std::shared_ptr<zrkeel::platform::eventkit::AccessQueue> accessQueue ZR_GUARDED_BY(accessMutex);
 
-  std::mutex mutex;  // guards what follows
-  std::map<std::string, CachedFile> files;      // calendar files by name
-  std::map<std::string, CachedFolder> folders;  // vdir calendars by folder name
-  FolderState known;  // the state last reported
-  std::uint64_t knownVersion = 0;  // how often known was replaced
+  zrkeel::platform::Mutex mutex;
+  std::map<std::string, CachedFile> files ZR_GUARDED_BY(mutex);      // calendar files by name
+  std::map<std::string, CachedFolder> folders ZR_GUARDED_BY(mutex);  // vdir calendars by folder name
+  FolderState known ZR_GUARDED_BY(mutex);                             // the state last reported
+  std::uint64_t knownVersion ZR_GUARDED_BY(mutex) = 0;                // how often known was replaced
   // The vdir folders' items; their watches also tell when the store may have changed.
-  zrkeel::platform::eventkit::ItemFolders itemFolders;
-  std::vector<std::shared_ptr<EKEvent>> uncommitted;
-  std::set<std::string> sweptItemFolders;  // vdir folders cleared of dead writers' temporaries
+  zrkeel::platform::eventkit::ItemFolders itemFolders ZR_GUARDED_BY(mutex);
+  std::vector<std::shared_ptr<EKEvent>> uncommitted ZR_GUARDED_BY(mutex);
+  // vdir folders cleared of dead writers' temporaries
+  std::set<std::string> sweptItemFolders ZR_GUARDED_BY(mutex);
   // The store's folder itself (null when no watching thread could be had: the store
   // then reports only its own saves).
-  std::shared_ptr<zrkeel::platform::eventkit::FolderWatch> watch;
+  std::shared_ptr<zrkeel::platform::eventkit::FolderWatch> watch ZR_GUARDED_BY(mutex);
 
   // How many files and items have been parsed: a change to one item reads that one.
   std::atomic<std::size_t> filesRead{0};
 
-  // The state now. Requires mutex.
-  FolderState scanFolder();
+  // The state now.
+  FolderState scanFolder() ZR_REQUIRES(mutex);
   // The parsed calendars, parsing what changed without holding mutex (which it takes
   // itself), so that parsing a large file holds up neither saves nor other searches.
-  Snapshot refresh();
+  Snapshot refresh() ZR_EXCLUDES(mutex);
   // Every source's calendars and events: the folder's (refreshed), then EDS's (waiting
   // for its first reading, within its bound), with EDS's own default calendar.
   struct Sources {
@@ -92,11 +93,12 @@ struct EKEventStore::Impl {
   // store holds of it differs in nothing.
   void folderMayHaveChanged();
   // Whether the state now holds what the one last reported held: equal, or differing
-  // only in files and titles whose contents are what the index holds. Requires mutex.
-  bool holdsWhatWasReported(const FolderState& now);
-  // The digest of the bytes the index parsed of an item, if it holds it. Requires mutex.
+  // only in files and titles whose contents are what the index holds.
+  bool holdsWhatWasReported(const FolderState& now) ZR_REQUIRES(mutex);
+  // The digest of the bytes the index parsed of an item, if it holds it.
   std::optional<zrkeel::platform::eventkit::ContentDigest> heldItemDigest(const std::string& folder,
-                                                                           const std::string& name) const;
+                                                                           const std::string& name) const
+      ZR_REQUIRES(mutex);
   // Posts the store's change notification (nothing when there is no memory for it).
   void postChanged() noexcept;
 };

@@ -6,11 +6,12 @@
 
 #include <cerrno>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "platform/detail/Boundary.h"
+#include "platform/detail/OwnedHandles.h"
 #include "platform/detail/ThreadHandOff.h"
+#include "platform/detail/ThreadSafety.h"
 
 namespace zrkeel::platform::eventkit {
 namespace {
@@ -31,9 +32,9 @@ class FolderWatch {
   FolderWatchKind kind = FolderWatchKind::items;
   std::function<void()> onChange;
   std::weak_ptr<FolderWatch> self;
-  // Guarded by the watcher's mutex.
+  // Guarded by the watcher's mutex (which the analysis cannot name from here).
   FolderChanges pending;
-  GSource* quiet = nullptr;
+  GAttachedSourcePtr quiet;
   bool cancelled = false;
 
   ~FolderWatch();
@@ -65,31 +66,32 @@ class Watcher {
 
   static gboolean readable(gint, GIOCondition, gpointer data);
   static gboolean quietEnded(gpointer data);
-  // The rest requires mutex_.
-  void readReports();
-  void handle(const inotify_event& event);
-  void watchIfUnwatched(const std::string& path, Folder& folder);
-  void unwatch(const std::string& path, Folder& folder);
-  void changed(FolderWatch& watch, const char* name);
-  void restartQuiet(FolderWatch& watch);
-  void dropIfUnused(const std::string& path);
+  void readReports() ZR_REQUIRES(mutex_);
+  void handle(const inotify_event& event) ZR_REQUIRES(mutex_);
+  void watchIfUnwatched(const std::string& path, Folder& folder) ZR_REQUIRES(mutex_);
+  void unwatch(const std::string& path, Folder& folder) ZR_REQUIRES(mutex_);
+  void changed(FolderWatch& watch, const char* name) ZR_REQUIRES(mutex_);
+  void restartQuiet(FolderWatch& watch) ZR_REQUIRES(mutex_);
+  void dropIfUnused(const std::string& path) ZR_REQUIRES(mutex_);
 
   std::shared_ptr<WatchThread> thread_;
-  std::mutex mutex_;
-  int fd_ = -1;
-  GSource* source_ = nullptr;
-  std::map<std::string, Folder> folders_;
-  std::map<int, std::set<std::string>> pathsByWatch_;  // one kernel watch may serve two paths of one folder
+  Mutex mutex_;
+  int fd_ = -1;  // set only while it is made
+  GAttachedSourcePtr source_;
+  std::map<std::string, Folder> folders_ ZR_GUARDED_BY(mutex_);
+  // One kernel watch may serve two paths of one folder.
+  std::map<int, std::set<std::string>> pathsByWatch_ ZR_GUARDED_BY(mutex_);
 };
 
 Watcher::Watcher() : thread_(WatchThread::hold()) {
   fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);  // -1: every folder unwatched
   if (fd_ >= 0) {
-    source_ = g_unix_fd_source_new(fd_, G_IO_IN);
-    g_source_set_callback(source_, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(&Watcher::readable)),
-                          this, nullptr);
+    source_.reset(g_unix_fd_source_new(fd_, G_IO_IN));
+    g_source_set_callback(source_.get(),
+                          reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(&Watcher::readable)), this,
+                          nullptr);
     zrkeel::platform::handOffFrom(this);
-    g_source_attach(source_, thread_->context());
+    g_source_attach(source_.get(), thread_->context());
   }
 }
 
@@ -97,13 +99,9 @@ Watcher::~Watcher() {
   // The source goes on the watching thread, so that no report is being read meanwhile,
   // and before the descriptor closes.
   if (source_ && belongsToThisProcess()) {
-    thread_->runAndWait(
-        [](void* data) {
-          GSource* source = static_cast<GSource*>(data);
-          g_source_destroy(source);
-          g_source_unref(source);
-        },
-        source_);
+    thread_->runAndWait([](void* data) { static_cast<Watcher*>(data)->source_.reset(); }, this);
+  } else {
+    source_.release();  // in a child made by fork: the parent's context, left as it is
   }
   if (fd_ >= 0) ::close(fd_);
 }
@@ -111,7 +109,7 @@ Watcher::~Watcher() {
 gboolean Watcher::readable(gint, GIOCondition, gpointer data) {
   zrkeel::platform::handOffTo(data);
   auto* watcher = static_cast<Watcher*>(data);
-  std::lock_guard lock(watcher->mutex_);
+  MutexLock lock(watcher->mutex_);
   watcher->readReports();
   return G_SOURCE_CONTINUE;
 }
@@ -201,16 +199,12 @@ void Watcher::unwatch(const std::string& path, Folder& folder) {
 void Watcher::restartQuiet(FolderWatch& watch) {
   if (!watch.onChange || watch.cancelled || !belongsToThisProcess()) return;
   // One report for a burst of changes: each change starts the quiet period again.
-  if (watch.quiet) {
-    g_source_destroy(watch.quiet);
-    g_source_unref(watch.quiet);
-  }
-  watch.quiet = g_timeout_source_new(kQuietMilliseconds);
+  watch.quiet.reset(g_timeout_source_new(kQuietMilliseconds));
   auto* target = new std::weak_ptr<FolderWatch>(watch.self);
   zrkeel::platform::handOffFrom(target);
-  g_source_set_callback(watch.quiet, &Watcher::quietEnded, target,
+  g_source_set_callback(watch.quiet.get(), &Watcher::quietEnded, target,
                         [](gpointer data) { delete static_cast<std::weak_ptr<FolderWatch>*>(data); });
-  g_source_attach(watch.quiet, thread_->context());
+  g_source_attach(watch.quiet.get(), thread_->context());
 }
 
 gboolean Watcher::quietEnded(gpointer data) {
@@ -218,10 +212,9 @@ gboolean Watcher::quietEnded(gpointer data) {
   std::shared_ptr<FolderWatch> watch = static_cast<std::weak_ptr<FolderWatch>*>(data)->lock();
   if (!watch) return G_SOURCE_REMOVE;
   {
-    std::lock_guard lock(watch->watcher->mutex_);
-    if (watch->quiet != g_main_current_source()) return G_SOURCE_REMOVE;  // restarted meanwhile
-    g_source_unref(watch->quiet);
-    watch->quiet = nullptr;
+    MutexLock lock(watch->watcher->mutex_);
+    if (watch->quiet.get() != g_main_current_source()) return G_SOURCE_REMOVE;  // restarted meanwhile
+    watch->quiet.reset();
     if (watch->cancelled) return G_SOURCE_REMOVE;
   }
   zrkeel::platform::guarded(watch->onChange);
@@ -229,7 +222,7 @@ gboolean Watcher::quietEnded(gpointer data) {
 }
 
 void Watcher::add(FolderWatch& watch) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   // Watched before anything is listed, so that no change in between goes unseen.
   Folder& folder = folders_[watch.directory];
   watchIfUnwatched(watch.directory, folder);
@@ -244,13 +237,9 @@ void Watcher::add(FolderWatch& watch) {
 void Watcher::remove(FolderWatch& watch) {
   // In a child made by fork the watch is the parent's, and so may be the lock.
   if (!belongsToThisProcess()) return;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   watch.cancelled = true;
-  if (watch.quiet) {
-    g_source_destroy(watch.quiet);
-    g_source_unref(watch.quiet);
-    watch.quiet = nullptr;
-  }
+  watch.quiet.reset();
   if (auto it = folders_.find(watch.directory); it != folders_.end()) it->second.watches.erase(&watch);
   dropIfUnused(watch.directory);
   if (auto it = folders_.find(watch.parent); it != folders_.end()) {
@@ -268,7 +257,7 @@ void Watcher::dropIfUnused(const std::string& path) {
 
 FolderChanges Watcher::take(FolderWatch& watch) {
   if (!belongsToThisProcess()) return {{}, true};  // the parent's watch: its reports are not ours to read
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   readReports();
   Folder& folder = folders_[watch.directory];
   if (folder.wd < 0) {
@@ -287,14 +276,12 @@ void Watcher::flush() {
   for (int round = 0; round < 8; ++round) {
     std::vector<std::shared_ptr<FolderWatch>> due;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       readReports();
       for (auto& [path, folder] : folders_) {
         for (FolderWatch* watch : folder.watches) {
           if (!watch->quiet) continue;
-          g_source_destroy(watch->quiet);
-          g_source_unref(watch->quiet);
-          watch->quiet = nullptr;
+          watch->quiet.reset();
           if (auto held = watch->self.lock()) due.push_back(std::move(held));
         }
       }
@@ -305,7 +292,9 @@ void Watcher::flush() {
 }
 
 FolderWatch::~FolderWatch() {
-  if (watcher) watcher->remove(*this);
+  if (!watcher) return;
+  watcher->remove(*this);
+  if (!watcher->belongsToThisProcess()) quiet.release();  // the parent's timer, left as it is
 }
 
 std::shared_ptr<FolderWatch> watchFolder(const std::string& directory, std::function<void()> onChange,

@@ -8,14 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 
 #include "platform/eventkit/detail/VdirCalendar.h"
 #include "platform/detail/OpenDirectory.h"
+#include "platform/detail/ThreadSafety.h"
 
 namespace zrkeel::platform::eventkit {
 namespace {
@@ -209,18 +208,21 @@ void readItemFiles(const std::string& path, const std::vector<std::string>& name
   // Many items: threads of this call's own read and parse them, no more than a window
   // ahead of this thread, which hands them on in order; waiting for the files and the
   // parsing outside libical's lock overlap.
-  std::vector<Read> reads(names.size());
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t handedOn = 0;  // the items before it are done
-  bool stop = false;
+  struct Shared {
+    explicit Shared(std::size_t count) : reads(count) {}
+    Mutex mutex;
+    ConditionVariable changed;
+    std::vector<Read> reads ZR_GUARDED_BY(mutex);
+    std::size_t handedOn ZR_GUARDED_BY(mutex) = 0;  // the items before it are done
+    bool stop ZR_GUARDED_BY(mutex) = false;
+  } shared(names.size());
   std::atomic<std::size_t> next{0};  // the next item a thread takes
   auto work = [&] {
     for (std::size_t i; (i = next++) < names.size();) {
       {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stop || i < handedOn + kReadAhead; });
-        if (stop) return;
+        MutexLock lock(shared.mutex);
+        while (!shared.stop && i >= shared.handedOn + kReadAhead) shared.changed.wait(shared.mutex);
+        if (shared.stop) return;
       }
       Read r;
       try {
@@ -228,26 +230,24 @@ void readItemFiles(const std::string& path, const std::vector<std::string>& name
       } catch (...) {
         r.failed = r.ready = true;  // failed here, told on the thread that hands them on
       }
-      std::lock_guard lock(mutex);
-      reads[i] = std::move(r);
-      changed.notify_all();
+      MutexLock lock(shared.mutex);
+      shared.reads[i] = std::move(r);
+      shared.changed.notifyAll();
     }
   };
   // Stopped and joined on every way out, also when done throws.
   struct Readers {
-    std::mutex& mutex;
-    std::condition_variable& changed;
-    bool& stop;
+    Shared& shared;
     std::vector<std::thread> threads;
     ~Readers() {
       {
-        std::lock_guard lock(mutex);
-        stop = true;
+        MutexLock lock(shared.mutex);
+        shared.stop = true;
       }
-      changed.notify_all();
+      shared.changed.notifyAll();
       for (std::thread& t : threads) t.join();
     }
-  } readers{mutex, changed, stop, {}};
+  } readers{shared, {}};
   const std::size_t wanted = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostItemReaders);
   readers.threads.reserve(wanted);
   for (std::size_t w = 0; w < wanted; ++w) {
@@ -262,11 +262,11 @@ void readItemFiles(const std::string& path, const std::vector<std::string>& name
     if (readers.threads.empty()) {
       r = readOne(names[i]);  // no thread to be had: this one reads them all
     } else {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return reads[i].ready; });
-      r = std::move(reads[i]);
-      handedOn = i + 1;
-      changed.notify_all();
+      MutexLock lock(shared.mutex);
+      while (!shared.reads[i].ready) shared.changed.wait(shared.mutex);
+      r = std::move(shared.reads[i]);
+      shared.handedOn = i + 1;
+      shared.changed.notifyAll();
     }
     if (r.failed) throw std::bad_alloc();
     done(names[i], std::move(r.parsed), r.signature);

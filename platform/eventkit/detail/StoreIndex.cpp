@@ -64,7 +64,7 @@ std::vector<EntryLook> lookAtEntries(const std::vector<StoreEntry>& entries) {
 }
 
 // Drops the cached files and folders that are no longer among the entries.
-void dropGoneEntries(Impl& impl, const std::vector<StoreEntry>& entries) {
+void dropGoneEntries(Impl& impl, const std::vector<StoreEntry>& entries) ZR_REQUIRES(impl.mutex) {
   auto has = [&](EKCalendarLayout layout) {
     return [&entries, layout](const std::string& name) {
       return std::any_of(entries.begin(), entries.end(),
@@ -90,8 +90,9 @@ std::vector<std::string> staleItemNames(Impl::CachedFolder& folder, const ItemFo
   return names;
 }
 
-// What has to be read again; drops what is gone. Requires impl.mutex.
-Stale noteWhatChanged(Impl& impl, const std::vector<StoreEntry>& entries, const std::vector<EntryLook>& looks) {
+// What has to be read again; drops what is gone.
+Stale noteWhatChanged(Impl& impl, const std::vector<StoreEntry>& entries, const std::vector<EntryLook>& looks)
+    ZR_REQUIRES(impl.mutex) {
   Stale stale;
   dropGoneEntries(impl, entries);
   std::set<std::string> vdirs;
@@ -152,9 +153,8 @@ void readStaleFolder(StaleFolder& stale, std::atomic<std::size_t>& filesRead) {
                 });
 }
 
-// Puts what was read in place, unless its folder was remade meanwhile. Requires
-// impl.mutex.
-void keepWhatWasRead(Impl& impl, Stale& stale) {
+// Puts what was read in place, unless its folder was remade meanwhile.
+void keepWhatWasRead(Impl& impl, Stale& stale) ZR_REQUIRES(impl.mutex) {
   for (StaleFile& file : stale.files) impl.files.insert_or_assign(file.name, std::move(file.read));
   for (StaleFolder& read : stale.folders) {
     auto it = impl.folders.find(read.name);
@@ -179,8 +179,8 @@ void keepWhatWasRead(Impl& impl, Stale& stale) {
   }
 }
 
-// The parsed files and calendars of the entries, in their order. Requires impl.mutex.
-Impl::Snapshot snapshotOf(const Impl& impl, const std::vector<StoreEntry>& entries) {
+// The parsed files and calendars of the entries, in their order.
+Impl::Snapshot snapshotOf(const Impl& impl, const std::vector<StoreEntry>& entries) ZR_REQUIRES(impl.mutex) {
   Impl::Snapshot snapshot;
   for (const StoreEntry& entry : entries) {
     if (entry.layout == EKCalendarLayoutFile) {
@@ -204,15 +204,19 @@ Impl::Snapshot snapshotOf(const Impl& impl, const std::vector<StoreEntry>& entri
 }
 
 // What the last read of each folder by any store of the process left out.
-std::mutex skippedFilesMutex;
-std::map<std::string, std::vector<EKSkippedCalendarFile>>& skippedFilesByDirectory() {
-  static auto* skipped = new std::map<std::string, std::vector<EKSkippedCalendarFile>>();  // used until exit
+struct SkippedFiles {
+  zrkeel::platform::Mutex mutex;
+  std::map<std::string, std::vector<EKSkippedCalendarFile>> byDirectory ZR_GUARDED_BY(mutex);
+};
+SkippedFiles& skippedFiles() {
+  static auto* skipped = new SkippedFiles();  // used until exit
   return *skipped;
 }
 
 void recordSkippedFiles(const std::string& directory, const std::vector<EKSkippedCalendarFile>& skipped) {
-  std::lock_guard lock(skippedFilesMutex);
-  auto& recorded = skippedFilesByDirectory();
+  SkippedFiles& files = skippedFiles();
+  zrkeel::platform::MutexLock lock(files.mutex);
+  auto& recorded = files.byDirectory;
   if (skipped.empty()) {
     recorded.erase(directory);
   } else {
@@ -223,9 +227,10 @@ void recordSkippedFiles(const std::string& directory, const std::vector<EKSkippe
 }  // namespace
 
 std::vector<EKSkippedCalendarFile> EKEventStore::Impl::skippedFilesInDirectory(const std::string& directory) {
-  std::lock_guard lock(skippedFilesMutex);
-  auto it = skippedFilesByDirectory().find(directory);
-  return it == skippedFilesByDirectory().end() ? std::vector<EKSkippedCalendarFile>{} : it->second;
+  SkippedFiles& files = skippedFiles();
+  zrkeel::platform::MutexLock lock(files.mutex);
+  auto it = files.byDirectory.find(directory);
+  return it == files.byDirectory.end() ? std::vector<EKSkippedCalendarFile>{} : it->second;
 }
 
 EKEventStore::Impl::FolderState EKEventStore::Impl::scanFolder() {
@@ -237,7 +242,7 @@ EKEventStore::Impl::Snapshot EKEventStore::Impl::refresh() {
   std::vector<EntryLook> looks = lookAtEntries(entries);
   Stale stale;
   {
-    std::lock_guard lock(mutex);
+    zrkeel::platform::MutexLock lock(mutex);
     stale = noteWhatChanged(*this, entries, looks);
   }
   // Without the lock: reading and parsing, which for a large file or folder takes long.
@@ -249,7 +254,7 @@ EKEventStore::Impl::Snapshot EKEventStore::Impl::refresh() {
 
   Snapshot snapshot;
   {
-    std::lock_guard lock(mutex);
+    zrkeel::platform::MutexLock lock(mutex);
     keepWhatWasRead(*this, stale);
     snapshot = snapshotOf(*this, entries);
   }
@@ -260,7 +265,7 @@ EKEventStore::Impl::Snapshot EKEventStore::Impl::refresh() {
 void EKEventStore::Impl::folderMayHaveChanged() {
   std::vector<StoreEntry> entries = listStoreEntries(directory);
   {
-    std::lock_guard lock(mutex);
+    zrkeel::platform::MutexLock lock(mutex);
     FolderState now = scanStore(entries, itemFolders);
     const bool same = holdsWhatWasReported(now);
     known = std::move(now);

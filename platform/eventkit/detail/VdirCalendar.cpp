@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/eventkit/detail/DurableWrite.h"
 #include "platform/detail/OpenDirectory.h"
+#include "platform/detail/OwnedHandles.h"
 
 namespace zrkeel::platform::eventkit {
 namespace {
@@ -67,16 +69,16 @@ bool isVdirCalendarFolder(const std::string& folder) {
 
 std::string vdirDisplayName(const std::string& folder) {
   std::string fallback = folder.substr(folder.find_last_of('/') + 1);
-  gchar* contents = nullptr;
+  GCharPtr contents;
   gsize length = 0;
   struct stat st {};
   std::string path = folder + "/displayname";
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kLongestDisplayName) {
     return fallback;
   }
-  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return fallback;
-  std::string text(contents, length);
-  g_free(contents);
+  if (!g_file_get_contents(path.c_str(), outParam(contents), &length, nullptr)) return fallback;
+  std::string text(contents.get(), length);
+  contents.reset();
   text = text.substr(0, text.find_first_of("\r\n"));
   if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return fallback;
   std::size_t first = text.find_first_not_of(" \t");
@@ -96,9 +98,9 @@ std::string itemFileName(const std::string& uid) {
     }
   }
   if (name.empty() || name.size() > kLongestPlainName) {
-    gchar* hash = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(uid.data()), uid.size());
-    name = hash;
-    g_free(hash);
+    GCharPtr hash(
+        g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(uid.data()), uid.size()));
+    name = hash.get();
   }
   return name + ".ics";
 }
@@ -136,18 +138,17 @@ ItemCreated addEventToVdirCalendar(const std::string& folder, const NewEvent& ev
   result.fileName = itemFileName(event.identifier);
   std::string text;
   {
-    std::lock_guard lock(libicalMutex());
-    icalcomponent* root = newCalendarComponent(std::nullopt);
-    if (icalcomponent* zone = newTimeZoneComponent(event)) icalcomponent_add_component(root, zone);
-    icalcomponent_add_component(root, newEventComponent(event));
-    char* s = icalcomponent_as_ical_string_r(root);
-    icalcomponent_free(root);
-    if (!s) {
+    MutexLock lock(libicalMutex());
+    IcalComponentPtr root(newCalendarComponent(std::nullopt));
+    if (icalcomponent* zone = newTimeZoneComponent(event)) icalcomponent_add_component(root.get(), zone);
+    icalcomponent_add_component(root.get(), newEventComponent(event));
+    IcalStringPtr written(icalcomponent_as_ical_string_r(root.get()));
+    root.reset();
+    if (!written) {
       result.error = "The event could not be written as iCalendar text";
       return result;
     }
-    text = s;
-    icalmemory_free_buffer(s);
+    text = written.get();
   }
   result.error = createItemFile(folder, result.fileName, text);
   return result;

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/detail/OwnedHandles.h"
 #include "platform/eventkit/detail/Environment.h"
 
 namespace zrkeel::platform::eventkit {
@@ -124,11 +125,7 @@ std::string expandPath(const std::string& path) {
 
 // The path with its links resolved when it exists, else as it is.
 std::string resolved(const std::string& path) {
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    std::string out = real;
-    std::free(real);
-    return out;
-  }
+  if (MallocPtr<char> real{::realpath(path.c_str(), nullptr)}) return real.get();
   return path;
 }
 

@@ -1,11 +1,10 @@
 #include "platform/eventkit/detail/WatchThread.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 
 #include "platform/detail/ThreadHandOff.h"
+#include "platform/detail/ThreadSafety.h"
 
 namespace zrkeel::platform::eventkit {
 namespace {
@@ -14,27 +13,23 @@ thread_local bool onTheWatchThread = false;
 
 }  // namespace
 
-WatchThread::Loop::Loop() : context(g_main_context_new()) {}
-
-WatchThread::Loop::~Loop() { g_main_context_unref(context); }
-
 WatchThread::WatchThread()
     : loop_(std::make_shared<Loop>()),
       // The thread holds the loop too: it may end after its WatchThread is gone.
       thread_([loop = loop_] {
         onTheWatchThread = true;
-        g_main_context_acquire(loop->context);
-        g_main_context_push_thread_default(loop->context);
-        while (!loop->stop.load()) g_main_context_iteration(loop->context, TRUE);
-        g_main_context_pop_thread_default(loop->context);
-        g_main_context_release(loop->context);
+        g_main_context_acquire(loop->context.get());
+        g_main_context_push_thread_default(loop->context.get());
+        while (!loop->stop.load()) g_main_context_iteration(loop->context.get(), TRUE);
+        g_main_context_pop_thread_default(loop->context.get());
+        g_main_context_release(loop->context.get());
       }) {}
 
 WatchThread::~WatchThread() {
   thread_.finish([this] {
     // Seen by the loop however far it is: a wakeup that comes before it waits stays.
     loop_->stop = true;
-    g_main_context_wakeup(loop_->context);
+    g_main_context_wakeup(loop_->context.get());
   });
 }
 
@@ -45,7 +40,7 @@ void WatchThread::runAndWait(std::function<void()> work) {
     return;
   }
   // Read before the hand-off: the work may end this object, and the thread with it.
-  GMainContext* context = loop_->context;
+  GMainContext* context = loop_->context.get();
   auto task = std::make_unique<std::packaged_task<void()>>(std::move(work));
   auto done = task->get_future();
   zrkeel::platform::handOffFrom(task.get());
@@ -68,26 +63,26 @@ void WatchThread::runAndWait(void (*function)(void*), void* data) noexcept {
   struct Call {
     void (*function)(void*);
     void* data;
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-  } call{function, data, {}, {}, false};
+    Mutex mutex;
+    ConditionVariable ended;
+    bool done ZR_GUARDED_BY(mutex) = false;
+  } call{function, data, {}, {}};
   zrkeel::platform::handOffFrom(&call);
   g_main_context_invoke_full(
-      loop_->context, G_PRIORITY_DEFAULT,
+      loop_->context.get(), G_PRIORITY_DEFAULT,
       [](gpointer pointer) -> gboolean {
         zrkeel::platform::handOffTo(pointer);
         auto* running = static_cast<Call*>(pointer);
         running->function(running->data);
         // Told under the lock: the waiter's call may end, and take these, once it is free.
-        std::lock_guard lock(running->mutex);
+        MutexLock lock(running->mutex);
         running->done = true;
-        running->ended.notify_one();
+        running->ended.notifyOne();
         return G_SOURCE_REMOVE;
       },
       &call, nullptr);
-  std::unique_lock lock(call.mutex);
-  call.ended.wait(lock, [&] { return call.done; });
+  MutexLock lock(call.mutex);
+  while (!call.done) call.ended.wait(call.mutex);
 }
 
 void runOnWatchThread(std::function<void()> work) { WatchThread::hold()->runAndWait(std::move(work)); }

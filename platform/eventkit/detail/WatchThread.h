@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/detail/OwnedHandles.h"
 #include "platform/detail/ServiceThread.h"
 
 namespace zrkeel::platform::eventkit {
@@ -34,7 +35,7 @@ class WatchThread {
   WatchThread(const WatchThread&) = delete;
   WatchThread& operator=(const WatchThread&) = delete;
 
-  GMainContext* context() const noexcept { return loop_->context; }
+  GMainContext* context() const noexcept { return loop_->context.get(); }
   // Whether the calling thread is this one, which must never wait for its own work.
   bool isCurrent() const noexcept { return thread_.isCurrent(); }
   // False in a child made by fork: the thread is the parent's, and work given to it
@@ -49,9 +50,7 @@ class WatchThread {
 
  private:
   struct Loop {
-    Loop();
-    ~Loop();
-    GMainContext* context;
+    GMainContextPtr context{g_main_context_new()};
     std::atomic<bool> stop{false};
   };
   std::shared_ptr<Loop> loop_;

@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "platform/appkit/detail/PNGHeader.h"
+#include "platform/detail/OwnedHandles.h"
+#include "platform/detail/ThreadSafety.h"
 #include "platform/iconservices/detail/SvgWorkBound.h"
 
 namespace zrkeel::platform::iconservices {
@@ -25,12 +26,12 @@ constexpr std::uint64_t kMaximumPNGPixels = 2048 * 2048;
 
 // The file's bytes when it holds at most limit of them.
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit) {
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  FilePtr file(std::fopen(path.c_str(), "rbe"));
   if (!file) return std::nullopt;
   std::string bytes(limit + 1, '\0');
-  const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
-  const bool failed = std::ferror(file);
-  std::fclose(file);
+  const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file.get());
+  const bool failed = std::ferror(file.get());
+  file.reset();
   if (failed || read > limit) return std::nullopt;
   bytes.resize(read);
   return bytes;
@@ -39,12 +40,13 @@ std::optional<std::string> readSmallFile(const std::string& path, std::size_t li
 // Draws the PNG scaled into the square, its aspect kept and centred; false when it
 // cannot be read or declares more pixels than an icon needs.
 bool drawPNG(cairo_t* cr, const std::string& path, int pixels) {
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  FilePtr file(std::fopen(path.c_str(), "rbe"));
   if (!file) return false;
-  const std::optional<appkit::PNGPixelSize> declared = appkit::pngPixelSize(file);
-  std::fclose(file);
+  const std::optional<appkit::PNGPixelSize> declared = appkit::pngPixelSize(file.get());
+  file.reset();
   if (!declared || static_cast<std::uint64_t>(declared->wide) * declared->high > kMaximumPNGPixels) return false;
-  cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+  CairoSurfacePtr owned(cairo_image_surface_create_from_png(path.c_str()));
+  cairo_surface_t* png = owned.get();
   const int wide = cairo_image_surface_get_width(png), high = cairo_image_surface_get_height(png);
   const bool readable = cairo_surface_status(png) == CAIRO_STATUS_SUCCESS && wide > 0 && high > 0;
   if (readable) {
@@ -57,7 +59,6 @@ bool drawPNG(cairo_t* cr, const std::string& path, int pixels) {
     cairo_paint(cr);
     cairo_restore(cr);
   }
-  cairo_surface_destroy(png);
   return readable;
 }
 
@@ -67,18 +68,13 @@ bool drawPNG(cairo_t* cr, const std::string& path, int pixels) {
 bool drawSVG(cairo_t* cr, const std::string& path, int pixels) {
   const std::optional<std::string> document = readSmallFile(path, kMaximumSvgBytes);
   if (!document || !svgWithinWorkBound(*document)) return false;
-  GError* error = nullptr;
-  RsvgHandle* handle =
-      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document->data()), document->size(), &error);
-  if (!handle) {
-    if (error) g_error_free(error);
-    return false;
-  }
+  GErrorPtr error;
+  GObjectPtr<RsvgHandle> handle(rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document->data()),
+                                                          document->size(), outParam(error)));
+  if (!handle) return false;
   const RsvgRectangle viewport{0.0, 0.0, static_cast<double>(pixels), static_cast<double>(pixels)};
-  const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error);
-  if (error) g_error_free(error);
-  g_object_unref(handle);
-  return drawn;
+  GErrorPtr renderError;
+  return rsvg_handle_render_document(handle.get(), cr, &viewport, outParam(renderError));
 }
 
 // Whether any pixel of the surface shows something.
@@ -135,11 +131,14 @@ void drawIcon(cairo_t* cr, const OpaqueIconRef& icon, int pixels) {
   if (icon.foreground && half > 0) drawBacking(cr, renderedIconBacking(*icon.foreground, half), 0, pixels - half);
 }
 
-std::mutex renderedMutex;
-// Never destroyed, so that the backings outlive every image over them, even images
-// that statics hold at exit.
-std::unordered_map<std::string, std::shared_ptr<ImageBacking>>& renderedIcons() {
-  static auto* icons = new std::unordered_map<std::string, std::shared_ptr<ImageBacking>>();
+// The backings of the icons drawn so far, by size and icon. Never destroyed, so that the
+// backings outlive every image over them, even images that statics hold at exit.
+struct RenderedIcons {
+  Mutex mutex;
+  std::unordered_map<std::string, std::shared_ptr<ImageBacking>> backings ZR_GUARDED_BY(mutex);
+};
+RenderedIcons& renderedIcons() {
+  static auto* icons = new RenderedIcons();
   return *icons;
 }
 
@@ -154,9 +153,9 @@ std::shared_ptr<ImageBacking> lastingBacking(ImageBacking* backing) {
 std::shared_ptr<ImageBacking> themedIconBacking(const ThemedIcon& icon, int pixels) {
   std::shared_ptr<ImageBacking> backing = ImageBacking::makeForSize(CGSize{double(pixels), double(pixels)});
   if (!backing || pixels <= 0) return nullptr;
-  cairo_t* cr = cairo_create(backing->surface());
-  const bool drawn = drawThemedIcon(cr, icon, pixels);
-  cairo_destroy(cr);
+  CairoPtr cr(cairo_create(backing->surface()));
+  const bool drawn = drawThemedIcon(cr.get(), icon, pixels);
+  cr.reset();
   return drawn ? backing : nullptr;
 }
 
@@ -165,20 +164,21 @@ std::shared_ptr<ImageBacking> renderedIconBacking(const OpaqueIconRef& icon, int
   int wide = 0, high = 0;
   if (pixels <= 0 || !coregraphics::backingPixelsForSize(size, &wide, &high)) return nullptr;
   const std::string key = std::to_string(pixels) + " " + icon.key;
+  RenderedIcons& rendered = renderedIcons();
   {
-    std::lock_guard<std::mutex> lock(renderedMutex);
-    auto it = renderedIcons().find(key);
-    if (it != renderedIcons().end()) return lastingBacking(it->second.get());
+    MutexLock lock(rendered.mutex);
+    auto it = rendered.backings.find(key);
+    if (it != rendered.backings.end()) return lastingBacking(it->second.get());
   }
   std::shared_ptr<ImageBacking> backing = ImageBacking::makeForSize(size);
   if (!backing) return nullptr;
-  cairo_t* cr = cairo_create(backing->surface());
-  drawIcon(cr, icon, pixels);
-  cairo_destroy(cr);
+  CairoPtr cr(cairo_create(backing->surface()));
+  drawIcon(cr.get(), icon, pixels);
+  cr.reset();
   cairo_surface_flush(backing->surface());
   backing->markReadOnly();
-  std::lock_guard<std::mutex> lock(renderedMutex);
-  return lastingBacking(renderedIcons().emplace(key, std::move(backing)).first->second.get());
+  MutexLock lock(rendered.mutex);
+  return lastingBacking(rendered.backings.emplace(key, std::move(backing)).first->second.get());
 }
 
 }  // namespace zrkeel::platform::iconservices

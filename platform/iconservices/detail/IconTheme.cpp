@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <mutex>
 #include <set>
 #include <unordered_map>
+
+#include "platform/detail/OwnedHandles.h"
+#include "platform/detail/ThreadSafety.h"
 
 namespace zrkeel::platform::iconservices {
 namespace {
@@ -41,30 +43,23 @@ std::vector<std::string> baseFolders() {
 bool isFolder(const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_IS_DIR); }
 
 int integerKey(GKeyFile* file, const char* group, const char* key, int fallback) {
-  GError* error = nullptr;
-  const gint value = g_key_file_get_integer(file, group, key, &error);
-  if (error) {
-    g_error_free(error);
-    return fallback;
-  }
-  return value;
+  GErrorPtr error;
+  const gint value = g_key_file_get_integer(file, group, key, outParam(error));
+  return error ? fallback : value;
 }
 
 std::string stringKey(GKeyFile* file, const char* group, const char* key) {
-  gchar* value = g_key_file_get_string(file, group, key, nullptr);
-  std::string text = value ? value : "";
-  g_free(value);
-  return text;
+  GCharPtr value(g_key_file_get_string(file, group, key, nullptr));
+  return value ? value.get() : "";
 }
 
 std::vector<std::string> listKey(GKeyFile* file, const char* group, const char* key) {
   std::vector<std::string> items;
-  gchar** values = g_key_file_get_string_list(file, group, key, nullptr, nullptr);
-  for (gchar** v = values; v && *v; ++v) {
+  GStrvPtr values(g_key_file_get_string_list(file, group, key, nullptr, nullptr));
+  for (gchar** v = values.get(); v && *v; ++v) {
     std::string item = g_strstrip(*v);
     if (!item.empty()) items.push_back(item);
   }
-  g_strfreev(values);
   return items;
 }
 
@@ -82,7 +77,8 @@ bool isThemeSubfolder(const std::string& subdir) {
 
 // Reads <root>/index.theme; false when it is missing or has no [Icon Theme] group.
 bool readIndex(const std::string& root, Theme* theme) {
-  GKeyFile* file = g_key_file_new();
+  GKeyFilePtr owned(g_key_file_new());
+  GKeyFile* file = owned.get();
   g_key_file_set_list_separator(file, ',');
   const std::string index = root + "/index.theme";
   bool ok = g_key_file_load_from_file(file, index.c_str(), G_KEY_FILE_NONE, nullptr) &&
@@ -108,7 +104,6 @@ bool readIndex(const std::string& root, Theme* theme) {
       theme->folders.push_back(folder);
     }
   }
-  g_key_file_free(file);
   return ok;
 }
 
@@ -122,16 +117,15 @@ void indexIcons(Theme* theme) {
   for (const std::string& root : theme->roots) {
     for (const ThemeFolder& folder : theme->folders) {
       const std::string path = root + "/" + folder.subdir;
-      GDir* dir = g_dir_open(path.c_str(), 0, nullptr);
+      GDirPtr dir(g_dir_open(path.c_str(), 0, nullptr));
       if (!dir) continue;
-      while (const gchar* entry = g_dir_read_name(dir)) {
+      while (const gchar* entry = g_dir_read_name(dir.get())) {
         const std::string file = entry;
         const bool svg = endsWith(file, ".svg");
         if (!svg && !endsWith(file, ".png")) continue;
         theme->icons[file.substr(0, file.size() - 4)].push_back(
             IconFile{path + "/" + file, svg, folder.size, folder.minSize, folder.maxSize});
       }
-      g_dir_close(dir);
     }
   }
 }
@@ -142,26 +136,21 @@ std::optional<std::string> settingsIniThemeName() {
     files.push_back(std::string(*dir) + "/gtk-3.0/settings.ini");
   }
   for (const std::string& path : files) {
-    GKeyFile* file = g_key_file_new();
+    GKeyFilePtr file(g_key_file_new());
     std::string name;
-    if (g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr)) {
-      name = stringKey(file, "Settings", "gtk-icon-theme-name");
+    if (g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_NONE, nullptr)) {
+      name = stringKey(file.get(), "Settings", "gtk-icon-theme-name");
     }
-    g_key_file_free(file);
     if (!name.empty()) return name;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> variantString(GVariant* value) {
-  if (!value) return std::nullopt;
-  std::optional<std::string> text;
-  if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
-    const gchar* s = g_variant_get_string(value, nullptr);
-    if (s && *s) text = s;
-  }
-  g_variant_unref(value);
-  return text;
+std::optional<std::string> variantString(GVariantPtr value) {
+  if (!value || !g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING)) return std::nullopt;
+  const gchar* s = g_variant_get_string(value.get(), nullptr);
+  if (!s || !*s) return std::nullopt;
+  return s;
 }
 
 }  // namespace
@@ -169,31 +158,23 @@ std::optional<std::string> variantString(GVariant* value) {
 std::string desktopIconThemeName() {
   // The desktop settings schema may be missing (a system without a GNOME desktop).
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-  GSettingsSchema* schema =
-      source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
-  if (schema && !g_settings_schema_has_key(schema, "icon-theme")) {
-    g_settings_schema_unref(schema);
-    schema = nullptr;
-  }
+  GSettingsSchemaPtr schema(source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE)
+                                   : nullptr);
+  if (schema && !g_settings_schema_has_key(schema.get(), "icon-theme")) schema.reset();
   // A choice the user made in the settings store wins; the store answers over the
   // session bus, so it is only asked when there is one.
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (schema && bus && *bus) {
-    GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
-    std::optional<std::string> chosen = variantString(g_settings_get_user_value(settings, "icon-theme"));
-    g_object_unref(settings);
-    if (chosen) {
-      g_settings_schema_unref(schema);
-      return *chosen;
-    }
+    GObjectPtr<GSettings> settings(g_settings_new_full(schema.get(), nullptr, nullptr));
+    std::optional<std::string> chosen =
+        variantString(GVariantPtr(g_settings_get_user_value(settings.get(), "icon-theme")));
+    if (chosen) return *chosen;
   }
   std::optional<std::string> name = settingsIniThemeName();
   if (!name && schema) {
-    GSettingsSchemaKey* key = g_settings_schema_get_key(schema, "icon-theme");
-    name = variantString(g_settings_schema_key_get_default_value(key));
-    g_settings_schema_key_unref(key);
+    GSettingsSchemaKeyPtr key(g_settings_schema_get_key(schema.get(), "icon-theme"));
+    name = variantString(GVariantPtr(g_settings_schema_key_get_default_value(key.get())));
   }
-  if (schema) g_settings_schema_unref(schema);
   return name.value_or("hicolor");
 }
 
@@ -202,8 +183,8 @@ struct IconTheme::Impl {
   std::vector<std::string> chain;
   std::vector<std::string> unthemedFolders;
 
-  mutable std::mutex mutex;
-  mutable std::unordered_map<std::string, std::shared_ptr<const ThemedIcon>> answers;
+  mutable Mutex mutex;
+  mutable std::unordered_map<std::string, std::shared_ptr<const ThemedIcon>> answers ZR_GUARDED_BY(mutex);
 
   void add(const std::string& name, const std::vector<std::string>& bases, std::set<std::string>* seen) {
     // Theme names are folder names: anything that could leave the base folder is no theme.
@@ -285,12 +266,12 @@ std::shared_ptr<const ThemedIcon> IconTheme::lookup(const std::vector<std::strin
   std::string key;
   for (const std::string& name : names) key.append(name).push_back('\n');
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    MutexLock lock(impl_->mutex);
     auto it = impl_->answers.find(key);
     if (it != impl_->answers.end()) return it->second;
   }
   std::shared_ptr<const ThemedIcon> answer = impl_->find(names);
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  MutexLock lock(impl_->mutex);
   return impl_->answers.emplace(key, std::move(answer)).first->second;
 }
 
