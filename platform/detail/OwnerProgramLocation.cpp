@@ -8,9 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 
 #include "platform/detail/DetachedOwner.h"
+#include "platform/detail/OwnedHandle.h"
 
 namespace zrkeel::platform {
 
@@ -29,7 +29,7 @@ std::string ownerProgramPath() {
   std::filesystem::path program = besideLibrary(loaded);
   if (access(program.c_str(), X_OK) == 0) return program.string();
   // A link to the library from elsewhere: the program is beside the library itself.
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(loaded.c_str(), nullptr), &std::free);
+  MallocPtr<char> resolved(realpath(loaded.c_str(), nullptr));
   if (resolved) {
     std::filesystem::path beside = besideLibrary(resolved.get());
     if (access(beside.c_str(), X_OK) == 0) return beside.string();
