@@ -13,6 +13,7 @@
 
 #include "tests/support/Compositor.h"
 #include "tests/support/ImageTesting.h"
+#include "tests/support/MissingParts.h"
 #include "tests/support/Subreaper.h"
 #include "tests/support/ToolRunner.h"
 #include "tests/support/XclipPeer.h"
@@ -72,7 +73,7 @@ class InstalledClipboardOwnerTest : public ::testing::Test {
 
 TEST_F(InstalledClipboardOwnerTest, TheInstalledToolCopiesThroughTheInstalledOwnerOnX11AndWayland) {
   zrkeel::testing::XvfbServer xvfb;
-  ASSERT_TRUE(xvfb.running()) << xvfb.error();
+  if (!xvfb.running()) return zrkeel::testing::skipForMissing("Xvfb", xvfb.error());
   {
     ScopedSession x11({"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "ZRKEEL_DESKTOP_BACKEND", "DISPLAY=" + xvfb.display()});
     ToolResult copied = installedTool({"copy", "installed on X11"}, prefix_.libraries());
@@ -83,7 +84,7 @@ TEST_F(InstalledClipboardOwnerTest, TheInstalledToolCopiesThroughTheInstalledOwn
   zrkeel::testing::endAdoptedChildren(std::chrono::seconds(2));
 
   zrkeel::testing::Compositor sway(zrkeel::testing::CompositorOptions{});
-  ASSERT_TRUE(sway.running()) << sway.error();
+  if (!sway.running()) return zrkeel::testing::skipForMissing("sway", sway.error());
   std::vector<std::string> settings = sway.environment();
   settings.push_back("DISPLAY");
   ScopedSession wayland(settings);
@@ -95,7 +96,7 @@ TEST_F(InstalledClipboardOwnerTest, TheInstalledToolCopiesThroughTheInstalledOwn
 
 TEST_F(InstalledClipboardOwnerTest, ALibraryCopiedWithoutTheOwnerProgramRefusesToCopyAndSaysWhy) {
   zrkeel::testing::XvfbServer xvfb;
-  ASSERT_TRUE(xvfb.running()) << xvfb.error();
+  if (!xvfb.running()) return zrkeel::testing::skipForMissing("Xvfb", xvfb.error());
   ScopedSession x11({"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "ZRKEEL_DESKTOP_BACKEND", "DISPLAY=" + xvfb.display()});
   zrkeel::testing::TemporaryDirectory elsewhere;
   // The same layout as the install's, without the libexec folder.

@@ -29,6 +29,7 @@
 #include "platform/detail/x11/X11Clipboard.h"
 #include "platform/detail/x11/X11SelectionOwner.h"
 #include "tests/support/Compositor.h"
+#include "tests/support/MissingParts.h"
 #include "tests/support/Subreaper.h"
 #include "tests/support/ToolRunner.h"
 #include "tests/support/XclipPeer.h"
@@ -51,6 +52,9 @@ struct DisplaySystem {
   char serving;
   std::chrono::milliseconds reportTimeout;
 };
+
+// Test names and failures show the display system, not the struct's bytes.
+void PrintTo(const DisplaySystem& system, std::ostream* out) { *out << system.name; }
 
 const std::vector<DisplaySystem>& displaySystems() {
   static const std::vector<DisplaySystem> systems{
@@ -112,12 +116,12 @@ class DetachedOwnerTest : public ::testing::TestWithParam<DisplaySystem> {
   void SetUp() override {
     zrkeel::testing::becomeSubreaper();
     if (GetParam().name == std::string(kWaylandOwner)) {
-      if (!compositor()->running()) GTEST_SKIP() << "sway did not start: " << compositor()->error();
+      if (!compositor()->running()) return zrkeel::testing::skipForMissing("sway", compositor()->error());
       std::vector<std::string> settings = compositor()->environment();
       settings.push_back("DISPLAY");
       session_.emplace(settings);
     } else {
-      if (!xvfb()->running()) GTEST_SKIP() << "no Xvfb: " << xvfb()->error();
+      if (!xvfb()->running()) return zrkeel::testing::skipForMissing("Xvfb", xvfb()->error());
       session_.emplace(std::vector<std::string>{"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY=" + xvfb()->display()});
     }
   }
