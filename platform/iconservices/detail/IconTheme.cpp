@@ -64,7 +64,7 @@ std::vector<std::string> listKey(GKeyFile* file, const char* group, const char* 
 }
 
 // Whether a folder named in an index lies inside the theme's folder, as the
-// specification of themes has them: relative, and never through "..".
+// icon theme standard has them: relative, and never through "..".
 bool isThemeSubfolder(const std::string& subdir) {
   if (subdir.empty() || subdir.front() == '/') return false;
   for (std::size_t start = 0; start <= subdir.size();) {
