@@ -2,13 +2,15 @@
 // a copied text outlives it (OwnerProgram.h says how the library starts it). It links
 // only the owners' own code and the display libraries, none of the library's.
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/detail/OwnerProgram.h"
 #include "platform/detail/wayland/DataControlOwner.h"
@@ -17,26 +19,44 @@
 namespace zrkeel::platform {
 namespace {
 
-// The whole text of the memory file, whatever its offset.
-std::optional<std::string> readText(int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
-  std::string text(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t used = 0;
-  while (used < text.size()) {
-    ssize_t n = pread(fd, text.data() + used, text.size() - used, static_cast<off_t>(used));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;
-    used += static_cast<std::size_t>(n);
+// The memory file's text, mapped rather than read: a large text is neither allocated
+// again nor copied (the pages are the file's, which the library filled).
+class MappedText {
+ public:
+  explicit MappedText(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return;
+    size_ = static_cast<std::size_t>(st.st_size);
+    valid_ = true;
+    if (size_ == 0) return;
+    void* mapped = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED) {
+      valid_ = false;
+      size_ = 0;
+      return;
+    }
+    data_ = static_cast<const char*>(mapped);
   }
-  return text;
-}
+  ~MappedText() {
+    if (data_) munmap(const_cast<char*>(data_), size_);
+  }
+  MappedText(const MappedText&) = delete;
+  MappedText& operator=(const MappedText&) = delete;
+
+  bool valid() const noexcept { return valid_; }
+  std::string_view text() const noexcept { return data_ ? std::string_view(data_, size_) : std::string_view(); }
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool valid_ = false;
+};
 
 int serve(const std::string& displaySystem) {
-  std::optional<std::string> text = readText(kOwnerTextDescriptor);
+  MappedText text(kOwnerTextDescriptor);
   close(kOwnerTextDescriptor);
   // Without the text there is nothing to serve: the library sees the pipe close.
-  if (!text) return 1;
+  if (!text.valid()) return 1;
   std::optional<bool> heard;
   OwnerReport report = [&heard](char outcome) {
     if (!heard) {
@@ -49,9 +69,9 @@ int serve(const std::string& displaySystem) {
     return *heard;
   };
   if (displaySystem == kWaylandOwner) {
-    wayland::serveClipboardText(*text, report);
+    wayland::serveClipboardText(text.text(), report);
   } else if (displaySystem == kX11Owner) {
-    x11::serveClipboardText(*text, report);
+    x11::serveClipboardText(text.text(), report);
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <list>
+#include <string_view>
 #include <vector>
 
 #include "platform/detail/wayland/DataControlDevice.h"
@@ -23,7 +24,7 @@ template <typename P>
 class Owner {
  public:
   // The text stays the caller's, and must outlive the owner.
-  Owner(DataControlSession& s, const std::string& utf8) : s_(s), device_(*s.registry, *s.manager, *s.seat), text_(utf8) {}
+  Owner(DataControlSession& s, std::string_view utf8) : s_(s), device_(*s.registry, *s.manager, *s.seat), text_(utf8) {}
   ~Owner() {
     for (const Transfer& t : transfers_) close(t.fd);
     if (source_) P::destroy(source_);
@@ -97,14 +98,14 @@ class Owner {
 
   DataControlSession& s_;
   DataDevice<P> device_;
-  const std::string& text_;
+  std::string_view text_;
   typename P::Source* source_ = nullptr;
   bool cancelled_ = false;
   std::list<Transfer> transfers_;
 };
 
 template <typename P>
-void ownWith(DataControlSession& s, const std::string& utf8, const OwnerReport& report) {
+void ownWith(DataControlSession& s, std::string_view utf8, const OwnerReport& report) {
   Owner<P> owner(s, utf8);
   if (!owner.takeSelection()) {
     report(kOwnerNoCompositor);
@@ -115,7 +116,7 @@ void ownWith(DataControlSession& s, const std::string& utf8, const OwnerReport& 
 
 }  // namespace
 
-void serveClipboardText(const std::string& utf8, const OwnerReport& report) {
+void serveClipboardText(std::string_view utf8, const OwnerReport& report) {
   DataControlSession s;
   ClipboardReach reach = openDataControlSession(s, true, answerDeadline());
   if (reach != ClipboardReach::served) {

@@ -4,7 +4,7 @@
 // (OwnerProgram.h), never inside an application. Only platform/ sources include this
 // header.
 
-#include <string>
+#include <string_view>
 
 #include "platform/detail/OwnerProgram.h"
 
@@ -18,6 +18,6 @@ inline constexpr char kOwnerServing = 's', kOwnerNoProtocol = 'p', kOwnerNoCompo
 // (when the report reached the library) serves until another client owns the selection
 // and its transfers are done, or the compositor goes away. Connecting and taking the selection are each bounded by
 // kAnswerTimeout.
-void serveClipboardText(const std::string& utf8, const OwnerReport& report);
+void serveClipboardText(std::string_view utf8, const OwnerReport& report);
 
 }  // namespace zrkeel::platform::wayland

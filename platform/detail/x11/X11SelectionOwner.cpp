@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <list>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/detail/x11/X11ClipboardAtoms.h"
 
@@ -11,7 +13,7 @@ namespace zrkeel::platform::x11 {
 namespace {
 
 // Latin-1 for STRING requests: code points above U+00FF (and ill-formed bytes) become ?.
-std::string utf8ToLatin1(const std::string& utf8) {
+std::string utf8ToLatin1(std::string_view utf8) {
   std::string latin1;
   latin1.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
@@ -31,7 +33,7 @@ struct Transfer {
   xcb_window_t requestor;
   xcb_atom_t property;
   xcb_atom_t type;
-  const std::string* data;
+  std::string_view data;
   std::size_t offset = 0;
   Clock::time_point lastActivity;
 };
@@ -39,7 +41,7 @@ struct Transfer {
 class Owner {
  public:
   // The text stays the caller's, and must outlive the owner.
-  Owner(Connection& connection, const SelectionAtoms& atoms, const std::string& utf8)
+  Owner(Connection& connection, const SelectionAtoms& atoms, std::string_view utf8)
       : connection_(connection), c_(connection.get()), atoms_(atoms), utf8_(utf8) {
     // Chunks stay well inside the largest request the server takes (which may take a
     // round trip to learn); large ones keep an INCR transfer to a few round trips.
@@ -145,7 +147,7 @@ class Owner {
     xcb_send_event(c_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
   }
 
-  void send(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, const std::string& data) {
+  void send(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, std::string_view data) {
     if (data.size() <= chunk_) {
       xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
                           static_cast<std::uint32_t>(data.size()), data.data());
@@ -157,7 +159,7 @@ class Owner {
     xcb_change_window_attributes(c_, requestor, XCB_CW_EVENT_MASK, &mask);
     auto size = static_cast<std::uint32_t>(std::min<std::size_t>(data.size(), UINT32_MAX));
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, atoms_.incr, 32, 1, &size);
-    transfers_.push_back({requestor, property, type, &data, 0, Clock::now()});
+    transfers_.push_back({requestor, property, type, data, 0, Clock::now()});
   }
 
   void continueTransfer(const xcb_property_notify_event_t& notify) {
@@ -166,9 +168,9 @@ class Owner {
       return candidate.requestor == notify.window && candidate.property == notify.atom;
     });
     if (t == transfers_.end()) return;
-    std::size_t length = std::min(chunk_, t->data->size() - t->offset);
+    std::size_t length = std::min(chunk_, t->data.size() - t->offset);
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, t->requestor, t->property, t->type, 8,
-                        static_cast<std::uint32_t>(length), t->data->data() + t->offset);
+                        static_cast<std::uint32_t>(length), t->data.data() + t->offset);
     t->lastActivity = Clock::now();
     if (length > 0) {
       t->offset += length;
@@ -187,7 +189,7 @@ class Owner {
   Connection& connection_;
   xcb_connection_t* c_;
   SelectionAtoms atoms_;
-  const std::string& utf8_;
+  std::string_view utf8_;
   std::optional<std::string> latin1_;
   std::size_t chunk_ = 0;
   xcb_window_t window_ = XCB_WINDOW_NONE;
@@ -198,7 +200,7 @@ class Owner {
 
 }  // namespace
 
-void serveClipboardText(const std::string& utf8, const OwnerReport& report) {
+void serveClipboardText(std::string_view utf8, const OwnerReport& report) {
   ConnectFailure failure;
   auto connection = connectToDisplay(&failure);
   char outcome = failure.outcome == DisplayServiceOutcome::noDisplay ? kOwnerNoDisplay : kOwnerUnreachable;

@@ -4,7 +4,7 @@
 // (OwnerProgram.h), never inside an application. Only platform/ sources include this
 // header.
 
-#include <string>
+#include <string_view>
 
 #include "platform/detail/OwnerProgram.h"
 
@@ -20,6 +20,6 @@ inline constexpr char kOwnerOwning = '1', kOwnerNotTaken = '0', kOwnerNoDisplay 
 // is bounded by kConnectTimeout, and each of the four answers it then waits for (the
 // atoms, the largest request, the ownership's timestamp, the owner check) by
 // kAnswerTimeout.
-void serveClipboardText(const std::string& utf8, const OwnerReport& report);
+void serveClipboardText(std::string_view utf8, const OwnerReport& report);
 
 }  // namespace zrkeel::platform::x11
