@@ -1,6 +1,7 @@
 // Meeting search over a generated store of 100,000 events (a tenth of them weekly
 // series), beside a minimal program that parses and expands the same files with
-// libical alone.
+// libical alone; the repeated search also over stores of 10,000 and 1,000,000 events,
+// to show how its cost grows with the store.
 #include <benchmark/benchmark.h>
 #include <libical/ical.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,17 +27,19 @@
 namespace {
 
 constexpr int kFiles = 10;
-constexpr int kEventsPerFile = 10'000;
+constexpr int kEvents = 100'000;
 
-// The store: kFiles calendars in a temporary folder, made once per run.
+// A store of that many events in kFiles calendars in a temporary folder, made once per
+// run and size.
 struct Store {
   std::string folder;
   std::vector<std::string> files;
 
-  Store() {
+  explicit Store(int events) {
     char pattern[] = "/tmp/zrkeel-bench-calendar-XXXXXX";
     folder = mkdtemp(pattern);
     std::uint32_t seed = 12345;
+    const int kEventsPerFile = events / kFiles;
     for (int f = 0; f < kFiles; ++f) {
       std::string path = folder + "/calendar-" + std::to_string(f) + ".ics";
       std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\nX-WR-CALNAME:Bench " +
@@ -55,17 +59,19 @@ struct Store {
   }
 };
 
-Store& store() {
-  static Store s;
-  return s;
+Store& store(int events = kEvents) {
+  static std::map<int, std::unique_ptr<Store>> stores;  // removed at exit
+  auto& s = stores[events];
+  if (!s) s = std::make_unique<Store>(events);
+  return *s;
 }
 
 NSDate at(const char* iso) { return *NSDateFromISO8601String(iso); }
 const char* kFrom = "2026-03-01T00:00:00Z";
 const char* kTo = "2026-04-01T00:00:00Z";
 
-std::shared_ptr<ZREventKit> service() {
-  setenv("ZRKEEL_CALENDAR_DIR", store().folder.c_str(), 1);
+std::shared_ptr<ZREventKit> service(int events = kEvents) {
+  setenv("ZRKEEL_CALENDAR_DIR", store(events).folder.c_str(), 1);
   calendar_bench::readTheFolderAlone();
   calendar_bench::grantCalendarAccess();
   return ZREventKit::initWithToken();
@@ -88,19 +94,27 @@ void BM_MeetingSearch_ZRKeel_Cold(benchmark::State& state) {
   state.counters["records"] = static_cast<double>(found);
 }
 
-// The library with its parsed index already in place, as in a running application.
+// The time per event of the store, beside the records found.
+void countPerEvent(benchmark::State& state, const char* name, std::size_t found) {
+  state.counters[name] = static_cast<double>(found);
+  state.counters["per event"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
+// The library with its parsed index already in place, as in a running application; the
+// argument is the number of events in the store.
 void BM_MeetingSearch_ZRKeel_Warm(benchmark::State& state) {
-  auto kit = service();
+  auto kit = service(static_cast<int>(state.range(0)));
   search(*kit);
   std::size_t found = 0;
   for (auto _ : state) found = search(*kit);
-  state.counters["records"] = static_cast<double>(found);
+  countPerEvent(state, "records", found);
 }
 
 // The peer: libical alone.
 struct Parsed {
   std::vector<icalcomponent*> calendars;
-  Parsed() : Parsed(store().files) {}
   explicit Parsed(const std::vector<std::string>& files) {
     for (const auto& path : files) {
       std::ifstream in(path, std::ios::binary);
@@ -131,17 +145,17 @@ std::size_t expandWithLibical(const Parsed& parsed) {
 void BM_MeetingSearch_Libical_Cold(benchmark::State& state) {
   std::size_t found = 0;
   for (auto _ : state) {
-    Parsed parsed;
+    Parsed parsed(store().files);
     found = expandWithLibical(parsed);
   }
   state.counters["occurrences"] = static_cast<double>(found);
 }
 
 void BM_MeetingSearch_Libical_Warm(benchmark::State& state) {
-  Parsed parsed;
+  Parsed parsed(store(static_cast<int>(state.range(0))).files);
   std::size_t found = 0;
   for (auto _ : state) found = expandWithLibical(parsed);
-  state.counters["occurrences"] = static_cast<double>(found);
+  countPerEvent(state, "occurrences", found);
 }
 
 // What a child does: one search, then what it found and its peak memory.
@@ -200,8 +214,8 @@ void BM_MeetingSearch_PeakMemory(benchmark::State& state) {
 
 BENCHMARK(BM_MeetingSearch_ZRKeel_Cold)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MeetingSearch_Libical_Cold)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_MeetingSearch_ZRKeel_Warm)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MeetingSearch_Libical_Warm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeetingSearch_ZRKeel_Warm)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(kEvents)->Arg(1'000'000);
+BENCHMARK(BM_MeetingSearch_Libical_Warm)->Unit(benchmark::kMillisecond)->Arg(10'000)->Arg(kEvents)->Arg(1'000'000);
 BENCHMARK(BM_MeetingSearch_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "zrkeel/Icons.h"
 
 #include "foundation_interface/ZRFoundation.h"
+#include "platform/appkit/detail/ItemIcon.h"
 #include "platform/detail/Boundary.h"
 #include "zrkeel/platform/coregraphics/CGImage.h"
 #include "zrkeel/platform/foundation/NSCache.h"
-#include "zrkeel/platform/foundation/NSFileManager.h"
 #include "zrkeel/platform/appkit/NSHFSFileTypes.h"
 #include "zrkeel/platform/foundation/NSString.h"
 #include "zrkeel/platform/foundation/TextHash.h"
@@ -31,11 +31,11 @@ DecidedIcons& decidedIcons(Kind kind, bool isLocalPath) {
 }
 
 std::shared_ptr<NSImage> decideIcon(Kind kind, const std::string& path, bool isLocalPath) {
-  auto workspace = NSWorkspace::sharedWorkspace();
-  if (isLocalPath && NSFileManager::defaultManager()->fileExistsAtPath(path) &&
-      (kind == Kind::folder || path != ".DS_Store")) {
-    return workspace->iconForFile(path);
+  // The item's own icon when it is there, found out by asking for that icon.
+  if (isLocalPath && (kind == Kind::folder || path != ".DS_Store")) {
+    if (auto image = zrkeel::platform::appkit::iconForItemAtPath(path)) return image;
   }
+  auto workspace = NSWorkspace::sharedWorkspace();
   const std::string extension = NSString(path).pathExtension().UTF8String();
   const bool opensByDefault = !extension.empty() && ZRUTIUtils::hasDefaultApplicationForPathExtension(extension);
   if (opensByDefault) return workspace->iconForFileType(extension);

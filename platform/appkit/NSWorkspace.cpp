@@ -5,7 +5,9 @@
 
 #include "zrkeel/platform/appkit/NSHFSFileTypes.h"
 #include "zrkeel/platform/iconservices/IconServices.h"
+#include "platform/appkit/detail/ItemIcon.h"
 #include "platform/detail/OwnedHandles.h"
+#include "platform/iconservices/detail/ItemIcons.h"
 
 namespace {
 
@@ -30,14 +32,22 @@ std::shared_ptr<NSWorkspace> NSWorkspace::sharedWorkspace() {
   return workspace;
 }
 
-std::shared_ptr<NSImage> NSWorkspace::iconForFile(const std::string& fullPath) const {
+namespace zrkeel::platform::appkit {
+
+std::shared_ptr<NSImage> iconForItemAtPath(const std::string& path) {
   IconRef icon;
-  FSRef ref{};
-  if (CFURLGetFSRef(NSURL::fileURLWithPath(fullPath), &ref)) {
-    GetIconRefFromFileInfo(&ref, 0, nullptr, kFSCatInfoNone, nullptr, kIconServicesNormalUsageFlag, &icon, nullptr);
-  }
-  if (!icon) icon = genericIcon(g_file_test(fullPath.c_str(), G_FILE_TEST_IS_DIR) ? kGenericFolderIcon : kGenericDocumentIcon);
+  const OSErr status = zrkeel::platform::iconservices::iconRefForItemAtPath(path, &icon);
+  if (status == fnfErr) return nullptr;
+  if (!icon) icon = genericIcon(g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) ? kGenericFolderIcon : kGenericDocumentIcon);
   return imageOrBlank(icon);
+}
+
+}  // namespace zrkeel::platform::appkit
+
+// The item's path is asked about once: no file reference is made for it on the way.
+std::shared_ptr<NSImage> NSWorkspace::iconForFile(const std::string& fullPath) const {
+  if (auto image = zrkeel::platform::appkit::iconForItemAtPath(fullPath)) return image;
+  return imageOrBlank(genericIcon());
 }
 
 std::shared_ptr<NSImage> NSWorkspace::iconForFileType(const std::string& fileType) const {

@@ -302,54 +302,102 @@ std::shared_ptr<EKEventPredicate> EKEventStore::predicateForEventsWithStartDate(
   });
 }
 
+namespace {
+
+// What a search found: the calendars it read, which own every occurrence's details,
+// and the occurrences in the store's order.
+struct Found {
+  std::vector<std::shared_ptr<const CalendarFile>> calendars;
+  std::vector<FileOccurrence> occurrences;
+};
+
+Found occurrencesMatching(EKEventStore::Impl& impl, const EKEventPredicate& predicate) {
+  Found found;
+  found.calendars = impl.readSources().all.files;
+  auto& calendars = found.calendars;
+  if (const auto& wanted = predicate.calendars()) {
+    std::erase_if(calendars, [&](const std::shared_ptr<const CalendarFile>& file) {
+      return std::none_of(wanted->begin(), wanted->end(), [&](const std::shared_ptr<EKCalendar>& c) {
+        return c && c->calendarIdentifier() == file->calendar->calendarIdentifier();
+      });
+    });
+  }
+  const std::int64_t from = toUnix(predicate.startDate());
+  const std::int64_t to = toUnix(predicate.endDate());
+  if (to < from) return found;
+  for (std::size_t c = 0; c < calendars.size(); ++c) {
+    appendOccurrences(*calendars[c], static_cast<std::uint32_t>(c), from, to, found.occurrences);
+  }
+  std::sort(found.occurrences.begin(), found.occurrences.end(), [](const FileOccurrence& a, const FileOccurrence& b) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.calendar != b.calendar) return a.calendar < b.calendar;
+    return a.position < b.position;
+  });
+  return found;
+}
+
+std::shared_ptr<EKEvent> eventOf(const FileOccurrence& o) {
+  return std::make_shared<EKEvent>(*o.details, fromUnix(o.start), fromUnix(o.end), o.allDay);
+}
+
+}  // namespace
+
 std::vector<std::shared_ptr<EKEvent>> EKEventStore::eventsMatchingPredicate(
     const std::shared_ptr<EKEventPredicate>& predicate) const noexcept {
   return zrkeel::platform::guarded([&]() -> std::vector<std::shared_ptr<EKEvent>> {
     std::vector<std::shared_ptr<EKEvent>> events;
     if (!predicate) return events;
-    std::vector<std::shared_ptr<const CalendarFile>> calendars = impl_->readSources().all.files;
-    if (const auto& wanted = predicate->calendars()) {
-      std::erase_if(calendars, [&](const std::shared_ptr<const CalendarFile>& file) {
-        return std::none_of(wanted->begin(), wanted->end(), [&](const std::shared_ptr<EKCalendar>& c) {
-          return c && c->calendarIdentifier() == file->calendar->calendarIdentifier();
-        });
-      });
-    }
-    struct Occurrence {
-      std::int64_t start, end;
-      std::size_t calendar;
-      const StoredEvent* event;
-      std::shared_ptr<const EKEvent::Details> details;
-    };
-    std::vector<Occurrence> found;
-    std::int64_t from = toUnix(predicate->startDate());
-    std::int64_t to = toUnix(predicate->endDate());
-    if (to < from) return events;
-    for (std::size_t c = 0; c < calendars.size(); ++c) {
-      for (const StoredEvent& e : calendars[c]->events) {
-        expandEvent(e, from, to, [&](std::int64_t s, std::int64_t end, const std::shared_ptr<const EKEvent::Details>& d) {
-          found.push_back({s, end, c, &e, d});
-        });
-      }
-    }
-    std::sort(found.begin(), found.end(), [](const Occurrence& a, const Occurrence& b) {
-      if (a.start != b.start) return a.start < b.start;
-      if (a.calendar != b.calendar) return a.calendar < b.calendar;
-      return a.event->position < b.event->position;
-    });
-    events.reserve(found.size());
-    for (const Occurrence& o : found) {
-      events.push_back(std::make_shared<EKEvent>(o.details, fromUnix(o.start), fromUnix(o.end), o.event->allDay));
-    }
+    Found found = occurrencesMatching(*impl_, *predicate);
+    events.reserve(found.occurrences.size());
+    for (const FileOccurrence& o : found.occurrences) events.push_back(eventOf(o));
     return events;
   });
 }
 
+namespace {
+
+// In start order the occurrences' stored events and texts lie anywhere in a large
+// store's memory, each a wait for main memory when its event is made and read. They are
+// fetched some occurrences ahead, so that those waits overlap: first the details and
+// what points to them, then (once the details are in) the texts they point to.
+constexpr std::size_t kFetchDetailsAhead = 16;
+constexpr std::size_t kFetchTextsAhead = 8;
+
+void fetchLines(const void* from, std::size_t length) {
+  const char* p = static_cast<const char*>(from);
+  for (std::size_t offset = 0; offset < length; offset += 64) __builtin_prefetch(p + offset);
+}
+
+void fetchDetails(const FileOccurrence& o) {
+  __builtin_prefetch(o.details);
+  // With its count in front of it, as make_shared lays them out.
+  fetchLines(reinterpret_cast<const char*>(o.texts) - 16, sizeof(EKEvent::Details) + 16);
+}
+
+void fetchTexts(const FileOccurrence& o) {
+  for (const auto* text : {&o.texts->location, &o.texts->notes, &o.texts->title}) {
+    if (*text) __builtin_prefetch((*text)->data());
+  }
+}
+
+}  // namespace
+
+// Each event is made just before the block sees it, so that a search holds one event
+// at a time rather than all of them, and each is made in memory the last one freed.
 void EKEventStore::enumerateEventsMatchingPredicate(const std::shared_ptr<EKEventPredicate>& predicate,
                                                     const EventBlock& block) const noexcept {
-  if (!block) return;
+  if (!block || !predicate) return;
+  Found found = zrkeel::platform::guarded([&] { return occurrencesMatching(*impl_, *predicate); });
+  const std::vector<FileOccurrence>& all = found.occurrences;
+  for (std::size_t i = 0; i < std::min(kFetchDetailsAhead, all.size()); ++i) fetchDetails(all[i]);
+  for (std::size_t i = 0; i < std::min(kFetchTextsAhead, all.size()); ++i) fetchTexts(all[i]);
   bool stop = false;
-  for (const auto& event : eventsMatchingPredicate(predicate)) {
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (i + kFetchDetailsAhead < all.size()) fetchDetails(all[i + kFetchDetailsAhead]);
+    if (i + kFetchTextsAhead < all.size()) fetchTexts(all[i + kFetchTextsAhead]);
+    const FileOccurrence& o = all[i];
+    std::shared_ptr<EKEvent> event = zrkeel::platform::guarded([&] { return eventOf(o); });
+    if (!event) return;  // no memory for it: the enumeration ends
     zrkeel::platform::runCallerCode(block, event, &stop);
     if (stop) break;
   }

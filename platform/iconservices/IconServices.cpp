@@ -2,10 +2,13 @@
 
 #include <gio/gio.h>
 
+#include <cstring>
+
 #include "platform/iconservices/detail/FileReferences.h"
 #include "platform/detail/OwnedHandles.h"
 #include "platform/iconservices/detail/IconRefImpl.h"
 #include "platform/iconservices/detail/IconTheme.h"
+#include "platform/iconservices/detail/ItemIcons.h"
 
 namespace {
 
@@ -83,6 +86,32 @@ OSErr iconForContentType(const gchar* contentType, IconRef* out) {
 
 }  // namespace
 
+namespace zrkeel::platform::iconservices {
+
+OSErr iconRefForItemAtPath(const std::string& path, IconRef* outIconRef) {
+  *outIconRef = nullptr;
+  GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
+  GObjectPtr<GFileInfo> owned(g_file_query_info(
+      file.get(), G_FILE_ATTRIBUTE_STANDARD_ICON "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE,
+      nullptr, nullptr));
+  file.reset();
+  if (!owned) return fnfErr;
+  GFileInfo* info = owned.get();
+  const char* type = g_file_info_get_content_type(info);
+  // Following links, GIO gives this type only to a link whose target is missing.
+  if (type && std::strcmp(type, "inode/symlink") == 0) return fnfErr;
+  std::vector<std::string> names;
+  if (g_file_info_has_attribute(info, G_FILE_ATTRIBUTE_STANDARD_ICON)) names = themedNames(g_file_info_get_icon(info));
+  if (!names.empty()) {
+    const BuiltInIcon fallback = type ? builtInIconForContentType(type) : BuiltInIcon::document;
+    return themedIcon(std::move(names), fallback, false, outIconRef);
+  }
+  if (type) return iconForContentType(type, outIconRef);
+  return noIconDataAvailableErr;
+}
+
+}  // namespace zrkeel::platform::iconservices
+
 OSErr GetIconRef(FSVolumeRefNum vRefNum, OSType creator, OSType iconType, IconRef* theIconRef) {
   if (!theIconRef) return paramErr;
   *theIconRef = nullptr;
@@ -114,26 +143,7 @@ OSErr GetIconRefFromFileInfo(const FSRef* inRef, UniCharCount /*inFileNameLength
   if (!inRef) return paramErr;
   std::optional<std::string> path = zrkeel::platform::iconservices::pathForFSRef(*inRef);
   if (!path) return fnfErr;
-  zrkeel::platform::GObjectPtr<GFile> file(g_file_new_for_path(path->c_str()));
-  zrkeel::platform::GObjectPtr<GFileInfo> owned(
-      g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_ICON "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
-                        G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
-  file.reset();
-  if (!owned) return fnfErr;
-  GFileInfo* info = owned.get();
-  std::vector<std::string> names;
-  if (g_file_info_has_attribute(info, G_FILE_ATTRIBUTE_STANDARD_ICON)) names = themedNames(g_file_info_get_icon(info));
-  OSErr result = noErr;
-  const char* type = g_file_info_get_content_type(info);
-  if (!names.empty()) {
-    const BuiltInIcon fallback = type ? builtInIconForContentType(type) : BuiltInIcon::document;
-    result = themedIcon(std::move(names), fallback, false, outIconRef);
-  } else if (type) {
-    result = iconForContentType(type, outIconRef);
-  } else {
-    result = noIconDataAvailableErr;
-  }
-  return result;
+  return zrkeel::platform::iconservices::iconRefForItemAtPath(*path, outIconRef);
 }
 
 OSErr GetIconRefFromTypeInfo(OSType inCreator, OSType inType, const std::optional<std::string>& inExtension,

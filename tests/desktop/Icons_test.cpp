@@ -39,6 +39,7 @@ class IconsChild : public ::testing::Test {
     std::filesystem::create_directories("photos");
     for (const char* name : {"picture", ".DS_Store", "sub/.DS_Store"}) std::ofstream(name) << kPNGBytes;
     std::ofstream("paper.pdf") << "%PDF-1.4\n";
+    if (!std::filesystem::is_symlink("dangling.pdf")) std::filesystem::create_symlink("nowhere", "dangling.pdf");
   }
 
   enum class Expected { ownIcon, extensionIcon, genericDocument, genericFolder };
@@ -79,6 +80,7 @@ TEST_F(IconsChild, FileIconsFollowTheDecisionOrder) {
       {"picture", false, Expected::genericDocument},  // not local: the disk is not looked at
       {"paper.pdf", false, Expected::extensionIcon},
       {"missing.pdf", true, Expected::extensionIcon},  // local but missing: as if not local
+      {"dangling.pdf", true, Expected::extensionIcon},  // a link to nothing is missing too
       {"missing.zip", true, Expected::genericDocument},
       {"missing.ZZQX", false, Expected::genericDocument},
       {"missing", true, Expected::genericDocument},

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Subreaper.h"
@@ -59,18 +60,31 @@ std::string entryWithPrefix(const std::string& folder, const std::string& prefix
   return found;
 }
 
-// Whether a client connected to the socket gets the answer to a round trip in time.
-bool compositorAnswers(const std::string& path, std::chrono::milliseconds timeout) {
+// Whether a client connected to the socket gets the answer to a round trip in time,
+// with at least the number of outputs among the globals (a compositor may open its
+// socket before it has made them).
+bool compositorAnswers(const std::string& path, int outputs, std::chrono::milliseconds timeout) {
   wl_display* display = wl_display_connect(path.c_str());
   if (!display) return false;
-  bool answered = false;
+  struct Probe {
+    bool answered = false;
+    int outputs = 0;
+  } probe;
+  wl_registry* registry = wl_display_get_registry(display);
+  static const wl_registry_listener registryListener{
+      [](void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
+        if (interface && std::string_view(interface) == wl_output_interface.name) ++static_cast<Probe*>(data)->outputs;
+      },
+      [](void*, wl_registry*, uint32_t) {}};
+  wl_registry_add_listener(registry, &registryListener, &probe);
   wl_callback* callback = wl_display_sync(display);
-  static const wl_callback_listener listener{[](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
-  wl_callback_add_listener(callback, &listener, &answered);
+  static const wl_callback_listener listener{
+      [](void* data, wl_callback*, uint32_t) { static_cast<Probe*>(data)->answered = true; }};
+  wl_callback_add_listener(callback, &listener, &probe);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!answered && std::chrono::steady_clock::now() < deadline) {
+  while (!probe.answered && std::chrono::steady_clock::now() < deadline) {
     if (wl_display_dispatch_pending(display) < 0) break;
-    if (answered) break;
+    if (probe.answered) break;
     if (wl_display_prepare_read(display) != 0) continue;
     wl_display_flush(display);
     pollfd p{wl_display_get_fd(display), POLLIN, 0};
@@ -81,8 +95,9 @@ bool compositorAnswers(const std::string& path, std::chrono::milliseconds timeou
     }
   }
   wl_callback_destroy(callback);
+  wl_registry_destroy(registry);
   wl_display_disconnect(display);
-  return answered;
+  return probe.answered && probe.outputs >= outputs;
 }
 
 std::string formatScale(double scale) {
@@ -163,7 +178,8 @@ bool Compositor::start(const CompositorOptions& options) {
         return false;
       }
       socketName_ = "wayland-zrkeel";
-      setup.environment.push_back("KWIN_WAYLAND_NO_PERMISSION_CHECKS=1");
+      if (!options.grantedPrograms.empty() && !grantRestrictedInterfaces(options.grantedPrograms, setup.environment))
+        return false;
       argv = {bin + "/kwin_wayland", "--virtual", "--socket", socketName_, "--width", std::to_string(options.width),
               "--height", std::to_string(options.height), "--scale", formatScale(options.scale), "--output-count",
               std::to_string(options.outputs), "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"};
@@ -183,8 +199,10 @@ bool Compositor::start(const CompositorOptions& options) {
     error_ = std::string("cannot start ") + name();
     return false;
   }
+  // sway and weston start with one output; KWin with the number asked for.
+  const int outputs = kind_ == CompositorKind::kwin ? options.outputs : 1;
   return waitUntil(
-      [this] {
+      [this, outputs] {
         if (processEnded(pid_)) return true;  // gave up: reported below
         if (kind_ == CompositorKind::sway) {
           socketName_ = entryWithPrefix(runtimeDir_, "wayland-", ".lock");
@@ -194,10 +212,38 @@ bool Compositor::start(const CompositorOptions& options) {
         } else if (access(socketPath().c_str(), F_OK) != 0) {
           return false;
         }
-        return compositorAnswers(socketPath(), std::chrono::seconds(2));
+        return compositorAnswers(socketPath(), outputs, std::chrono::seconds(2));
       },
       kStartTimeout) &&
          !processEnded(pid_);
+}
+
+// KWin finds a client's grants in the desktop entry whose Exec is the client's
+// executable, through the service cache that kbuildsycoca5 builds from XDG_DATA_HOME.
+bool Compositor::grantRestrictedInterfaces(const std::vector<std::string>& programs,
+                                           const std::vector<std::string>& environment) {
+  std::string applications = runtimeDir_ + "/data/applications";
+  std::error_code e;
+  std::filesystem::create_directories(applications, e);
+  if (e) {
+    error_ = "cannot make the desktop entries' folder: " + e.message();
+    return false;
+  }
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    if (!writeFile(applications + "/zrkeel-granted-" + std::to_string(i) + ".desktop",
+                   "[Desktop Entry]\nType=Application\nName=granted " + std::to_string(i) + "\nExec=" + programs[i] +
+                       "\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_plasma_window_management\n",
+                   0644)) {
+      error_ = "cannot write a desktop entry";
+      return false;
+    }
+  }
+  ToolResult built = runPeer({"kbuildsycoca5", "--noincremental"}, environment, {}, kStartTimeout);
+  if (built.status != 0) {
+    error_ = "kbuildsycoca5 did not build the service cache: " + built.err;
+    return false;
+  }
+  return true;
 }
 
 bool Compositor::startXWayland() {

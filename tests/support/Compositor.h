@@ -8,7 +8,8 @@
 #include <vector>
 
 // A headless Wayland compositor of the test's own (sway, KWin or weston) on a private
-// XDG_RUNTIME_DIR and socket, ready once it answers a client, stopped by its process id
+// XDG_RUNTIME_DIR and socket, ready once it answers a client and shows its outputs,
+// stopped by its process id
 // with everything it left behind (XWayland, clipboard owners) when the object goes.
 namespace zrkeel::testing {
 
@@ -23,6 +24,12 @@ struct CompositorOptions {
   int width = 1280, height = 720;
   double scale = 1.0;
   int outputs = 1;
+  // KWin only: programs (absolute paths) let bind its restricted interfaces (plasma
+  // window management), granted as a desktop session grants them, by their desktop
+  // entries. KWin reads each granted client's whole executable on every connection, so
+  // these are small programs; other clients (the test itself) see only the open
+  // interfaces and cost nothing extra.
+  std::vector<std::string> grantedPrograms = {};
 };
 
 class Compositor {
@@ -65,6 +72,7 @@ class Compositor {
 
  private:
   bool start(const CompositorOptions& options);
+  bool grantRestrictedInterfaces(const std::vector<std::string>& programs, const std::vector<std::string>& environment);
   bool startXWayland();
 
   std::string error_;

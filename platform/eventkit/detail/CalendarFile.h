@@ -25,7 +25,7 @@ namespace zrkeel::platform::eventkit {
 // in); every use of it in the platform layer holds this lock.
 Mutex& libicalMutex();
 
-// Guards StoredEvent::Series::memo; held only to take or replace one.
+// Guards CalendarFile::seriesMemo; held only to take or replace one.
 Mutex& expansionMemoMutex();
 
 // What identifies a version of a file on disk.
@@ -83,11 +83,6 @@ struct StoredEvent {
     // (rules with COUNT or UNTIL); later searches past it skip the rule. Guarded by
     // libicalMutex (several searches may expand the event at once).
     mutable std::vector<std::optional<std::int64_t>> ruleEnds ZR_GUARDED_BY(libicalMutex());
-    // The occurrences the last expansion found, for the period and local zone it was made
-    // for: a search of the same period replays them instead of stepping the rules again.
-    // It goes with the event, so a file or item read again starts without one.
-    struct Memo;
-    mutable std::shared_ptr<const Memo> memo ZR_GUARDED_BY(expansionMemoMutex());
   };
   std::unique_ptr<Series> series;
 };
@@ -101,6 +96,12 @@ struct CalendarFile {
   // false for files holding several calendars and for those libical read only in part
   bool writable = true;
   ContentDigest digest;  // of the bytes parsed
+  // The occurrences of the file's series that the last search found, for the period and
+  // local zone it was made for, side by side: a search of the same period replays them
+  // instead of stepping each series' rules again, or even looking at each series. It goes
+  // with the file, so a file or item read again starts without one.
+  struct SeriesMemo;
+  mutable std::shared_ptr<const SeriesMemo> seriesMemo ZR_GUARDED_BY(expansionMemoMutex());
 };
 
 // Calendar files larger than this are not read (100,000 events take about 20 MB), nor
@@ -138,10 +139,31 @@ std::shared_ptr<CalendarFile> calendarFromComponents(const std::vector<icalcompo
                                                      ParticipantList& participants) ZR_REQUIRES(libicalMutex());
 
 // Calls emit(start, end, details) for each occurrence of the event overlapping [from,
-// to), with the texts that occurrence has. Takes libicalMutex itself, only for moments
-// at a time.
+// to), with the texts that occurrence has: the event's own details or those of one of
+// its overrides, which live as long as the event. Takes libicalMutex itself, only for
+// moments at a time.
 using OccurrenceSink = std::function<void(std::int64_t, std::int64_t, const std::shared_ptr<const EKEvent::Details>&)>;
 void expandEvent(const StoredEvent& event, std::int64_t from, std::int64_t to, const OccurrenceSink& emit);
+
+// An occurrence of a file's event, with what a search orders it by and makes its event
+// from: nothing in it needs the stored event again, which in a large store lies far
+// from the last one in memory.
+struct FileOccurrence {
+  std::int64_t start = 0, end = 0;
+  // The details it shows (its event's own or an override's), owned by the file, and the
+  // details themselves.
+  const std::shared_ptr<const EKEvent::Details>* details = nullptr;
+  const EKEvent::Details* texts = nullptr;
+  std::size_t position = 0;  // of its event in the file
+  std::uint32_t calendar = 0;  // the number the search gave the file
+  bool allDay = false;
+};
+
+// Appends the occurrences of the file's events overlapping [from, to), in no particular
+// order, each numbered with calendar. The file's series are expanded as expandEvent does,
+// or their occurrences replayed from the file's memo of the same period.
+void appendOccurrences(const CalendarFile& file, std::uint32_t calendar, std::int64_t from, std::int64_t to,
+                       std::vector<FileOccurrence>& found);
 
 // A calendar's title from its file name: the name without .ics.
 std::string titleFromFileName(const std::string& path);

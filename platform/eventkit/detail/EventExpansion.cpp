@@ -75,16 +75,6 @@ bool overlaps(std::int64_t start, std::int64_t end, std::int64_t from, std::int6
 
 }  // namespace
 
-struct StoredEvent::Series::Memo {
-  std::int64_t from = 0, to = 0;
-  std::optional<std::string> localZone;  // TZ, for series read in the local zone
-  struct Found {
-    std::int64_t start, end;
-    std::ptrdiff_t change;  // the FutureChange whose texts it shows, or -1
-  };
-  std::vector<Found> found;
-};
-
 Mutex& expansionMemoMutex() {
   static auto* mutex = new Mutex();
   return *mutex;
@@ -92,15 +82,20 @@ Mutex& expansionMemoMutex() {
 
 namespace {
 
-// An expansion finding more than this keeps no memo: a search over decades of a daily
-// series would hold its whole answer.
+// A series whose expansion finds more than this is left out of its file's memo and
+// expanded at every search: a search over decades of a daily series would hold its
+// whole answer.
 constexpr std::size_t kMaximumMemoOccurrences = 1024;
 
+// Whether the series' times are read in the local zone: dates and floating times.
+bool readsLocalZone(const StoredEvent::Series& series) {
+  return series.dtstart.is_date || (!icaltime_is_utc(series.dtstart) && !series.dtstart.zone);
+}
+
 // What the local zone is, for series whose times are read in it.
-std::optional<std::string> localZoneOf(const StoredEvent::Series& e) {
-  if (!e.dtstart.is_date && (icaltime_is_utc(e.dtstart) || e.dtstart.zone)) return std::nullopt;
+std::string localZoneNow() {
   const char* tz = std::getenv("TZ");
-  return std::string(tz ? tz : "\x01");  // unset differs from every value
+  return tz ? tz : "\x01";  // unset differs from every value
 }
 
 // An occurrence as shown: its start and end, and the FutureChange whose texts it shows
@@ -255,36 +250,96 @@ class SeriesExpansion {
 
 }  // namespace
 
+struct CalendarFile::SeriesMemo {
+  std::int64_t from = 0, to = 0;
+  std::optional<std::string> localZone;  // TZ, when a series of the file is read in it
+  std::vector<FileOccurrence> found;     // numbered 0
+  std::vector<std::size_t> unkept;       // the series that found too many to keep
+};
+
+namespace {
+
+const std::shared_ptr<const EKEvent::Details>& detailsOf(const StoredEvent& e, std::ptrdiff_t change) {
+  return change < 0 ? e.details : e.series->futureChanges[static_cast<std::size_t>(change)].details;
+}
+
+FileOccurrence occurrenceOf(const StoredEvent& e, std::int64_t start, std::int64_t end,
+                            const std::shared_ptr<const EKEvent::Details>& details, std::uint32_t calendar) {
+  return {start, end, &details, details.get(), e.position, calendar, e.allDay};
+}
+
+void expandSeries(const StoredEvent& e, std::int64_t from, std::int64_t to, std::uint32_t calendar,
+                  std::vector<FileOccurrence>& found) {
+  SeriesExpansion(e, from, to, [&](std::int64_t start, std::int64_t end, std::ptrdiff_t change) {
+    found.push_back(occurrenceOf(e, start, end, detailsOf(e, change), calendar));
+  }).run();
+}
+
+bool memoServes(const CalendarFile::SeriesMemo& memo, std::int64_t from, std::int64_t to) {
+  return memo.from == from && memo.to == to && (!memo.localZone || *memo.localZone == localZoneNow());
+}
+
+}  // namespace
+
 void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const OccurrenceSink& emit) {
   if (!e.series) {
     if (overlaps(e.start, e.end, from, to)) emit(e.start, e.end, e.details);
     return;
   }
-  const StoredEvent::Series& series = *e.series;
-  auto detailsOf = [&](std::ptrdiff_t change) -> const std::shared_ptr<const EKEvent::Details>& {
-    return change < 0 ? e.details : series.futureChanges[static_cast<std::size_t>(change)].details;
-  };
-  std::optional<std::string> localZone = localZoneOf(series);
-  std::shared_ptr<const StoredEvent::Series::Memo> memo;
+  SeriesExpansion(e, from, to, [&](std::int64_t start, std::int64_t end, std::ptrdiff_t change) {
+    emit(start, end, detailsOf(e, change));
+  }).run();
+}
+
+void appendOccurrences(const CalendarFile& file, std::uint32_t calendar, std::int64_t from, std::int64_t to,
+                       std::vector<FileOccurrence>& found) {
+  // The single events, one pass through the file's index; the series after.
+  bool hasSeries = false;
+  for (const StoredEvent& e : file.events) {
+    if (e.series) {
+      hasSeries = true;
+    } else if (overlaps(e.start, e.end, from, to)) {
+      found.push_back(occurrenceOf(e, e.start, e.end, e.details, calendar));
+    }
+  }
+  if (!hasSeries) return;
+  std::shared_ptr<const CalendarFile::SeriesMemo> memo;
   {
     MutexLock lock(expansionMemoMutex());
-    memo = series.memo;
+    memo = file.seriesMemo;
   }
-  if (memo && memo->from == from && memo->to == to && memo->localZone == localZone) {
-    for (const auto& f : memo->found) emit(f.start, f.end, detailsOf(f.change));
+  auto number = [&](std::size_t first) {
+    for (std::size_t i = first; i < found.size(); ++i) found[i].calendar = calendar;
+  };
+  if (memo && memoServes(*memo, from, to)) {
+    const std::size_t first = found.size();
+    found.insert(found.end(), memo->found.begin(), memo->found.end());
+    number(first);
+    for (std::size_t i : memo->unkept) expandSeries(file.events[i], from, to, calendar, found);
     return;
   }
-  auto made = std::make_shared<StoredEvent::Series::Memo>();
+  auto made = std::make_shared<CalendarFile::SeriesMemo>();
   made->from = from;
   made->to = to;
-  made->localZone = std::move(localZone);
-  SeriesExpansion(e, from, to, [&](std::int64_t start, std::int64_t end, std::ptrdiff_t change) {
-    if (made->found.size() <= kMaximumMemoOccurrences) made->found.push_back({start, end, change});
-    emit(start, end, detailsOf(change));
-  }).run();
-  if (made->found.size() > kMaximumMemoOccurrences) return;
+  for (std::size_t i = 0; i < file.events.size(); ++i) {
+    const StoredEvent& e = file.events[i];
+    if (!e.series) continue;
+    if (!made->localZone && readsLocalZone(*e.series)) made->localZone = localZoneNow();
+    const std::size_t before = made->found.size();
+    expandSeries(e, from, to, 0, made->found);
+    if (made->found.size() - before > kMaximumMemoOccurrences) {
+      const std::size_t first = found.size();
+      found.insert(found.end(), made->found.begin() + static_cast<std::ptrdiff_t>(before), made->found.end());
+      number(first);
+      made->found.resize(before);
+      made->unkept.push_back(i);
+    }
+  }
+  const std::size_t first = found.size();
+  found.insert(found.end(), made->found.begin(), made->found.end());
+  number(first);
   MutexLock lock(expansionMemoMutex());
-  series.memo = std::move(made);
+  file.seriesMemo = std::move(made);
 }
 
 }  // namespace zrkeel::platform::eventkit
