@@ -37,6 +37,11 @@ function(zrkeel_add_module target name)
   # their headers, not their libraries, since a module instantiates only its own.
   target_include_directories(${target}_objects PRIVATE
     $<TARGET_PROPERTY:PkgConfig::ZRKEEL_DEPS,INTERFACE_INCLUDE_DIRECTORIES>)
+  # UBSan's vptr check names the type information of every class whose pointer a
+  # module holds (EKCalendar and its NSObject base), which only the library defines.
+  if(ZRKEEL_SANITIZE OR ZRKEEL_FUZZ)
+    target_compile_options(${target}_objects PRIVATE -fno-sanitize=vptr)
+  endif()
   add_library(${target} MODULE $<TARGET_OBJECTS:${target}_objects>)
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME ${name}
