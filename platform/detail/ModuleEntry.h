@@ -8,7 +8,10 @@
 
 #define ZR_MODULE_ENTRY extern "C" __attribute__((visibility("default")))
 
-// The symbol that names the module's build, and its value (ZRKEEL_MODULE_BUILD, given
-// to the library and its modules alike by the build).
+// The function that names the module's build (ZRKEEL_MODULE_BUILD, given to the
+// library and its modules alike by the build). A function rather than a variable:
+// the tests link a module's objects into a program that also loads the module, and
+// two variables of one name there are an ODR violation to AddressSanitizer.
 #define ZRKEEL_MODULE_BUILD_SYMBOL "zrkeel_module_build"
-#define ZRKEEL_DEFINE_MODULE_BUILD() ZR_MODULE_ENTRY const char zrkeel_module_build[] = ZRKEEL_MODULE_BUILD
+#define ZRKEEL_DEFINE_MODULE_BUILD() \
+  ZR_MODULE_ENTRY const char* zrkeel_module_build() noexcept { return ZRKEEL_MODULE_BUILD; }

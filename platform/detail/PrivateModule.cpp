@@ -31,8 +31,9 @@ ModuleEntry entryOf(const std::string& path, const char* entry) {
   // kept: the GLib types and threads of the backends under it outlive any use of it.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) return {nullptr, "cannot load " + loaderError()};
-  const auto* build = static_cast<const char*>(dlsym(handle, ZRKEEL_MODULE_BUILD_SYMBOL));
-  if (!build) return {nullptr, path + " is not a module of this library"};
+  auto* buildOf = reinterpret_cast<const char* (*)()>(dlsym(handle, ZRKEEL_MODULE_BUILD_SYMBOL));
+  if (!buildOf) return {nullptr, path + " is not a module of this library"};
+  const char* build = buildOf();
   if (std::strcmp(build, ZRKEEL_MODULE_BUILD) != 0) {
     return {nullptr, path + " belongs to build " + build + " of the library, not to " + ZRKEEL_MODULE_BUILD};
   }
