@@ -15,6 +15,8 @@
 #include <system_error>
 #include <type_traits>
 
+#include "platform/foundation/detail/Utf8Vectors.h"
+
 namespace {
 
 constexpr UChar kReplacement = 0xFFFD;
@@ -187,6 +189,10 @@ bool asciiBlock(const std::uint8_t* p) {
 bool NSString::isWellFormedUTF8(std::string_view utf8) noexcept {
   const auto* begin = reinterpret_cast<const std::uint8_t*>(utf8.data());
   const std::uint8_t* const end = begin + utf8.size();
+  // Past a few bytes the vector check is several times quicker, where there is one.
+  if (utf8.size() >= 16) {
+    if (auto wellFormed = zrkeel::platform::foundation::wellFormedUTF8InVectors(utf8)) return *wellFormed;
+  }
   if (utf8.size() < 4096) return runUtf8(begin, end, kAcceptOffset) == kAcceptOffset;
   // Two halves side by side, split before a byte that starts a sequence (well-formed
   // text has at most three continuation bytes in a row), 64 bytes at a time; a block

@@ -82,7 +82,8 @@ TEST(NSStringTest, StringWithUTF8StringIsAbsentForIllFormedInput) {
 
 // ICU's own strict conversion as the judge, for every sequence of up to three bytes
 // and the four-byte ones around each boundary, alone and after ASCII (so that they fall
-// in the eight-byte run and at the 64-byte block edges of the check).
+// in the eight-byte run, across the 16-byte vectors and at the 64-byte block edges of
+// the check).
 bool icuAccepts(std::string_view bytes) {
   UErrorCode status = U_ZERO_ERROR;
   int32_t needed = 0;
@@ -109,7 +110,7 @@ TEST(NSStringTest, WellFormedUTF8AgreesWithICUOnEverySequence) {
   }
   std::size_t mismatches = 0;
   for (const std::string& sequence : sequences) {
-    for (std::size_t lead : {0, 7, 8, 61, 62, 63, 64}) {
+    for (std::size_t lead : {0, 7, 8, 14, 15, 16, 47, 61, 62, 63, 64}) {
       std::string text = std::string(lead, 'a') + sequence + "z";
       if (NSString::isWellFormedUTF8(text) != icuAccepts(text) && ++mismatches < 10)
         ADD_FAILURE() << "after " << lead << " ASCII bytes: " << ::testing::PrintToString(sequence);
