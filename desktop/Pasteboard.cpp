@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "foundation_interface/ZRFoundation.h"
 #include "platform/detail/Boundary.h"
@@ -10,21 +12,32 @@
 
 namespace Pasteboard {
 
-void copyToPasteboard(const std::string& receiver) noexcept {
-  if (!NSString::isWellFormedUTF8(receiver)) return;
-  // Without memory for the task nothing is queued; a copy that fails on the way copies
-  // nothing.
-  zrkeel::platform::guarded([&] {
-    // The task holds its own copy of the text until it has run.
-    dispatch_async(dispatch_get_main_queue(), [s = receiver] {
-      zrkeel::platform::guarded([&s] {
-        auto pasteboard = NSPasteboard::generalPasteboard();
-        std::lock_guard region(pasteboard->synchronizationLock());
-        pasteboard->declareTypes({NSStringPboardType}, nullptr);
-        pasteboard->setString(s, NSStringPboardType);
-      });
+namespace {
+
+// The task owns the text until it has run.
+void queueCopy(std::string&& text) {
+  dispatch_async(dispatch_get_main_queue(), [s = std::move(text)] {
+    zrkeel::platform::guarded([&s] {
+      auto pasteboard = NSPasteboard::generalPasteboard();
+      std::lock_guard region(pasteboard->synchronizationLock());
+      pasteboard->declareTypes({NSStringPboardType}, nullptr);
+      pasteboard->setString(s, NSStringPboardType);
     });
   });
+}
+
+}  // namespace
+
+void copyToPasteboard(const std::string& receiver) noexcept {
+  if (!NSString::isWellFormedUTF8(receiver)) return;
+  // Without memory for the task or the text's copy nothing is queued; a copy that
+  // fails on the way copies nothing.
+  zrkeel::platform::guarded([&] { queueCopy(std::string(receiver)); });
+}
+
+void copyToPasteboard(std::string&& receiver) noexcept {
+  if (!NSString::isWellFormedUTF8(receiver)) return;
+  zrkeel::platform::guarded([&] { queueCopy(std::move(receiver)); });
 }
 
 std::optional<std::string> stringFromPasteboard() noexcept {

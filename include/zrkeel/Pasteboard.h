@@ -20,6 +20,8 @@ namespace Pasteboard {
 // queue. Copies land in the order of the calls. A text that is not well-formed UTF-8
 // is not copied.
 ZR_EXPORT void copyToPasteboard(const std::string& receiver) noexcept;
+// The same, taking the text instead of copying it (the text is left unspecified).
+ZR_EXPORT void copyToPasteboard(std::string&& receiver) noexcept;
 
 // The pasteboard's text, or absent when it holds none. On the main thread it reads at
 // once (a copy queued before is not there yet). From another thread it waits for the

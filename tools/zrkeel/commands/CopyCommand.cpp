@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "Command.h"
 #include "Options.h"
@@ -49,10 +50,8 @@ int runCopy(const Arguments& args) {
   if (!NSString::isWellFormedUTF8(text)) throw std::runtime_error("the text is not UTF-8");
 
   // The copy runs on the main queue; a task queued after it runs once it is done.
-  Pasteboard::copyToPasteboard(text);
-  // The queued task holds a copy: this one would only be copied along into the owner
-  // process that serves the text.
-  std::string().swap(text);
+  // The queued task takes the text: it is handed on to the owner process that serves it.
+  Pasteboard::copyToPasteboard(std::move(text));
   bool copied = false;
   dispatch_async(dispatch_get_main_queue(), [&copied] { copied = true; });
   if (!dispatch_main_run_until([&copied] { return copied; }, std::chrono::seconds(30)))
