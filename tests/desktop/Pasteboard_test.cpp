@@ -218,7 +218,9 @@ TEST_F(PasteboardTest, InvalidUTF8AndNullAreNotCopied) {
   copyFromAnotherThread("kept");
   for (const char* bad : {"\xff\xfe", "ab\xc3", "\xed\xa0\x80", "\xc0\xaf"}) {
     std::thread([bad] { CopyStringToPasteboard(bad); }).join();
-    Pasteboard::copyToPasteboard(bad);
+    Pasteboard::copyToPasteboard(bad);  // taken, as a temporary
+    const std::string named(bad);
+    Pasteboard::copyToPasteboard(named);  // copied
   }
   CopyStringToPasteboard(nullptr);
   runMainQueue();
