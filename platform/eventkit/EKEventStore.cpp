@@ -304,10 +304,11 @@ std::shared_ptr<EKEventPredicate> EKEventStore::predicateForEventsWithStartDate(
 
 namespace {
 
-// What a search found: the calendars it read, which own every occurrence's details,
-// and the occurrences in the store's order.
+// What a search found: the calendars it read and their memos, which own every
+// occurrence's details, and the occurrences in the store's order.
 struct Found {
   std::vector<std::shared_ptr<const CalendarFile>> calendars;
+  std::vector<std::shared_ptr<const CalendarFile::PeriodMemo>> memos;
   std::vector<FileOccurrence> occurrences;
 };
 
@@ -325,14 +326,12 @@ Found occurrencesMatching(EKEventStore::Impl& impl, const EKEventPredicate& pred
   const std::int64_t from = toUnix(predicate.startDate());
   const std::int64_t to = toUnix(predicate.endDate());
   if (to < from) return found;
+  FoundOccurrences pieces;
   for (std::size_t c = 0; c < calendars.size(); ++c) {
-    appendOccurrences(*calendars[c], static_cast<std::uint32_t>(c), from, to, found.occurrences);
+    appendOccurrences(*calendars[c], static_cast<std::uint32_t>(c), from, to, pieces);
   }
-  std::sort(found.occurrences.begin(), found.occurrences.end(), [](const FileOccurrence& a, const FileOccurrence& b) {
-    if (a.start != b.start) return a.start < b.start;
-    if (a.calendar != b.calendar) return a.calendar < b.calendar;
-    return a.position < b.position;
-  });
+  found.occurrences = inSearchOrder(pieces);
+  found.memos = std::move(pieces.memos);
   return found;
 }
 
