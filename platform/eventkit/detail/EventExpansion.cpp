@@ -395,45 +395,65 @@ void appendOccurrences(const CalendarFile& file, std::uint32_t calendar, std::in
   if (!memo->found.empty()) found.memos.push_back(std::move(memo));
 }
 
+namespace {
+
+// The next occurrence of a run in a merge, with the calendar number it is given.
+struct RunHead {
+  const FileOccurrence* at;
+  const FileOccurrence* end;
+  std::optional<std::uint32_t> calendar;  // absent for occurrences numbered already
+  std::uint32_t calendarNow() const { return calendar ? *calendar : at->calendar; }
+  bool after(const RunHead& other) const {
+    if (at->start != other.at->start) return at->start > other.at->start;
+    const std::uint32_t mine = calendarNow(), theirs = other.calendarNow();
+    if (mine != theirs) return mine > theirs;
+    return at->position > other.at->position;
+  }
+};
+
+// Moves the first head down the heap (earliest first) to where it belongs.
+void siftDown(std::vector<RunHead>& heap) {
+  std::size_t i = 0;
+  for (;;) {
+    std::size_t least = i;
+    for (std::size_t child : {2 * i + 1, 2 * i + 2}) {
+      if (child < heap.size() && heap[least].after(heap[child])) least = child;
+    }
+    if (least == i) return;
+    std::swap(heap[i], heap[least]);
+    i = least;
+  }
+}
+
+}  // namespace
+
 std::vector<FileOccurrence> inSearchOrder(FoundOccurrences& found) {
-  auto before = [](const FileOccurrence& a, const FileOccurrence& b) {
+  std::sort(found.loose.begin(), found.loose.end(), [](const FileOccurrence& a, const FileOccurrence& b) {
     if (a.start != b.start) return a.start < b.start;
     if (a.calendar != b.calendar) return a.calendar < b.calendar;
     return a.position < b.position;
-  };
-  std::sort(found.loose.begin(), found.loose.end(), before);
+  });
   if (found.runs.empty()) return std::move(found.loose);
-  // The loose occurrences, numbered already, take part as one more run.
-  struct Head {
-    const FileOccurrence* at;
-    const FileOccurrence* end;
-    std::optional<std::uint32_t> calendar;  // absent for the loose run
-    FileOccurrence current() const {
-      FileOccurrence o = *at;
-      if (calendar) o.calendar = *calendar;
-      return o;
-    }
-  };
-  std::vector<Head> heads;
+  // The loose occurrences take part as one more run.
+  std::vector<RunHead> heap;
   std::size_t total = found.loose.size();
   for (const auto& run : found.runs) {
-    heads.push_back({run.begin, run.end, run.calendar});
+    heap.push_back({run.begin, run.end, run.calendar});
     total += static_cast<std::size_t>(run.end - run.begin);
   }
-  if (!found.loose.empty()) heads.push_back({found.loose.data(), found.loose.data() + found.loose.size(), std::nullopt});
-  auto later = [&](const Head& a, const Head& b) { return before(b.current(), a.current()); };
-  std::make_heap(heads.begin(), heads.end(), later);
+  if (!found.loose.empty()) heap.push_back({found.loose.data(), found.loose.data() + found.loose.size(), std::nullopt});
+  std::make_heap(heap.begin(), heap.end(), [](const RunHead& a, const RunHead& b) { return a.after(b); });
   std::vector<FileOccurrence> ordered;
   ordered.reserve(total);
-  while (!heads.empty()) {
-    std::pop_heap(heads.begin(), heads.end(), later);
-    Head& head = heads.back();
-    ordered.push_back(head.current());
-    if (++head.at == head.end) {
-      heads.pop_back();
-    } else {
-      std::push_heap(heads.begin(), heads.end(), later);
+  while (!heap.empty()) {
+    RunHead& first = heap.front();
+    ordered.push_back(*first.at);
+    ordered.back().calendar = first.calendarNow();
+    if (++first.at == first.end) {
+      first = heap.back();
+      heap.pop_back();
     }
+    siftDown(heap);
   }
   return ordered;
 }
