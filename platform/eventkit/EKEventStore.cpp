@@ -355,10 +355,12 @@ std::vector<std::shared_ptr<EKEvent>> EKEventStore::eventsMatchingPredicate(
 
 namespace {
 
-// In start order the occurrences' stored events and texts lie anywhere in a large
-// store's memory, each a wait for main memory when its event is made and read. They are
-// fetched some occurrences ahead, so that those waits overlap: first the details and
-// what points to them, then (once the details are in) the texts they point to.
+// A file's memo lays out the details its occurrences show in the order they are reached,
+// but the files' runs interleave, and where a memo keeps no copies the stored events and
+// texts lie anywhere in a large store's memory, each a wait for main memory when its
+// event is made and read. They are fetched some occurrences ahead, so that those waits
+// overlap: first the details and what points to them, then (once the details are in)
+// the texts they point to.
 constexpr std::size_t kFetchDetailsAhead = 16;
 constexpr std::size_t kFetchTextsAhead = 8;
 
