@@ -286,7 +286,7 @@ bool memoServes(const CalendarFile::PeriodMemo& memo, std::int64_t from, std::in
 }
 
 // A file of single events only smaller than this is searched event by event: a vdir
-// item's memo would cost more than looking at its event.
+// item's memo would cost more than looking at its event (and at its memo's lock).
 constexpr std::size_t kSmallestFileWithMemo = 64;
 
 // Runs shorter than this are sorted with the loose occurrences instead of merged.
@@ -363,18 +363,7 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const
 
 void appendOccurrences(const CalendarFile& file, std::uint32_t calendar, std::int64_t from, std::int64_t to,
                        FoundOccurrences& found) {
-  std::shared_ptr<const CalendarFile::PeriodMemo> memo;
-  {
-    MutexLock lock(expansionMemoMutex());
-    memo = file.periodMemo;
-  }
-  if (memo && memoServes(*memo, from, to)) {
-    for (std::size_t i : memo->unkept) expandSeries(file.events[i], from, to, calendar, found.loose);
-  } else if (worthAMemo(file)) {
-    memo = memoOf(file, from, to, calendar, found.loose);
-    MutexLock lock(expansionMemoMutex());
-    file.periodMemo = memo;
-  } else {
+  if (!worthAMemo(file)) {
     for (const StoredEvent& e : file.events) {
       if (e.series) {
         expandSeries(e, from, to, calendar, found.loose);
@@ -384,15 +373,29 @@ void appendOccurrences(const CalendarFile& file, std::uint32_t calendar, std::in
     }
     return;
   }
-  if (memo->found.size() < kShortestMergedRun) {
+  std::shared_ptr<const CalendarFile::PeriodMemo> memo;
+  {
+    MutexLock lock(expansionMemoMutex());
+    memo = file.periodMemo;
+  }
+  if (memo && memoServes(*memo, from, to)) {
+    for (std::size_t i : memo->unkept) expandSeries(file.events[i], from, to, calendar, found.loose);
+  } else {
+    memo = memoOf(file, from, to, calendar, found.loose);
+    MutexLock lock(expansionMemoMutex());
+    file.periodMemo = memo;
+  }
+  const bool merged = memo->found.size() >= kShortestMergedRun;
+  if (merged) {
+    found.runs.push_back({memo->found.data(), memo->found.data() + memo->found.size(), calendar});
+  } else {
     for (const FileOccurrence& o : memo->found) {
       found.loose.push_back(o);
       found.loose.back().calendar = calendar;
     }
-  } else {
-    found.runs.push_back({memo->found.data(), memo->found.data() + memo->found.size(), calendar});
   }
-  if (!memo->found.empty()) found.memos.push_back(std::move(memo));
+  // Occurrences that point at the file's own details need only the file.
+  if (merged || !memo->laidOut.empty()) found.memos.push_back(std::move(memo));
 }
 
 namespace {
