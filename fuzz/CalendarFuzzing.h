@@ -22,10 +22,13 @@
 
 // A calendar folder of the fuzz target's own in memory, holding one file with the
 // input; the configuration and data folders point there too, and the store reads that
-// folder alone, so nothing reaches the user's home or session.
+// folder alone, so nothing reaches the user's home or session. The folder watches read
+// the kernel's reports when an input ends (EmptiedAtInputEnd flushes them), rather than
+// waking their thread for each write.
 class FuzzCalendarFolder {
  public:
   FuzzCalendarFolder() : folder_(FuzzTemporaryFolder::Backing::memory) {
+    zrkeel::platform::eventkit::readFolderReportsOnlyWhenAsked();
     setenv("ZRKEEL_CALENDAR_DIR", folder_.path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", folder_.path().c_str(), 1);
     setenv("XDG_DATA_HOME", folder_.path().c_str(), 1);
