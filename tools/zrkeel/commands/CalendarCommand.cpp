@@ -41,10 +41,14 @@ int runStatus(const Options& o) {
   std::printf("application: %s\n", EKAuthorizationPolicy::applicationIdentifier().c_str());
   std::printf("folder: %s%s\n", store->storeDirectory().c_str(),
               store->readsStoreDirectory() ? "" : " (not read: ZRKEEL_CALENDAR_SOURCES leaves it out)");
-  std::printf("evolution data server: %s\n",
-              store->readsEvolutionDataServer()
-                  ? "read"
-                  : "not read (the session has none, or ZRKEEL_CALENDAR_SOURCES leaves it out)");
+  if (store->readsEvolutionDataServer()) {
+    std::printf("evolution data server: read\n");
+  } else if (auto failure = store->evolutionDataServerLoadFailure()) {
+    std::printf("evolution data server: not read (the session has it, but it could not be loaded: %s)\n",
+                failure->c_str());
+  } else {
+    std::printf("evolution data server: not read (the session has none, or ZRKEEL_CALENDAR_SOURCES leaves it out)\n");
+  }
   auto calendars = store->calendarsForEntityType(EKEntityTypeEvent);
   for (const auto& c : calendars) {
     std::printf("calendar: %s (%s %s)\n", c->title().c_str(), calendarSourceName(*c), c->calendarIdentifier().c_str());
