@@ -363,13 +363,9 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const
 
 void appendOccurrences(const CalendarFile& file, std::uint32_t calendar, std::int64_t from, std::int64_t to,
                        FoundOccurrences& found) {
-  if (!worthAMemo(file)) {
+  if (!worthAMemo(file)) {  // a few single events
     for (const StoredEvent& e : file.events) {
-      if (e.series) {
-        expandSeries(e, from, to, calendar, found.loose);
-      } else if (overlaps(e.start, e.end, from, to)) {
-        found.loose.push_back(occurrenceOf(e, e.start, e.end, e.details, calendar));
-      }
+      if (overlaps(e.start, e.end, from, to)) found.loose.push_back(occurrenceOf(e, e.start, e.end, e.details, calendar));
     }
     return;
   }
