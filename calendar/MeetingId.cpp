@@ -262,17 +262,22 @@ __attribute__((target("avx512bw"))) inline std::uint64_t candidatesAVX512(__m512
   return _mm512_testn_epi8_mask(nonCandidates, nonCandidates);
 }
 
-// The first step of two vectors (128 positions) from i on that holds a candidate, or
-// the first i from which fewer than 129 bytes are left; no call, as above.
-__attribute__((target("avx512bw"))) inline std::size_t nextStepAVX512(const unsigned char* bytes, std::size_t n,
-                                                                      std::size_t i, __m512i lead) noexcept {
+// The first step of two vectors (128 positions) from i on that holds a candidate, and
+// its candidates (bit k for the position i + k), or the first i from which fewer than
+// 129 bytes are left; no call, as above.
+struct StepAVX512 {
+  std::size_t at;
+  std::uint64_t low;
+  std::uint64_t high;
+};
+
+__attribute__((target("avx512bw"))) inline StepAVX512 nextStepAVX512(const unsigned char* bytes, std::size_t n,
+                                                                     std::size_t i, __m512i lead) noexcept {
   for (; i + 129 <= n; i += 128) {
-    if (candidatesAVX512(_mm512_min_epu8(nonCandidatesAVX512(bytes + i, lead),
-                                         nonCandidatesAVX512(bytes + i + 64, lead))) != 0) {
-      break;
-    }
+    const __m512i low = nonCandidatesAVX512(bytes + i, lead), high = nonCandidatesAVX512(bytes + i + 64, lead);
+    if (candidatesAVX512(_mm512_min_epu8(low, high)) != 0) return {i, candidatesAVX512(low), candidatesAVX512(high)};
   }
-  return i;
+  return {i, 0, 0};
 }
 
 __attribute__((target("avx512bw"))) Span findAVX512(std::string_view text) noexcept {
@@ -281,11 +286,11 @@ __attribute__((target("avx512bw"))) Span findAVX512(std::string_view text) noexc
   const __m512i lead = _mm512_set1_epi8(static_cast<char>(smallestDigitLead()));
   Span found;
   std::size_t i = 0;
-  while ((i = nextStepAVX512(bytes, n, i, lead)) + 129 <= n) {
-    if (tryCandidates(text, i, candidatesAVX512(nonCandidatesAVX512(bytes + i, lead)), &found) ||
-        tryCandidates(text, i + 64, candidatesAVX512(nonCandidatesAVX512(bytes + i + 64, lead)), &found)) {
-      return found;
-    }
+  for (;;) {
+    const StepAVX512 step = nextStepAVX512(bytes, n, i, lead);
+    i = step.at;
+    if (i + 129 > n) break;
+    if (tryCandidates(text, i, step.low, &found) || tryCandidates(text, i + 64, step.high, &found)) return found;
     i += 128;
   }
   // The last pairs, fewer than 128 (all of a short text), in two vectors of masked
