@@ -7,6 +7,8 @@ install(TARGETS zrkeel EXPORT ZRKeelTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS zrkeel_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Where the library looks for it: cmake/ClipboardOwner.cmake.
+install(TARGETS zrkeel_clipboard_owner RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/zrkeel)
 
 install(DIRECTORY include/zrkeel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # Platform headers never include a backend header, so they can be installed as they

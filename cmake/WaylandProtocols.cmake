@@ -56,5 +56,8 @@ foreach(entry IN LISTS protocols)
     DEPENDS ${xml} ${header} VERBATIM)
   list(APPEND ZRKEEL_WAYLAND_PROTOCOL_SOURCES ${header} ${code})
 endforeach()
+# The library and the clipboard's owner program both compile some of them: one target
+# makes them, so that two never write the same file at once.
+add_custom_target(zrkeel_wayland_protocols DEPENDS ${ZRKEEL_WAYLAND_PROTOCOL_SOURCES})
 # Generated tables, not our code: the project's warnings do not apply to them.
 set_source_files_properties(${ZRKEEL_WAYLAND_PROTOCOL_SOURCES} PROPERTIES COMPILE_OPTIONS -w)

@@ -8,20 +8,22 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzCalendarFolder folder;
-  // Searches and saves through one long-lived store; a new one checks the file.
+  // Searches and saves through one long-lived store; another, reading afresh, checks the file.
   static const auto store = std::make_shared<EKEventStore>();
+  EmptiedAtInputEnd emptied(folder, store);
   folder.write(data, size);
-  auto before = searchWidePeriod(store);
+  const CalendarSearchPeriod period = calendarSearchPeriodNear(data, size);
+  auto before = searchPeriod(store, period);
 
   auto event = EKEvent::eventWithEventStore(store);
   event->setTitle("Round trip m12-345-678");
-  event->setStartDate(*NSDateFromISO8601String("2001-02-03T04:05:06Z"));
-  event->setEndDate(*NSDateFromISO8601String("2001-02-03T05:05:06Z"));
+  event->setStartDate(period.savedStart());
+  event->setEndDate(period.savedEnd());
   event->setCalendar(store->defaultCalendarForNewEvents());
   std::shared_ptr<NSError> error;
   store->saveEvent(event, EKSpanThisEvent, true, &error);
 
-  auto after = searchWidePeriod(std::make_shared<EKEventStore>());
+  auto after = searchPeriod(emptied.checkingStore(), period);
   std::sort(before.begin(), before.end());
   std::sort(after.begin(), after.end());
   if (!std::includes(after.begin(), after.end(), before.begin(), before.end())) {

@@ -1,5 +1,5 @@
-// An iCalendar file given to the store and searched over a wide period. One store reads
-// every input, as a long-lived store reads a file that changes.
+// An iCalendar file given to the store and searched over a period near its events. One
+// store reads every input, as a long-lived store reads a file that changes.
 #include <cstdint>
 
 #include "fuzz/CalendarFuzzing.h"
@@ -7,8 +7,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzCalendarFolder folder;
   static const auto store = std::make_shared<EKEventStore>();
+  const EmptiedAtInputEnd emptied(folder, store);
   folder.write(data, size);
-  searchWidePeriod(store);
+  searchPeriod(store, calendarSearchPeriodNear(data, size));
   store->calendarsForEntityType(EKEntityTypeEvent);
   return 0;
 }

@@ -1,11 +1,10 @@
 // A vdir calendar of items with any names and contents (and any displayname), searched
-// over a wide period, then saved into: whatever a search found before the save is still
+// over a period near its events, then saved into: whatever a search found before the save is still
 // found after it by a store reading the folder afresh, with the new event beside it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "fuzz/CalendarFuzzing.h"
 #include "fuzz/FuzzInput.h"
@@ -25,21 +24,25 @@ bool plainFileName(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzCalendarFolder folder;
   const fs::path calendar = fs::path(folder.path()) / "Fuzz";
+  // Searches and saves through one long-lived store; another, reading afresh, checks the folder.
+  static const auto store = std::make_shared<EKEventStore>();
+  EmptiedAtInputEnd emptied(folder, store, [&calendar] {
+    std::error_code ignored;
+    fs::remove_all(calendar, ignored);
+  });
   std::error_code ignored;
-  fs::remove_all(calendar, ignored);
   fs::create_directory(calendar, ignored);
 
   FuzzInput in(data, size);
-  if (in.flag()) std::ofstream(calendar / "displayname", std::ios::binary) << in.text();
+  if (in.flag()) writeFuzzFile(calendar / "displayname", in.text());
   for (int items = in.byte() % 8 + 1; items > 0; --items) {
     const std::string name = in.text();
     const std::string contents = in.text(16384);
-    if (plainFileName(name)) std::ofstream(calendar / name, std::ios::binary) << contents;
+    if (plainFileName(name)) writeFuzzFile(calendar / name, contents);
   }
 
-  // Searches and saves through one long-lived store; a new one checks the folder.
-  static const auto store = std::make_shared<EKEventStore>();
-  auto before = searchWidePeriod(store);
+  const CalendarSearchPeriod period = calendarSearchPeriodNear(data, size);
+  auto before = searchPeriod(store, period);
   std::shared_ptr<EKCalendar> target;
   for (const auto& c : store->calendarsForEntityType(EKEntityTypeEvent)) {
     if (c->calendarIdentifier() == calendar.string()) target = c;
@@ -47,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!target) return 0;  // a folder of other files only is no calendar
   auto event = EKEvent::eventWithEventStore(store);
   event->setTitle("Round trip m12-345-678");
-  event->setStartDate(*NSDateFromISO8601String("2001-02-03T04:05:06Z"));
-  event->setEndDate(*NSDateFromISO8601String("2001-02-03T05:05:06Z"));
+  event->setStartDate(period.savedStart());
+  event->setEndDate(period.savedEnd());
   event->setCalendar(target);
   std::shared_ptr<NSError> error;
   if (!store->saveEvent(event, EKSpanThisEvent, true, &error)) {
@@ -56,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
 
-  auto after = searchWidePeriod(std::make_shared<EKEventStore>());
-  before.emplace_back("Round trip m12-345-678", 981173106, 981176706);
+  auto after = searchPeriod(emptied.checkingStore(), period);
+  before.emplace_back("Round trip m12-345-678", secondsOf(period.savedStart()), secondsOf(period.savedEnd()));
   std::sort(before.begin(), before.end());
   std::sort(after.begin(), after.end());
   if (!std::includes(after.begin(), after.end(), before.begin(), before.end())) {

@@ -1,24 +1,45 @@
 #pragma once
 
-// A process that serves something the application handed over (a clipboard's text)
-// after the application has exited. Only platform/ sources include this header.
+// Starts the clipboard's owner program (OwnerProgram.h): a process that serves a text
+// the application handed over after the application has exited. It is a program of
+// its own, started by fork and exec (posix_spawn): nothing of the application runs in
+// it, so locks that the application's other threads held at that moment (malloc's,
+// libwayland's, xcb's) cannot be left held there. Only platform/ sources include this
+// header.
 
 #include <chrono>
-#include <functional>
 #include <optional>
+#include <string>
+
+#include "platform/detail/OwnerProgram.h"
 
 namespace zrkeel::platform {
 
-// Tells the application, in one byte of the owner's choice, whether it serves; the
-// first call counts.
-using OwnerReport = std::function<void(char outcome)>;
+// What the owner program may take to start (exec, loading, leaving its parent) before
+// its own bounded work begins: a caller waits for the report this long plus the
+// owner's own bound.
+inline constexpr std::chrono::milliseconds kOwnerStartAllowance{2000};
 
-// Runs serve in a process of its own: a grandchild in a session of its own, with its
-// standard streams on /dev/null, default signal handling (SIGPIPE ignored) and none of
-// the application's descriptors, so that it outlives the application and the
-// application never has to reap it. serve reports once it knows whether it serves,
-// then serves and returns; the process exits then. Answers the reported byte, or absent
-// when none came within the timeout.
-std::optional<char> startDetachedOwner(const std::function<void(const OwnerReport& report)>& serve, std::chrono::milliseconds timeout);
+struct OwnerStart {
+  // The byte the owner reported; absent when none came.
+  std::optional<char> report;
+  // Without a report, why, in plain words: the program is missing or could not be
+  // started, it ended without a report, or it did not report in time.
+  std::string failure;
+};
+
+// Starts the owner program for the display system (kWaylandOwner, kX11Owner) with the
+// text, in a session of its own, with default signal handling, its standard streams on
+// /dev/null and none of the application's descriptors, detached so that it outlives
+// the application and the application never has to reap it. Answers its report, which
+// it waits for at most the timeout.
+OwnerStart startDetachedOwner(const char* displaySystem, const std::string& text,
+                              std::chrono::milliseconds timeout) noexcept;
+
+// Where the owner program is: beside the shared library as installed (its folder, then
+// ../libexec/zrkeel/ or wherever the install puts it relative to that), or, for a
+// program linked with the build tree's static library, the build tree's copy. Empty
+// when the library cannot tell where it was loaded from.
+std::string ownerProgramPath();
 
 }  // namespace zrkeel::platform

@@ -3,7 +3,8 @@
 // Owning types for the backends' C handles: a std::unique_ptr whose deleter calls the
 // handle's own release function, so a handle is released on every path, once. The
 // platform layer holds every handle it owns in one of these; `outParam` lets a C
-// function that returns a handle through a pointer (a GError**) fill one.
+// function that returns a handle through a pointer (a GError**) fill one. The owning
+// template itself is in OwnedHandle.h, for code that links none of these backends.
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <gio/gio.h>
@@ -14,28 +15,15 @@
 #include <xcb/xcb.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
+
+#include "platform/detail/OwnedHandle.h"
 
 namespace zrkeel::platform {
-
-// The deleter that releases a handle with Release.
-template <auto Release>
-struct ReleaseWith {
-  template <typename T>
-  void operator()(T* handle) const noexcept {
-    Release(handle);
-  }
-};
-
-template <typename T, auto Release>
-using Owned = std::unique_ptr<T, ReleaseWith<Release>>;
 
 // Release functions that take more than the handle, or that may not be named as values.
 namespace release {
 inline void libicalZone(icaltimezone* zone) noexcept { icaltimezone_free(zone, 1); }
 inline void lcmsProfile(void* profile) noexcept { cmsCloseProfile(profile); }
-inline void mallocBlock(void* block) noexcept { std::free(block); }
 inline void file(std::FILE* file) noexcept { std::fclose(file); }
 inline void objectList(GList* list) noexcept { g_list_free_full(list, g_object_unref); }
 inline void attachedSource(GSource* source) noexcept {
@@ -98,33 +86,7 @@ using UConverterPtr = Owned<UConverter, ucnv_close>;
 // C streams.
 using FilePtr = Owned<std::FILE, release::file>;
 
-// xcb: connections, and the replies and errors it allocates with malloc.
+// xcb's connections (its replies and errors are MallocPtr).
 using XcbConnectionPtr = Owned<xcb_connection_t, xcb_disconnect>;
-template <typename T>
-using MallocPtr = Owned<T, release::mallocBlock>;
-
-// Fills an owning pointer from a C function's out-parameter: `f(..., outParam(error))`
-// hands f a T** and, at the end of the full expression, gives what f stored to the
-// owner (releasing what it held before): the owner holds it from the next statement
-// on, not yet within the expression of the call. Not for variadic functions
-// (g_variant_get), which take no conversion.
-template <typename Owner>
-class OutParam {
- public:
-  explicit OutParam(Owner& owner) noexcept : owner_(owner) {}
-  ~OutParam() { owner_.reset(raw_); }
-  OutParam(const OutParam&) = delete;
-  OutParam& operator=(const OutParam&) = delete;
-  operator typename Owner::pointer*() noexcept { return &raw_; }
-
- private:
-  Owner& owner_;
-  typename Owner::pointer raw_ = nullptr;
-};
-
-template <typename Owner>
-OutParam<Owner> outParam(Owner& owner) noexcept {
-  return OutParam<Owner>(owner);
-}
 
 }  // namespace zrkeel::platform

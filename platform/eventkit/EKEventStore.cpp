@@ -155,6 +155,10 @@ bool EKEventStore::readsStoreDirectory() const noexcept { return impl_->readsFol
 
 bool EKEventStore::readsEvolutionDataServer() const { return impl_->eds && impl_->eds->snapshot().present; }
 
+std::optional<std::string> EKEventStore::evolutionDataServerLoadFailure() const {
+  return impl_->eds ? impl_->eds->snapshot().loadFailure : std::nullopt;
+}
+
 const std::string& EKEventStore::storeDirectory() const noexcept { return impl_->directory; }
 
 EKAuthorizationStatus EKEventStore::authorizationStatusForEntityType(EKEntityType type) noexcept {

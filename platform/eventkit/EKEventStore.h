@@ -111,7 +111,8 @@ struct EKSkippedCalendarFile {
 // bus that does not answer is given up after two, and every call to EDS is bounded, so a
 // bus or factory that hangs costs its EDS calendars, never the folder's. A factory that
 // exits and comes back with a new process is read again; a bus that goes takes the EDS
-// calendars with it, and never this process.
+// calendars with it, and never this process. EDS's client libraries are loaded (with
+// the library's module that reads them) only when the session has EDS.
 //
 // The store watches its folder and its vdir folders (inotify, read on the platform's
 // watching thread, so no main loop is needed; one kernel watch per folder however many
@@ -151,6 +152,11 @@ class ZR_EXPORT EKEventStore : public NSObject {
   // waits for its first reading, within its bound).
   bool readsStoreDirectory() const noexcept;
   bool readsEvolutionDataServer() const;
+  // Why the session's Evolution Data Server is not read although the setting allows
+  // it: the library's module that reads it (zrkeel/eds.so beside the library) could not
+  // be loaded, the package installed without it, say. Absent otherwise. Waits for the
+  // session's answer, within its bound.
+  std::optional<std::string> evolutionDataServerLoadFailure() const;
 
   std::vector<std::shared_ptr<EKCalendar>> calendarsForEntityType(EKEntityType type) const noexcept;
 

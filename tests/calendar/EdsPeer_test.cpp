@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "tests/calendar/CalendarPeerTesting.h"
 #include "tests/calendar/EdsTesting.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ImageTesting.h"
 #include "tests/support/ToolRunner.h"
 #include "zrkeel/ZREventKit.h"
 
@@ -146,6 +148,38 @@ TEST_F(EdsPeer, TheToolsWatchPrintsALineForThePeersChange) {
   auto status = waitForChild(watch, std::chrono::seconds(10));
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+// An install whose zrkeel/ folder lacks the EDS module: the tool's library is copied
+// alone into a folder of its own and loaded from there.
+TEST_F(EdsPeer, WithoutItsModuleTheToolSaysEdsCouldNotBeLoadedAndReadsTheFolder) {
+  newCalendar("Kept by EDS");
+  env().writeCalendar("desk.ics", "Desk", "");
+  TemporaryDirectory install;
+  std::filesystem::copy_file(ZRKEEL_LIBRARY, install.file(ZRKEEL_LIBRARY_SONAME));
+  const std::vector<std::string> withoutModule{"LD_LIBRARY_PATH=" + install.path()};
+
+  auto status = runTool({"calendar", "status"}, withoutModule);
+  ASSERT_EQ(status.status, 0) << status.err;
+  EXPECT_NE(status.out.find("evolution data server: not read (the session has it, but it could not be loaded: "
+                            "cannot load " + install.file("zrkeel/eds.so")),
+            std::string::npos)
+      << status.out;
+  EXPECT_NE(status.out.find("calendar: Desk (file "), std::string::npos) << status.out;
+  EXPECT_EQ(status.out.find("Kept by EDS"), std::string::npos) << status.out;
+
+  auto list = runTool({"calendar", "list"}, withoutModule);
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("Desk\tfile\t"), std::string::npos) << list.out;
+  EXPECT_EQ(list.out.find("\tEDS\t"), std::string::npos) << list.out;
+  EXPECT_NE(list.err.find("left out Evolution Data Server: it could not be loaded: cannot load "), std::string::npos)
+      << list.err;
+
+  // The same tool with its library where the build put it, its modules beside it.
+  auto read = runTool({"calendar", "status"});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_NE(read.out.find("evolution data server: read\n"), std::string::npos) << read.out;
+  EXPECT_NE(read.out.find("calendar: Kept by EDS (EDS "), std::string::npos) << read.out;
 }
 
 }  // namespace

@@ -12,6 +12,31 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+# The platform's modules, which the library loads from zrkeel/ beside itself.
+foreach(module IN ITEMS eds svg)
+  file(GLOB installed ${prefix}/lib*/zrkeel/${module}.so)
+  if(NOT installed)
+    message(FATAL_ERROR "the ${module} module is not installed in zrkeel/ beside the library")
+  endif()
+endforeach()
+
+# The clipboard's owner program is where the library looks for it, and links the
+# display libraries alone: none of cairo, Pango, ICU, GLib or EDS, nor the library.
+set(owner ${prefix}/${LIBEXECDIR}/zrkeel/zrkeel-clipboard-owner)
+if(NOT EXISTS ${owner})
+  message(FATAL_ERROR "the clipboard's owner program is not installed at ${owner}")
+endif()
+run(${READELF} --dynamic ${owner})
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*" needed "${last_output}")
+if(NOT needed)
+  message(FATAL_ERROR "readelf lists no libraries for ${owner}:\n${last_output}")
+endif()
+foreach(entry IN LISTS needed)
+  string(REGEX REPLACE ".*\\[(.+)\\].*" "\\1" library "${entry}")
+  if(NOT library MATCHES "^lib(xcb|Xau|wayland-client|stdc\\+\\+|m|gcc_s|c)\\.so")
+    message(FATAL_ERROR "the clipboard's owner program links ${library}")
+  endif()
+endforeach()
 
 foreach(compiler IN ITEMS c++ clang++)
   set(build ${WORK_DIR}/cmake-build-${compiler})

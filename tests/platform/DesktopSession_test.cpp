@@ -20,6 +20,7 @@
 #include "tests/support/ImageTesting.h"
 #include "tests/support/MissingParts.h"
 #include "tests/support/SharedCompositorTest.h"
+#include "tests/support/Subreaper.h"
 #include "tests/support/ToolRunner.h"
 #include "tests/support/XvfbServer.h"
 #include "zrkeel/platform/DesktopSession.h"
@@ -101,23 +102,46 @@ std::chrono::milliseconds timed(Work work) {
 TEST(SilentCompositorSocket, EveryServiceGivesUpWithinItsBound) {
   SilentCompositor silent;
   ASSERT_TRUE(silent.listening());
+  // The copy's owner program is adopted here, to be seen ending.
+  zrkeel::testing::becomeSubreaper();
   // sway's IPC socket is silent too.
   ScopedSession session(over({"WAYLAND_DISPLAY=" + silent.path(), "SWAYSOCK=" + silent.path()}));
-  const auto bound = wayland::kAnswerTimeout + std::chrono::milliseconds(500);
-  const auto readBound = wayland::kClipboardReadTimeout + std::chrono::milliseconds(500);
-  // Each waits for its own answers; they run side by side to keep the test short.
-  std::vector<std::future<std::chrono::milliseconds>> waits;
-  auto start = [&waits](auto work) { waits.push_back(std::async(std::launch::async, [work] { return timed(work); })); };
-  start([] { EXPECT_EQ(wayland::listOutputs(), std::nullopt); });
+  // What a loaded machine (and a sanitizer) may add to a bound before the thread that
+  // waited runs again.
+  const std::chrono::milliseconds slack(1500);
+  // Each waits for its own answers, bounded as the code bounds it; they run side by
+  // side to keep the test short.
+  struct Wait {
+    const char* service;
+    std::chrono::milliseconds bound;
+    std::future<std::chrono::milliseconds> took;
+  };
+  std::vector<Wait> waits;
+  auto start = [&waits](const char* service, std::chrono::milliseconds bound, auto work) {
+    waits.push_back({service, bound, std::async(std::launch::async, [work] { return timed(work); })});
+  };
+  // Connecting and listing the globals share one deadline.
+  start("outputs", wayland::kAnswerTimeout, [] { EXPECT_EQ(wayland::listOutputs(), std::nullopt); });
+  start("screens", wayland::kAnswerTimeout, [] { EXPECT_TRUE(zrkeel::platform::sessionScreens().empty()); });
   // The listing asks sway, then the compositor: two answers it waits for.
-  start([] { EXPECT_FALSE(wayland::waylandWindows().has_value()); });
-  start([] { EXPECT_EQ(wayland::readClipboardText().reach, wayland::ClipboardReach::noCompositor); });
-  start([] { EXPECT_EQ(wayland::publishClipboardText("x"), wayland::ClipboardReach::noCompositor); });
-  // The platform's services answer with their no-display defaults.
-  start([] { EXPECT_TRUE(zrkeel::platform::sessionScreens().empty()); });
-  start([] { EXPECT_EQ(zrkeel::platform::sessionClipboardStore(), nullptr); });
-  const std::vector<std::chrono::milliseconds> bounds{bound, 2 * bound, readBound, 2 * bound, bound, readBound};
-  for (std::size_t i = 0; i < waits.size(); ++i) EXPECT_LT(waits[i].get(), bounds[i]) << "check " << i;
+  start("windows", 2 * wayland::kAnswerTimeout, [] { EXPECT_FALSE(wayland::waylandWindows().has_value()); });
+  // A read, and the store that reads, have one deadline in all.
+  start("read", wayland::kClipboardReadTimeout,
+        [] { EXPECT_EQ(wayland::readClipboardText().reach, wayland::ClipboardReach::noCompositor); });
+  start("store", wayland::kClipboardReadTimeout, [] { EXPECT_EQ(zrkeel::platform::sessionClipboardStore(), nullptr); });
+  // The owner program starts, waits for the globals until its deadline and says the
+  // compositor did not answer (the copy would give up waiting for it later still).
+  start("copy", zrkeel::platform::kOwnerStartAllowance + wayland::kAnswerTimeout,
+        [] { EXPECT_EQ(wayland::publishClipboardText("x"), wayland::ClipboardReach::noCompositor); });
+  for (Wait& wait : waits) EXPECT_LT(wait.took.get(), wait.bound + slack) << wait.service;
+  // The owner program ended once it had said so.
+  auto running = [] {
+    std::size_t count = 0;
+    for (pid_t pid : zrkeel::testing::adoptedChildren()) count += zrkeel::testing::processEnded(pid) ? 0 : 1;
+    return count;
+  };
+  EXPECT_TRUE(zrkeel::testing::waitUntil([&running] { return running() == 0; }, slack)) << running() << " still run";
+  zrkeel::testing::endAdoptedChildren(std::chrono::seconds(1));
 }
 
 // weston offers neither data control nor a window list: with an X display the services

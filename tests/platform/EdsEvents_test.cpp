@@ -1,5 +1,7 @@
 // EDS calendars' objects as entries of the store's own index, read and expanded by the
-// same steps as calendar files.
+// same steps as calendar files. The objects are made as EDS's views hand them to the
+// EDS module, which gives the index their libical components and EDS's own spelling
+// of their RECURRENCE-ID.
 #include <gtest/gtest.h>
 #include <libecal/libecal.h>
 
@@ -25,6 +27,17 @@ Component component(const std::string& text) {
   Component c(i_cal_component_new_from_string(text.c_str()));
   EXPECT_TRUE(c) << text;
   return c;
+}
+
+icalcomponent* nativeOf(const Component& c) {
+  return static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(c.get())));
+}
+
+EdsObject objectOf(const Component& c) {
+  gchar* rid = e_cal_util_component_get_recurid_as_string(c.get());
+  EdsObject object{nativeOf(c), rid ? rid : "", e_cal_util_component_has_recurrences(c.get()) != FALSE};
+  g_free(rid);
+  return object;
 }
 
 std::string vevent(const std::string& uid, const std::string& lines) {
@@ -62,7 +75,9 @@ class EdsEventsTest : public ::testing::Test {
  protected:
   void put(const std::string& text) {
     Component c = component(text);
-    if (c) events_.put(c.get());
+    if (!c) return;
+    const EdsObject object = objectOf(c);
+    events_.put(&object, 1);
   }
   std::shared_ptr<EKCalendar> calendar_ = std::make_shared<EKCalendar>("Work", "source-uid", EKCalendarLayoutEds);
   EdsEvents events_{calendar_};
@@ -102,7 +117,7 @@ TEST_F(EdsEventsTest, ADetachedInstanceMovesItsOccurrenceInWhicheverOrderTheyCom
     SCOPED_TRACE(masterFirst ? "master first" : "instance first");
     EdsEvents events(calendar_);
     Component series = component(kSeries), moved = component(kMoved);
-    ICalComponent* batch[] = {masterFirst ? series.get() : moved.get(), masterFirst ? moved.get() : series.get()};
+    const EdsObject batch[] = {objectOf(masterFirst ? series : moved), objectOf(masterFirst ? moved : series)};
     events.put(batch, 2);
     EXPECT_EQ(events.size(), 1u) << "a series and its instances are one entry";
     EXPECT_EQ(occurrences(events, "2026-03-20T00:00", "2026-04-01T00:00"), expected);
@@ -137,7 +152,7 @@ TEST_F(EdsEventsTest, AZoneOnlyTheCalendarDefinesIsAskedForAndThenUsed) {
   Component zone = component(
       "BEGIN:VTIMEZONE\r\nTZID:Office Time\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
       "TZOFFSETFROM:+0500\r\nTZOFFSETTO:+0500\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n");
-  events_.addZone("Office Time", zone.get());
+  events_.addZone("Office Time", nativeOf(zone));
   EXPECT_TRUE(events_.unknownZones().empty());
   EXPECT_EQ(occurrences(events_, "2026-03-25T00:00", "2026-03-26T00:00"),
             (std::vector<std::string>{"2026-03-25 05:00 Far"}));

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +79,37 @@ TEST_F(EdsStore, TheDefaultCalendarIsTheSettingsElseEdssElseTheFolders) {
   EXPECT_EQ(store->defaultCalendarForNewEvents()->calendarIdentifier(), "system-calendar");
   setenv("ZRKEEL_CALENDAR_SOURCES", "folder", 1);
   EXPECT_EQ(std::make_shared<EKEventStore>()->defaultCalendarForNewEvents()->title(), "Home");
+}
+
+// A folder calendar vdirsyncer carries to a server is the folder's choice, but EDS's
+// default comes before it, and the setting before both.
+TEST_F(EdsStore, EdssDefaultComesBeforeAFolderVdirsyncerSyncsAndTheSettingBeforeBoth) {
+  env().writeCalendar("Calendar.ics", "Calendar", "");
+  std::filesystem::create_directories(env().calendars + "/local");
+  std::filesystem::create_directories(env().calendars + "/personal");
+  // What vdirsyncer discover saves for a pair of the store's folder and a server.
+  std::filesystem::create_directories(env().file("status"));
+  std::ofstream(env().file("status/account.collections"))
+      << "{\"collections\": [[\"personal\", [{\"path\": \"" << env().calendars
+      << "/personal\", \"collection\": \"personal\"}, {\"url\": \"http://127.0.0.1:9/u/personal/\", "
+         "\"collection\": \"personal\"}]]], \"cache_key\": \"x\"}";
+  std::filesystem::create_directories(env().config + "/vdirsyncer");
+  std::ofstream(env().config + "/vdirsyncer/config")
+      << "[general]\nstatus_path = \"" << env().file("status") << "/\"\n\n[pair account]\na = \"local\"\n"
+      << "b = \"remote\"\ncollections = [\"from a\", \"from b\"]\n\n[storage local]\ntype = \"filesystem\"\n"
+      << "path = \"" << env().calendars << "\"\nfileext = \".ics\"\n\n[storage remote]\ntype = \"caldav\"\n"
+      << "url = \"http://127.0.0.1:9/\"\nusername = \"u\"\npassword = \"p\"\n";
+  setenv("ZRKEEL_CALENDAR_SOURCES", "folder", 1);
+  ASSERT_TRUE(std::make_shared<EKEventStore>()->defaultCalendarForNewEvents());
+  EXPECT_EQ(std::make_shared<EKEventStore>()->defaultCalendarForNewEvents()->title(), "personal");
+
+  setenv("ZRKEEL_CALENDAR_SOURCES", "folder,eds", 1);
+  auto store = std::make_shared<EKEventStore>();
+  ASSERT_TRUE(store->defaultCalendarForNewEvents());
+  EXPECT_EQ(store->defaultCalendarForNewEvents()->calendarIdentifier(), "system-calendar");
+  std::filesystem::create_directories(env().config + "/zrkeel");
+  std::ofstream(env().config + "/zrkeel/calendar.conf") << "[Calendars]\nDefaultCalendar=local\n";
+  EXPECT_EQ(store->defaultCalendarForNewEvents()->title(), "local");
 }
 
 TEST_F(EdsStore, FindsThePeersEventsInStartOrderBesideTheFoldersOnes) {

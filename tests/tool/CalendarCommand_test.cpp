@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -82,10 +81,14 @@ TEST_F(CalendarCommand, RefusalsSayWhatIsWrongInOneLineOnStandardError) {
     std::string err;
     int status;
   } cases[] = {
-      {"meetings --from 2026-13-01 --to 2026-12-02",
-       "bad date '2026-13-01' for --from: expected ISO 8601, for example 2026-12-23T10:30 or "
-       "2026-12-23T10:30:00+01:00",
-       2},
+      {"meetings --from 2026-13-01 --to 2026-12-02", "bad date '2026-13-01' for --from: there is no such day", 2},
+      {"meetings --from 2026-12-01 --to 2026-12-02T10", "bad date '2026-12-02T10' for --to: " + forms, 2},
+      {"meetings --from '2026-12-01[Europe/Nowhere]' --to 2026-12-02",
+       "unknown time zone 'Europe/Nowhere': give a name of the zone database, for example America/New_York or "
+       "Europe/Berlin", 2},
+      {"meetings --from '2026-12-01T09:00-05:00[Europe/Berlin]' --to 2026-12-02",
+       "--from 2026-12-01T09:00-05:00[Europe/Berlin] is no time of Europe/Berlin, whose clocks are at +01:00 then, "
+       "not -05:00", 2},
       {"meetings --from 2026-03-02 --to 2026-03-01", "--from 2026-03-02 is later than --to 2026-03-01", 2},
       {"frobnicate", "unknown calendar command 'frobnicate': expected status, list, create, add, meetings or watch", 2},
       {"", "give one of status, list, create, add, meetings, watch", 2},
@@ -193,6 +196,45 @@ TEST_F(CalendarCommand, AddsAllDayZonedAndExactTimesAndSaysHowItReadThem) {
   }
 }
 
+// The period's ends are read as add reads times: a wall-clock time the clocks skip moves
+// forward by the gap (02:30 on the spring-forward day is 03:30 EDT, so the meeting at
+// 03:10 is before it), and days, offsets and zones in brackets name instants.
+TEST_F(CalendarCommand, MeetingsReadsItsPeriodAsAddReadsTimes) {
+  std::filesystem::create_directories(dir_.file("calendars"));
+  std::ofstream(dir_.file("calendars/spring.ics"), std::ios::binary)
+      << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n"
+         "BEGIN:VEVENT\r\nUID:a\r\nDTSTART:20270314T071000Z\r\nSUMMARY:Early m1-1-1\r\nEND:VEVENT\r\n"
+         "BEGIN:VEVENT\r\nUID:b\r\nDTSTART:20270314T074000Z\r\nSUMMARY:Late m2-2-2\r\nEND:VEVENT\r\n"
+         "END:VCALENDAR\r\n";
+  setenv("TZ", "America/New_York", 1);
+  auto skipped = run("meetings --from 2027-03-14T02:30 --to 2027-03-15");
+  EXPECT_EQ(skipped.status, 0) << skipped.err;
+  EXPECT_EQ(skipped.out, "2027-03-14T03:40:00-04:00  m2-2-2  Late m2-2-2\n");
+  EXPECT_EQ(skipped.err,
+            "zrkeel calendar: note: --from 2027-03-14T02:30 falls in the hour that the local zone (America/New_York) "
+            "skips as its clocks go forward: taken as 2027-03-14T03:30:00-04:00 (EDT), moved forward by the gap as "
+            "RFC 5545 reads such times\n");
+  struct Case {
+    std::string period;
+    std::string ids;
+  } cases[] = {
+      {"--from 2027-03-14 --to 2027-03-15", "m1-1-1 m2-2-2"},
+      {"--from '2027-03-14[Europe/Berlin]' --to '2027-03-14T08:20+01:00'", "m1-1-1"},
+      {"--from 2027-03-14T07:30Z --to '2027-03-14T04:00[America/New_York]'", "m2-2-2"},
+      {"--from '2027-03-14T03:00[America/New_York]' --to 2027-03-14T03:30", "m1-1-1"},
+  };
+  for (const Case& c : cases) {
+    auto r = run("meetings " + c.period);
+    EXPECT_EQ(r.status, 0) << c.period << ": " << r.err;
+    std::string ids;
+    for (const char* id : {"m1-1-1", "m2-2-2"}) {
+      if (r.out.find(std::string("  ") + id + "  ") != std::string::npos) ids += (ids.empty() ? "" : " ") + std::string(id);
+    }
+    EXPECT_EQ(ids, c.ids) << c.period << ": " << r.out;
+    EXPECT_EQ(r.err, "") << c.period;
+  }
+}
+
 // A new calendar on a fresh store takes events by its title.
 TEST_F(CalendarCommand, CreatesACalendarThatAddCanName) {
   auto made = run("create 'Team Trips'");
@@ -264,16 +306,25 @@ TEST_F(CalendarCommand, WatchPrintsALinePerChangeUntilInterrupted) {
 
   using zrkeel::testing::waitUntil;
   EXPECT_TRUE(waitUntil([&] { return slurp(err).find("watching") != std::string::npos; })) << slurp(err);
-  std::ofstream(dir_.file("calendars/new.ics")) << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nEND:VCALENDAR\r\n";
-  EXPECT_TRUE(waitUntil([&] { return slurp(out).find('\n') != std::string::npos; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Two changes, the second made once the first is reported: a second line for the
+  // first change would come before the second change's line, so two lines in all show
+  // one line per change, with nothing to wait out.
+  auto lineCount = [&] {
+    std::string lines = slurp(out);
+    return std::count(lines.begin(), lines.end(), '\n');
+  };
+  const char* empty = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nEND:VCALENDAR\r\n";
+  std::ofstream(dir_.file("calendars/new.ics")) << empty;
+  EXPECT_TRUE(waitUntil([&] { return lineCount() >= 1; }));
+  std::ofstream(dir_.file("calendars/other.ics")) << empty;
+  EXPECT_TRUE(waitUntil([&] { return lineCount() >= 2; }));
   kill(child, SIGINT);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   std::string lines = slurp(out);
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
-  EXPECT_NE(lines.find("calendar store changed"), std::string::npos) << lines;
+  EXPECT_EQ(lineCount(), 2) << lines;
+  EXPECT_NE(lines.find(" calendar store changed\n"), std::string::npos) << lines;
 }
 
 }  // namespace

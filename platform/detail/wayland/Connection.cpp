@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/detail/OwnedHandles.h"
+#include "platform/detail/OwnedHandle.h"
 
 namespace zrkeel::platform::wayland {
 namespace {

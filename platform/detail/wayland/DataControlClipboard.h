@@ -12,6 +12,7 @@
 #include <string>
 
 #include "zrkeel/platform/appkit/NSPasteboard.h"
+#include "platform/detail/DetachedOwner.h"
 #include "platform/detail/wayland/Registry.h"
 
 namespace zrkeel::platform::wayland {
@@ -22,6 +23,9 @@ inline constexpr std::size_t kClipboardSizeLimit = std::size_t{256} << 20;
 inline constexpr std::chrono::milliseconds kClipboardReadTimeout{3000};
 // An owner drops a transfer its reader has not taken anything of for this long.
 inline constexpr std::chrono::seconds kClipboardTransferTimeout{10};
+// A copy waits this long for the owner program's report: its start, then its two
+// bounded exchanges (connecting with the globals' listing, taking the selection).
+inline constexpr std::chrono::milliseconds kOwnerReportTimeout = kOwnerStartAllowance + 2 * kAnswerTimeout;
 
 // The text types an owner offers, and a reader asks for in this order.
 inline constexpr const char* kClipboardTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain",
@@ -32,6 +36,7 @@ enum class ClipboardReach {
   served,        // the compositor's clipboard answered
   noProtocol,    // the compositor offers no data-control protocol, or no seat
   noCompositor,  // no compositor named, reachable, or answering in time
+  noOwner,       // a copy: the owner program could not be started, or did not report in time
 };
 
 struct ClipboardText {
@@ -49,12 +54,14 @@ struct ClipboardOffer {
 ClipboardOffer clipboardOffersText();
 
 // Makes the text the selection for as long as no other client takes it, also after
-// this process has exited: a detached owner process serves every text type (the same
-// UTF-8 bytes, as wl-copy does), and exits once another client owns the selection and
-// its transfers are done, or the compositor goes away. served once it owns the
-// selection. The owner connects through WAYLAND_DISPLAY (a WAYLAND_SOCKET descriptor
-// cannot be shared with it): without it the answer is noCompositor.
-ClipboardReach publishClipboardText(const std::string& utf8);
+// this process has exited: the clipboard's owner program (DetachedOwner.h) serves every
+// text type (the same UTF-8 bytes, as wl-copy does), and exits once another client
+// owns the selection and its transfers are done, or the compositor goes away. served
+// once it owns the selection; noOwner, with the reason in *failure, when the program
+// could not be started or did not report within kOwnerReportTimeout. The owner
+// connects through WAYLAND_DISPLAY (a WAYLAND_SOCKET descriptor cannot be shared with
+// it): without it the answer is noCompositor.
+ClipboardReach publishClipboardText(const std::string& utf8, std::string* failure = nullptr);
 
 // The selection as a pasteboard store over a connection opened now (its reads and
 // setting as above; clearing leaves the selection as it is: it changes when a text is

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/detail/OwnedHandles.h"
+#include "platform/detail/OwnedHandle.h"
 #include "platform/detail/wayland/Connection.h"
 
 struct wl_registry;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "zrkeel/platform/appkit/NSPasteboard.h"
+#include "platform/detail/DetachedOwner.h"
 #include "platform/detail/x11/X11Connection.h"
 #include "platform/detail/x11/X11SelectionReader.h"
 
@@ -20,13 +21,18 @@ SelectionOffer clipboardOffersText(Connection& connection);
 // The CLIPBOARD's text as UTF-8 (see readSelectionText); refused when there is no owner.
 SelectionText readClipboardText(Connection& connection);
 
+// A copy waits this long for the owner program's report: its start, connecting, and
+// the four answers it then waits for (X11SelectionOwner.h).
+inline constexpr std::chrono::milliseconds kOwnerReportTimeout = kOwnerStartAllowance + kConnectTimeout + 4 * kAnswerTimeout;
+
 // Makes the text the CLIPBOARD's content for as long as no other client takes the
-// selection, also after this process has exited: a small owner process, forked off
-// and detached, connects on its own, answers TARGETS, UTF8_STRING, TEXT and STRING
+// selection, also after this process has exited: the clipboard's owner program
+// (DetachedOwner.h) connects on its own, answers TARGETS, UTF8_STRING, TEXT and STRING
 // (Latin-1, with ? for what Latin-1 lacks), sends large texts in INCR chunks, and
 // exits once another client owns the selection and its transfers are done. Succeeded
-// once it owns the selection; otherwise why not (the display could not be reached, or
-// no owner took the selection).
+// once it owns the selection; otherwise why not (the display could not be reached, no
+// owner took the selection, or the owner program could not be started or did not
+// report within kOwnerReportTimeout).
 ConnectFailure publishClipboardText(const std::string& utf8);
 
 enum class Publication {

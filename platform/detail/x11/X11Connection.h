@@ -7,12 +7,13 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "zrkeel/platform/DisplayServiceStatus.h"
-#include "platform/detail/OwnedHandles.h"
+#include "platform/detail/OwnedHandle.h"
 
 namespace zrkeel::platform::x11 {
 
@@ -70,7 +71,7 @@ class Connection {
   struct Watch;
   Connection(xcb_connection_t* c, int watchedSocket, std::string name, Clock::time_point setupDeadline);
 
-  XcbConnectionPtr c_;
+  Owned<xcb_connection_t, xcb_disconnect> c_;
   std::string name_;
   std::shared_ptr<Watch> watch_;  // shared with the watchdog thread
 };
@@ -85,8 +86,14 @@ xcb_screen_t* defaultScreen(xcb_connection_t* connection);
 // that could not be interned is XCB_ATOM_NONE.
 std::vector<xcb_atom_t> internAtoms(Connection& connection, const std::vector<std::string>& names);
 
+// The type of an event, without the bit that marks one sent by a client.
+inline std::uint8_t eventType(const xcb_generic_event_t* event) { return event->response_type & 0x7F; }
+
 // What xcb allocated for a reply or an error.
 template <typename T>
 using Reply = MallocPtr<T>;
+
+// The next event, or null once the deadline has passed or the connection broke.
+Reply<xcb_generic_event_t> nextEvent(xcb_connection_t* connection, Clock::time_point deadline);
 
 }  // namespace zrkeel::platform::x11

@@ -8,8 +8,6 @@
 namespace zrkeel::platform::x11 {
 namespace {
 
-std::uint8_t eventType(const xcb_generic_event_t* event) { return event->response_type & 0x7F; }
-
 enum class PropertyRead { read, failed, tooLarge };
 
 // Appends the whole property to bytes and deletes it (the server deletes it with the

@@ -1,19 +1,7 @@
 #include "platform/eventkit/detail/EdsEvents.h"
 
-#include <libecal/libecal.h>
-
 namespace zrkeel::platform::eventkit {
 namespace {
-
-icalcomponent* nativeOf(ICalComponent* component) {
-  return static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(component)));
-}
-
-std::string recurrenceIdOf(ICalComponent* component) {
-  // EDS's own spelling, the one its removal reports use.
-  GCharPtr rid(e_cal_util_component_get_recurid_as_string(component));
-  return rid ? rid.get() : "";
-}
 
 // The properties whose times a TZID parameter places in a zone.
 constexpr icalproperty_kind kZonedTimes[] = {ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY, ICAL_RECURRENCEID_PROPERTY,
@@ -49,18 +37,17 @@ std::unique_ptr<ZoneTable> EdsEvents::zonesFor(const std::set<std::string>& tzid
   return table;
 }
 
-void EdsEvents::put(ICalComponent* const* components, std::size_t count) {
+void EdsEvents::put(const EdsObject* objects, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    ICalComponent* component = components[i];
-    icalcomponent* raw = component ? nativeOf(component) : nullptr;
+    icalcomponent* raw = objects[i].component;
     if (!raw || icalcomponent_isa(raw) != ICAL_VEVENT_COMPONENT) continue;
     const char* uid = icalcomponent_get_uid(raw);
     if (!uid || !*uid) continue;
-    std::string rid = recurrenceIdOf(component);
+    const std::string& rid = objects[i].recurrenceId;
     MutexLock lock(libicalMutex());
     ++componentsRead_;
     Item& item = items_[uid];
-    bool plain = rid.empty() && !e_cal_util_component_has_recurrences(component) && zonesNotKnown(raw).empty() &&
+    bool plain = rid.empty() && !objects[i].recurs && zonesNotKnown(raw).empty() &&
                  (!item.parts || (item.parts->texts.size() == 1 && item.parts->texts.count("")));
     if (plain) {
       // The most common object by far, and the whole of its entry.
@@ -131,8 +118,7 @@ std::set<std::string> EdsEvents::unknownZones() const {
   return all;
 }
 
-void EdsEvents::addZone(const std::string& tzid, ICalComponent* vtimezone) {
-  icalcomponent* raw = vtimezone ? nativeOf(vtimezone) : nullptr;
+void EdsEvents::addZone(const std::string& tzid, icalcomponent* raw) {
   if (!raw) return;
   MutexLock lock(libicalMutex());
   zones_.insert_or_assign(tzid, IcalComponentPtr(icalcomponent_new_clone(raw)));

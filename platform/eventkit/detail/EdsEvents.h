@@ -3,10 +3,10 @@
 // The events of one Evolution Data Server calendar as entries of the store's own index:
 // each UID (a single event, or a series with its detached instances) one parsed
 // CalendarFile, read by the same steps as a calendar file's events and expanded by the
-// same searches. Kept current from what the calendar's view reports. Private to the
-// platform layer.
+// same searches. Kept current from what the calendar's view reports, which the EDS
+// module hands over as libical components (EdsModule.h). Private to the platform layer.
 
-#include <libecal/libecal.h>
+#include <libical/ical.h>
 
 #include <map>
 #include <memory>
@@ -17,36 +17,35 @@
 #include "zrkeel/platform/eventkit/EKCalendar.h"
 #include "platform/eventkit/detail/CalendarFile.h"
 #include "platform/eventkit/detail/CalendarParsing.h"
+#include "platform/eventkit/detail/EdsModule.h"
 
 namespace zrkeel::platform::eventkit {
 
-class EdsEvents {
+class EdsEvents final : public EdsIndex {
  public:
-  using Files = std::vector<std::shared_ptr<const CalendarFile>>;
-
   explicit EdsEvents(std::shared_ptr<EKCalendar> calendar);
   EdsEvents(const EdsEvents&) = delete;
   EdsEvents& operator=(const EdsEvents&) = delete;
 
-  const std::shared_ptr<EKCalendar>& calendar() const noexcept { return calendar_; }
+  const std::shared_ptr<EKCalendar>& calendar() const noexcept override { return calendar_; }
 
   // Objects the view added or changed: single events, series and detached instances,
-  // each replacing what the index held for its UID and RECURRENCE-ID.
-  void put(ICalComponent* const* components, std::size_t count);
-  void put(ICalComponent* component) { put(&component, 1); }
+  // each replacing what the index held for its UID and RECURRENCE-ID; what is not an
+  // event with a UID is passed over.
+  void put(const EdsObject* objects, std::size_t count) override;
   // An object the view removed: the whole event when rid is empty (as EDS reports a
   // series removed with its instances), else that instance alone.
-  void remove(const std::string& uid, const std::string& rid);
+  void remove(const std::string& uid, const std::string& rid) override;
 
   // The TZIDs the events name that neither libical's built-in zones nor a zone given
   // with addZone define: zones the calendar itself holds, to be asked for. Until one
   // comes, times in it read as floating times.
-  std::set<std::string> unknownZones() const;
+  std::set<std::string> unknownZones() const override;
   // The calendar's definition of the zone; the events that name it are read again.
-  void addZone(const std::string& tzid, ICalComponent* vtimezone);
+  void addZone(const std::string& tzid, icalcomponent* vtimezone) override;
 
   // The entries, by UID: the same list object until the events change.
-  std::shared_ptr<const Files> files() const;
+  std::shared_ptr<const Files> files() const override;
   std::size_t size() const noexcept { return items_.size(); }
   // How many components have been read into entries so far.
   std::size_t componentsRead() const noexcept { return componentsRead_; }

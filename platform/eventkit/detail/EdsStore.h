@@ -6,8 +6,9 @@
 // current by a view of all its objects. Everything that touches EDS and the bus runs on
 // the watching thread, as GLib callbacks of its main loop; what the store reads is
 // handed over under a lock. Every wait is bounded: a bus or a factory that does not
-// answer leaves the calendars it holds out, never holds up the folder's. Private to
-// the platform layer.
+// answer leaves the calendars it holds out, never holds up the folder's. EDS's client
+// libraries are loaded, with the module that reads them (EdsModule.h), only once the
+// session bus is found to have EDS. Private to the platform layer.
 
 #include <chrono>
 #include <functional>
@@ -44,6 +45,9 @@ class EdsStore {
     // takes events.
     std::shared_ptr<EKCalendar> defaultCalendar;
     bool present = false;  // the session has EDS and its registry answered
+    // Why the session's EDS is not read at all: the module that reads it could not be
+    // loaded (not installed, say). Absent when it is read, or the session has none.
+    std::optional<std::string> loadFailure;
   };
   struct Failure {
     EKErrorCode code;
@@ -51,7 +55,8 @@ class EdsStore {
   };
 
   // Starts reading the session's EDS calendars and returns at once: nothing at all
-  // when the session bus has no EDS. onChange runs on the watching thread once per
+  // when the session bus has no EDS, and nothing but the reason (loadFailure) when the
+  // module cannot be loaded. onChange runs on the watching thread once per
   // burst of changes other programs made (events added, changed or removed; calendars
   // added, removed, enabled, disabled or renamed; EDS gone), never for this store's own
   // saves. Holds the watching thread until the EdsStore goes; throws std::system_error
@@ -75,7 +80,7 @@ class EdsStore {
  private:
   EdsStore(std::shared_ptr<Core> core, std::shared_ptr<WatchThread> watching);
   std::shared_ptr<Core> core_;
-  std::shared_ptr<WatchThread> watching_;  // runs the core's GLib work while it is there
+  std::shared_ptr<WatchThread> watching_;  // runs the reader's GLib work while it is there
 };
 
 }  // namespace zrkeel::platform::eventkit

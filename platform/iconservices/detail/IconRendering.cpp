@@ -1,6 +1,6 @@
 #include "platform/iconservices/detail/IconRendering.h"
 
-#include <librsvg/rsvg.h>
+#include <cairo.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,8 +11,9 @@
 
 #include "platform/appkit/detail/PNGHeader.h"
 #include "platform/detail/OwnedHandles.h"
+#include "platform/detail/PrivateModule.h"
 #include "platform/detail/ThreadSafety.h"
-#include "platform/iconservices/detail/SvgWorkBound.h"
+#include "platform/iconservices/detail/SvgModule.h"
 
 namespace zrkeel::platform::iconservices {
 
@@ -23,19 +24,6 @@ namespace {
 // The most pixels a theme's PNG may declare: sixteen times the largest icon sizes
 // themes ship (512 x 512), so that no file costs more than a few megabytes to decode.
 constexpr std::uint64_t kMaximumPNGPixels = 2048 * 2048;
-
-// The file's bytes when it holds at most limit of them.
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit) {
-  FilePtr file(std::fopen(path.c_str(), "rbe"));
-  if (!file) return std::nullopt;
-  std::string bytes(limit + 1, '\0');
-  const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file.get());
-  const bool failed = std::ferror(file.get());
-  file.reset();
-  if (failed || read > limit) return std::nullopt;
-  bytes.resize(read);
-  return bytes;
-}
 
 // Draws the PNG scaled into the square, its aspect kept and centred; false when it
 // cannot be read or declares more pixels than an icon needs.
@@ -62,19 +50,12 @@ bool drawPNG(cairo_t* cr, const std::string& path, int pixels) {
   return readable;
 }
 
-// Renders the SVG document into the square at that size, its aspect kept and centred;
-// false when it cannot be parsed or drawn, or asks for more work than an icon may take.
-// The document is read as bytes, without its file's name, so it reaches no other file.
+// Renders the SVG file into the square through the SVG module (SvgModule.h), loaded on
+// the first SVG; without it no SVG file draws, and the icon comes from the theme's
+// other files or the built-in drawing.
 bool drawSVG(cairo_t* cr, const std::string& path, int pixels) {
-  const std::optional<std::string> document = readSmallFile(path, kMaximumSvgBytes);
-  if (!document || !svgWithinWorkBound(*document)) return false;
-  GErrorPtr error;
-  GObjectPtr<RsvgHandle> handle(rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document->data()),
-                                                          document->size(), outParam(error)));
-  if (!handle) return false;
-  const RsvgRectangle viewport{0.0, 0.0, static_cast<double>(pixels), static_cast<double>(pixels)};
-  GErrorPtr renderError;
-  return rsvg_handle_render_document(handle.get(), cr, &viewport, outParam(renderError));
+  static const ModuleEntry module = loadModuleEntry(kSvgModuleName, kSvgModuleEntry);
+  return module.address && reinterpret_cast<SvgIconDrawing>(module.address)(cr, path.c_str(), pixels);
 }
 
 // Whether any pixel of the surface shows something.

@@ -8,11 +8,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CalendarAccess.h"
 #include "CalendarAdding.h"
 #include "CalendarCreation.h"
 #include "CalendarListing.h"
+#include "CalendarTimes.h"
 #include "Command.h"
 #include "JsonText.h"
 #include "Options.h"
@@ -24,15 +26,6 @@
 
 namespace zrkeel::cli {
 namespace {
-
-NSDate parseDate(const std::string& text, const std::string& option) {
-  auto date = NSDateFromISO8601String(text);
-  if (!date) {
-    throw UsageError("bad date '" + text + "' for --" + option +
-                     ": expected ISO 8601, for example 2026-12-23T10:30 or 2026-12-23T10:30:00+01:00");
-  }
-  return *date;
-}
 
 int runStatus(const Options& o) {
   if (!o.positional().empty() && o.positional().size() > 1) throw UsageError("unexpected argument '" + o.positional()[1] + "'");
@@ -48,10 +41,14 @@ int runStatus(const Options& o) {
   std::printf("application: %s\n", EKAuthorizationPolicy::applicationIdentifier().c_str());
   std::printf("folder: %s%s\n", store->storeDirectory().c_str(),
               store->readsStoreDirectory() ? "" : " (not read: ZRKEEL_CALENDAR_SOURCES leaves it out)");
-  std::printf("evolution data server: %s\n",
-              store->readsEvolutionDataServer()
-                  ? "read"
-                  : "not read (the session has none, or ZRKEEL_CALENDAR_SOURCES leaves it out)");
+  if (store->readsEvolutionDataServer()) {
+    std::printf("evolution data server: read\n");
+  } else if (auto failure = store->evolutionDataServerLoadFailure()) {
+    std::printf("evolution data server: not read (the session has it, but it could not be loaded: %s)\n",
+                failure->c_str());
+  } else {
+    std::printf("evolution data server: not read (the session has none, or ZRKEEL_CALENDAR_SOURCES leaves it out)\n");
+  }
   auto calendars = store->calendarsForEntityType(EKEntityTypeEvent);
   for (const auto& c : calendars) {
     std::printf("calendar: %s (%s %s)\n", c->title().c_str(), calendarSourceName(*c), c->calendarIdentifier().c_str());
@@ -64,9 +61,11 @@ int runStatus(const Options& o) {
 
 int runMeetings(const Options& o) {
   if (o.positional().size() > 1) throw UsageError("unexpected argument '" + o.positional()[1] + "'");
-  NSDate from = parseDate(o.required("from"), "from");
-  NSDate to = parseDate(o.required("to"), "to");
+  std::vector<std::string> notes;
+  NSDate from = readSearchBound("--from", o.required("from"), &notes);
+  NSDate to = readSearchBound("--to", o.required("to"), &notes);
   if (to < from) throw UsageError("--from " + o.required("from") + " is later than --to " + o.required("to"));
+  for (const std::string& note : notes) std::fprintf(stderr, "zrkeel calendar: note: %s\n", note.c_str());
   bool json = o.has("json");
   ensureAccess();
   auto kit = service();
@@ -175,7 +174,7 @@ const CommandRegistration registration({
     "  zrkeel calendar list\n"
     "  zrkeel calendar create TITLE\n"
     "  zrkeel calendar add --title T --start TIME [--end TIME] [--zone ZONE] [--notes N] [--calendar TITLE]\n"
-    "  zrkeel calendar meetings --from ISO --to ISO [--json]\n"
+    "  zrkeel calendar meetings --from TIME --to TIME [--json]\n"
     "  zrkeel calendar watch\n\n"
     "  The calendars are the .ics files and the vdir folders (one .ics per event) of\n"
     "  $ZRKEEL_CALENDAR_DIR, else of $XDG_DATA_HOME/zrkeel/calendars, and the desktop's own\n"
@@ -191,8 +190,8 @@ const CommandRegistration registration({
     "  instant (2027-03-08T09:00-05:00, 2027-03-08T14:00Z), or a time in a zone\n"
     "  (2027-03-08T09:00[America/New_York]). A time the clocks skip (spring forward) is moved\n"
     "  forward by the gap, one they show twice (fall back) is the first, as RFC 5545 reads\n"
-    "  calendar times; a note on standard error says so. meetings takes ISO 8601 dates\n"
-    "  (2026-12-23, 2026-12-23T10:30, 2026-12-23T10:30:00+01:00), local without an offset.\n",
+    "  calendar times; a note on standard error says so. meetings' --from and --to take the\n"
+    "  same forms, a day meaning its midnight (2026-12-23, 2026-12-23[Europe/Berlin]).\n",
     runCalendar,
 });
 

@@ -67,6 +67,10 @@ int runCalendarList(const Options& o) {
                 fallback ? (" (the first save makes " + fallback->calendarIdentifier() + ")").c_str() : "");
   }
   warnOfSkippedFiles(store->skippedCalendarFiles());
+  if (auto failure = store->evolutionDataServerLoadFailure()) {
+    std::fprintf(stderr, "zrkeel calendar: left out Evolution Data Server: it could not be loaded: %s\n",
+                 failure->c_str());
+  }
   return 0;
 }
 

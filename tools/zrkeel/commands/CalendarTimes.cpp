@@ -160,6 +160,15 @@ NSDate wallClockInstant(const TimeText& t, const std::shared_ptr<NSTimeZone>& zo
   return instant;
 }
 
+std::shared_ptr<NSTimeZone> namedZone(const std::string& name) {
+  auto zone = NSTimeZone::timeZoneWithName(name);
+  if (!zone) {
+    throw UsageError("unknown time zone '" + name +
+                     "': give a name of the zone database, for example America/New_York or Europe/Berlin");
+  }
+  return zone;
+}
+
 std::tuple<NSInteger, NSInteger, NSInteger> dayOf(const NSDateComponents& c) { return {c.year, c.month, c.day}; }
 
 NSDateComponents nextDay(NSDateComponents c) {
@@ -215,13 +224,7 @@ EventTimes readEventTimes(const std::string& start, const std::optional<std::str
     return times;
   }
   if (!last) throw UsageError("give --end too (a day alone for --start makes an all-day event of that day)");
-  if (zoneName) {
-    times.zone = NSTimeZone::timeZoneWithName(*zoneName);
-    if (!times.zone) {
-      throw UsageError("unknown time zone '" + *zoneName +
-                       "': give a name of the zone database, for example America/New_York or Europe/Berlin");
-    }
-  }
+  if (zoneName) times.zone = namedZone(*zoneName);
   for (auto [t, instant] : {std::pair{&first, &times.start}, std::pair{&*last, &times.end}}) {
     *instant = t->offset ? exactInstant(*t, times.zone) : wallClockInstant(*t, times.zone, &times.notes);
   }
@@ -229,6 +232,13 @@ EventTimes readEventTimes(const std::string& start, const std::optional<std::str
     throw UsageError("--end " + last->text + " is before --start " + first.text);
   }
   return times;
+}
+
+NSDate readSearchBound(const std::string& option, const std::string& text, std::vector<std::string>* notes) {
+  TimeText t = readTime(option, text);
+  std::shared_ptr<NSTimeZone> zone = t.zone ? namedZone(*t.zone) : nullptr;
+  // A day alone is its first instant: the wall clock at midnight.
+  return t.offset ? exactInstant(t, zone) : wallClockInstant(t, zone, notes);
 }
 
 std::string describeStart(const EventTimes& times) {

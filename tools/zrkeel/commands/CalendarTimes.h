@@ -1,6 +1,6 @@
 #pragma once
 
-// The times of an event given to zrkeel calendar add.
+// The times of an event given to zrkeel calendar add, and of a period to search.
 
 #include <memory>
 #include <optional>
@@ -36,6 +36,12 @@ struct EventTimes {
 // start. Without --end, a date alone is a one-day event.
 EventTimes readEventTimes(const std::string& start, const std::optional<std::string>& end,
                           const std::optional<std::string>& zone);
+
+// Reads one end of a search period (--from, --to) in the forms readEventTimes reads,
+// each on its own: a day is the first instant of that day, local or in the zone in
+// brackets (2027-03-08[America/New_York]); a time the clocks skip or show twice is read
+// as for an event, with a note. UsageError for what readEventTimes refuses in one time.
+NSDate readSearchBound(const std::string& option, const std::string& text, std::vector<std::string>* notes);
 
 // "2027-03-08T09:00:00-05:00[America/New_York]" in the event's zone, else the local
 // ISO 8601 form; "2027-03-08" for an all-day event's day (its last day for the end).
