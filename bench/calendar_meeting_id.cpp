@@ -134,6 +134,15 @@ void BM_MeetingId_ZRKeel(benchmark::State& state) {
   state.counters["candidates/KiB"] = candidatesPerKiB(text);
 }
 
+// The 32-byte scan, which processors without AVX-512 take, on the same notes.
+template <Notes makeNotes>
+void BM_MeetingId_ZRKeelAVX2(benchmark::State& state) {
+  const std::string text = notesOf<makeNotes>(state);
+  if (!meetingIdScanAvailable(MeetingIdScan::avx2)) state.SkipWithError("no AVX2 here");
+  for (auto _ : state) benchmark::DoNotOptimize(extractMeetingId(text, MeetingIdScan::avx2));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
 template <Notes makeNotes>
 void BM_MeetingId_PlainICU(benchmark::State& state) {
   const std::string text = notesOf<makeNotes>(state);
@@ -161,9 +170,11 @@ void sizes(benchmark::internal::Benchmark* b) {
   }
 }
 BENCHMARK_TEMPLATE(BM_MeetingId_ZRKeel, notes)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_MeetingId_ZRKeelAVX2, notes)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_MeetingId_PlainICU, notes)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_MeetingId_Memchr, notes)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_MeetingId_ZRKeel, invitationNotes)->Apply(sizes);
+BENCHMARK_TEMPLATE(BM_MeetingId_ZRKeelAVX2, invitationNotes)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_MeetingId_PlainICU, invitationNotes)->Apply(sizes);
 BENCHMARK_TEMPLATE(BM_MeetingId_Memchr, invitationNotes)->Apply(sizes);
 

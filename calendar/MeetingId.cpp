@@ -69,11 +69,14 @@ std::size_t identifierEndDecoding(std::string_view text, std::size_t m) noexcept
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// The same for the common case of ASCII around the m: the 16 bytes after it hold no
-// non-ASCII byte, so the groups are runs of ASCII digits, read off a bit mask at once.
-// Near the end of a text the 16 bytes are its last ones and the masks are shifted to
-// begin after the m, so that the bytes past the end read as neither digit nor hyphen.
-std::size_t identifierEnd(std::string_view text, std::size_t m) noexcept {
+// The same for the common case of ASCII around the m: the bytes after it that decide
+// the answer are ASCII, so the groups are runs of ASCII digits, read off bit masks of
+// the 16 bytes after the m at once. A non-ASCII byte that ends a run may be a digit of
+// another script, and only then are the bytes decoded; one beyond the bytes that decide
+// (as in "m2 på") does not matter. Near the end of a text the 16 bytes are its last
+// ones and the masks are shifted to begin after the m, so that the bytes past the end
+// read as neither digit nor hyphen.
+inline __attribute__((always_inline)) std::size_t identifierEnd(std::string_view text, std::size_t m) noexcept {
   const char* from = text.data() + m + 1;
   unsigned shift = 0;
   if (text.size() - m < 17) {
@@ -82,20 +85,30 @@ std::size_t identifierEnd(std::string_view text, std::size_t m) noexcept {
     shift = static_cast<unsigned>(m + 1 - (text.size() - 16));
   }
   const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  if (static_cast<unsigned>(_mm_movemask_epi8(after)) >> shift != 0) return identifierEndDecoding(text, m);
+  const auto nonASCII = static_cast<unsigned>(_mm_movemask_epi8(after)) >> shift;
   const __m128i isDigit = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(-128 + 10)),
                                          _mm_sub_epi8(after, _mm_set1_epi8(static_cast<char>('0' + 128))));
   const auto digits = static_cast<unsigned>(_mm_movemask_epi8(isDigit)) >> shift;
   const auto hyphens = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(after, _mm_set1_epi8('-')))) >> shift;
-  // The length of the run of digits from bit `at` on (at most 16 - at).
+  // The length of the run of ASCII digits from bit `at` on (at most 16 - at).
   auto run = [digits](unsigned at) { return static_cast<unsigned>(__builtin_ctz(~(digits >> at))); };
+  auto isHyphen = [hyphens](unsigned at) { return (hyphens >> at & 1u) != 0; };
+  auto undecided = [nonASCII](unsigned at) { return (nonASCII >> at & 1u) != 0; };
+  // Each group: a run too long fails whatever follows it; a shorter one ends at a byte
+  // that, when non-ASCII, only decoding tells from a digit.
   const unsigned first = run(0);
-  if (first == 0 || first > 2 || !(hyphens >> first & 1u)) return 0;
-  const unsigned second = run(first + 1);
-  if (second == 0 || second > 3 || !(hyphens >> (first + 1 + second) & 1u)) return 0;
-  const unsigned third = std::min(run(first + second + 2), 3u);
+  if (first > 2) return 0;
+  if (undecided(first)) return identifierEndDecoding(text, m);
+  if (first == 0 || !isHyphen(first)) return 0;
+  const unsigned secondAt = first + 1, second = run(secondAt);
+  if (second > 3) return 0;
+  if (undecided(secondAt + second)) return identifierEndDecoding(text, m);
+  if (second == 0 || !isHyphen(secondAt + second)) return 0;
+  // The last group takes up to three digits and ignores what follows.
+  const unsigned thirdAt = secondAt + second + 1, third = run(thirdAt);
+  if (third < 3 && undecided(thirdAt + third)) return identifierEndDecoding(text, m);
   if (third == 0) return 0;
-  return m + 1 + first + 1 + second + 1 + third;
+  return m + 1 + thirdAt + std::min(third, 3u);
 }
 #else
 std::size_t identifierEnd(std::string_view text, std::size_t m) noexcept { return identifierEndDecoding(text, m); }
@@ -227,6 +240,75 @@ __attribute__((target("avx2"))) Span findAVX2(std::string_view text) noexcept {
   return findBytewise(text, i);
 }
 
+// With AVX-512BW: 64 positions a vector, and the test in vector operations alone (they
+// keep more of the processor's ports busy than comparisons into mask registers), which
+// leaves a zero byte where a candidate begins. The unsigned saturating differences are
+// zero for an ASCII digit (the byte less '0', less 9) and for a byte no smaller than the
+// smallest lead (the lead less the byte); the m is the byte equal to 'm'.
+__attribute__((target("avx512bw"))) inline __m512i nonCandidatesAVX512(__m512i here, __m512i next,
+                                                                       __m512i lead) noexcept {
+  const __m512i notDigit = _mm512_subs_epu8(_mm512_sub_epi8(next, _mm512_set1_epi8('0')), _mm512_set1_epi8(9));
+  const __m512i notCandidateNext = _mm512_min_epu8(notDigit, _mm512_subs_epu8(lead, next));
+  return _mm512_ternarylogic_epi32(here, _mm512_set1_epi8('m'), notCandidateNext, 0xBE);  // (a ^ b) | c
+}
+
+__attribute__((target("avx512bw"))) inline __m512i nonCandidatesAVX512(const unsigned char* at,
+                                                                       __m512i lead) noexcept {
+  return nonCandidatesAVX512(_mm512_loadu_si512(at), _mm512_loadu_si512(at + 1), lead);
+}
+
+// The candidates of 64 positions, bit k for the position at + k.
+__attribute__((target("avx512bw"))) inline std::uint64_t candidatesAVX512(__m512i nonCandidates) noexcept {
+  return _mm512_testn_epi8_mask(nonCandidates, nonCandidates);
+}
+
+// The first step of two vectors (128 positions) from i on that holds a candidate, and
+// its candidates (bit k for the position i + k), or the first i from which fewer than
+// 129 bytes are left; no call, as above.
+struct StepAVX512 {
+  std::size_t at;
+  std::uint64_t low;
+  std::uint64_t high;
+};
+
+__attribute__((target("avx512bw"))) inline StepAVX512 nextStepAVX512(const unsigned char* bytes, std::size_t n,
+                                                                     std::size_t i, __m512i lead) noexcept {
+  for (; i + 129 <= n; i += 128) {
+    const __m512i low = nonCandidatesAVX512(bytes + i, lead), high = nonCandidatesAVX512(bytes + i + 64, lead);
+    if (candidatesAVX512(_mm512_min_epu8(low, high)) != 0) return {i, candidatesAVX512(low), candidatesAVX512(high)};
+  }
+  return {i, 0, 0};
+}
+
+__attribute__((target("avx512bw"))) Span findAVX512(std::string_view text) noexcept {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const __m512i lead = _mm512_set1_epi8(static_cast<char>(smallestDigitLead()));
+  Span found;
+  std::size_t i = 0;
+  for (;;) {
+    const StepAVX512 step = nextStepAVX512(bytes, n, i, lead);
+    i = step.at;
+    if (i + 129 > n) break;
+    if (tryCandidates(text, i, step.low, &found) || tryCandidates(text, i + 64, step.high, &found)) return found;
+    i += 128;
+  }
+  // The last pairs, fewer than 128 (all of a short text), in two vectors of masked
+  // loads, which read no byte past the end and give zeros, no m, in its place; their
+  // candidates are tried after both are known, so that no call comes between them.
+  if (i + 1 < n) {
+    const std::size_t pairs = n - 1 - i;
+    const __mmask64 low = pairs >= 64 ? ~__mmask64{0} : (__mmask64{1} << pairs) - 1;
+    const __mmask64 high = pairs > 64 ? (__mmask64{1} << (pairs - 64)) - 1 : 0;
+    const std::uint64_t first = candidatesAVX512(nonCandidatesAVX512(
+        _mm512_maskz_loadu_epi8(low, bytes + i), _mm512_maskz_loadu_epi8(low, bytes + i + 1), lead));
+    const std::uint64_t second = candidatesAVX512(nonCandidatesAVX512(
+        _mm512_maskz_loadu_epi8(high, bytes + i + 64), _mm512_maskz_loadu_epi8(high, bytes + i + 65), lead));
+    if (!tryCandidates(text, i, first, &found)) tryCandidates(text, i + 64, second, &found);
+  }
+  return found;
+}
+
 inline __m128i candidatesSSE2(const unsigned char* at, __m128i leadOffset) noexcept {
   const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
@@ -274,9 +356,11 @@ bool available(MeetingIdScan scan) noexcept {
 #if defined(__x86_64__) || defined(__i386__)
     case MeetingIdScan::sse2: return __builtin_cpu_supports("sse2");
     case MeetingIdScan::avx2: return __builtin_cpu_supports("avx2");
+    case MeetingIdScan::avx512: return __builtin_cpu_supports("avx512bw");
 #else
     case MeetingIdScan::sse2:
-    case MeetingIdScan::avx2: return false;
+    case MeetingIdScan::avx2:
+    case MeetingIdScan::avx512: return false;
 #endif
   }
   return false;
@@ -285,6 +369,7 @@ bool available(MeetingIdScan scan) noexcept {
 inline Span find(std::string_view text, MeetingIdScan scan) noexcept {
   switch (scan) {
 #if defined(__x86_64__) || defined(__i386__)
+    case MeetingIdScan::avx512: return findAVX512(text);
     case MeetingIdScan::avx2: return findAVX2(text);
     case MeetingIdScan::sse2: return findSSE2(text);
 #endif
@@ -293,7 +378,8 @@ inline Span find(std::string_view text, MeetingIdScan scan) noexcept {
 }
 
 MeetingIdScan widestScan() noexcept {
-  static const MeetingIdScan widest = available(MeetingIdScan::avx2)   ? MeetingIdScan::avx2
+  static const MeetingIdScan widest = available(MeetingIdScan::avx512) ? MeetingIdScan::avx512
+                                      : available(MeetingIdScan::avx2) ? MeetingIdScan::avx2
                                       : available(MeetingIdScan::sse2) ? MeetingIdScan::sse2
                                                                        : MeetingIdScan::bytes;
   return widest;

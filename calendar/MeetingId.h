@@ -12,10 +12,10 @@
 // absent when there is none. Never writes anything.
 std::optional<std::string> extractMeetingId(const std::string& text);
 
-// How the search reads the text: byte by byte, or vectors of 16 or 32 bytes where the
-// processor has them. extractMeetingId(text) takes the widest there is; tests compare
+// How the search reads the text: byte by byte, or vectors of 16, 32 or 64 bytes where
+// the processor has them. extractMeetingId(text) takes the widest there is; tests compare
 // the others with it.
-enum class MeetingIdScan { bytes, sse2, avx2 };
+enum class MeetingIdScan { bytes, sse2, avx2, avx512 };
 bool meetingIdScanAvailable(MeetingIdScan scan) noexcept;
 // The same search with the given scan (byte by byte where the processor lacks it).
 std::optional<std::string> extractMeetingId(const std::string& text, MeetingIdScan scan);

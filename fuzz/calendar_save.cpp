@@ -8,9 +8,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzCalendarFolder folder;
-  // Searches and saves through one long-lived store; a new one checks the file.
+  // Searches and saves through one long-lived store; another, reading afresh, checks the file.
   static const auto store = std::make_shared<EKEventStore>();
-  const EmptiedAtInputEnd emptied(folder, store);
+  EmptiedAtInputEnd emptied(folder, store);
   folder.write(data, size);
   const CalendarSearchPeriod period = calendarSearchPeriodNear(data, size);
   auto before = searchPeriod(store, period);
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::shared_ptr<NSError> error;
   store->saveEvent(event, EKSpanThisEvent, true, &error);
 
-  auto after = searchPeriod(std::make_shared<EKEventStore>(), period);
+  auto after = searchPeriod(emptied.checkingStore(), period);
   std::sort(before.begin(), before.end());
   std::sort(after.begin(), after.end());
   if (!std::includes(after.begin(), after.end(), before.begin(), before.end())) {

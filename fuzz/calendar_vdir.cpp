@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "fuzz/CalendarFuzzing.h"
 #include "fuzz/FuzzInput.h"
@@ -25,9 +24,9 @@ bool plainFileName(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzCalendarFolder folder;
   const fs::path calendar = fs::path(folder.path()) / "Fuzz";
-  // Searches and saves through one long-lived store; a new one checks the folder.
+  // Searches and saves through one long-lived store; another, reading afresh, checks the folder.
   static const auto store = std::make_shared<EKEventStore>();
-  const EmptiedAtInputEnd emptied(folder, store, [&calendar] {
+  EmptiedAtInputEnd emptied(folder, store, [&calendar] {
     std::error_code ignored;
     fs::remove_all(calendar, ignored);
   });
@@ -35,11 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::create_directory(calendar, ignored);
 
   FuzzInput in(data, size);
-  if (in.flag()) std::ofstream(calendar / "displayname", std::ios::binary) << in.text();
+  if (in.flag()) writeFuzzFile(calendar / "displayname", in.text());
   for (int items = in.byte() % 8 + 1; items > 0; --items) {
     const std::string name = in.text();
     const std::string contents = in.text(16384);
-    if (plainFileName(name)) std::ofstream(calendar / name, std::ios::binary) << contents;
+    if (plainFileName(name)) writeFuzzFile(calendar / name, contents);
   }
 
   const CalendarSearchPeriod period = calendarSearchPeriodNear(data, size);
@@ -60,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
 
-  auto after = searchPeriod(std::make_shared<EKEventStore>(), period);
+  auto after = searchPeriod(emptied.checkingStore(), period);
   before.emplace_back("Round trip m12-345-678", secondsOf(period.savedStart()), secondsOf(period.savedEnd()));
   std::sort(before.begin(), before.end());
   std::sort(after.begin(), after.end());

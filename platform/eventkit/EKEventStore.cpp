@@ -308,10 +308,11 @@ std::shared_ptr<EKEventPredicate> EKEventStore::predicateForEventsWithStartDate(
 
 namespace {
 
-// What a search found: the calendars it read, which own every occurrence's details,
-// and the occurrences in the store's order.
+// What a search found: the calendars it read and their memos, which own every
+// occurrence's details, and the occurrences in the store's order.
 struct Found {
   std::vector<std::shared_ptr<const CalendarFile>> calendars;
+  std::vector<std::shared_ptr<const CalendarFile::PeriodMemo>> memos;
   std::vector<FileOccurrence> occurrences;
 };
 
@@ -329,14 +330,12 @@ Found occurrencesMatching(EKEventStore::Impl& impl, const EKEventPredicate& pred
   const std::int64_t from = toUnix(predicate.startDate());
   const std::int64_t to = toUnix(predicate.endDate());
   if (to < from) return found;
+  FoundOccurrences pieces;
   for (std::size_t c = 0; c < calendars.size(); ++c) {
-    appendOccurrences(*calendars[c], static_cast<std::uint32_t>(c), from, to, found.occurrences);
+    appendOccurrences(*calendars[c], static_cast<std::uint32_t>(c), from, to, pieces);
   }
-  std::sort(found.occurrences.begin(), found.occurrences.end(), [](const FileOccurrence& a, const FileOccurrence& b) {
-    if (a.start != b.start) return a.start < b.start;
-    if (a.calendar != b.calendar) return a.calendar < b.calendar;
-    return a.position < b.position;
-  });
+  found.occurrences = inSearchOrder(pieces);
+  found.memos = std::move(pieces.memos);
   return found;
 }
 
@@ -360,10 +359,12 @@ std::vector<std::shared_ptr<EKEvent>> EKEventStore::eventsMatchingPredicate(
 
 namespace {
 
-// In start order the occurrences' stored events and texts lie anywhere in a large
-// store's memory, each a wait for main memory when its event is made and read. They are
-// fetched some occurrences ahead, so that those waits overlap: first the details and
-// what points to them, then (once the details are in) the texts they point to.
+// A file's memo lays out the details its occurrences show in the order they are reached,
+// but the files' runs interleave, and where a memo keeps no copies the stored events and
+// texts lie anywhere in a large store's memory, each a wait for main memory when its
+// event is made and read. They are fetched some occurrences ahead, so that those waits
+// overlap: first the details and what points to them, then (once the details are in)
+// the texts they point to.
 constexpr std::size_t kFetchDetailsAhead = 16;
 constexpr std::size_t kFetchTextsAhead = 8;
 

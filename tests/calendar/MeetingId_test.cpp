@@ -24,7 +24,7 @@ struct Case {
 // Every way this processor can read the text; each must give the same answers.
 std::vector<MeetingIdScan> availableScans() {
   std::vector<MeetingIdScan> scans;
-  for (MeetingIdScan scan : {MeetingIdScan::bytes, MeetingIdScan::sse2, MeetingIdScan::avx2}) {
+  for (MeetingIdScan scan : {MeetingIdScan::bytes, MeetingIdScan::sse2, MeetingIdScan::avx2, MeetingIdScan::avx512}) {
     if (meetingIdScanAvailable(scan)) scans.push_back(scan);
   }
   return scans;
@@ -35,6 +35,7 @@ const char* nameOf(MeetingIdScan scan) {
     case MeetingIdScan::bytes: return "bytes";
     case MeetingIdScan::sse2: return "sse2";
     case MeetingIdScan::avx2: return "avx2";
+    case MeetingIdScan::avx512: return "avx512";
   }
   return "?";
 }
@@ -196,7 +197,7 @@ TEST(ExtractMeetingId, FindsIdentifiersAtEveryOffsetOfLongAsciiNotes) {
   // The fast search looks at many bytes at once; identifiers and near misses must be
   // found wherever they fall in its blocks, up to the very end of the text.
   for (MeetingIdScan scan : availableScans()) {
-    for (std::size_t offset = 0; offset < 140; ++offset) {
+    for (std::size_t offset = 0; offset < 270; ++offset) {
       std::string padding(offset, 'a');
       for (std::size_t i = 0; i < padding.size(); i += 7) padding[i] = 'm';
       EXPECT_EQ(extractMeetingId(padding + "m1-2-3", scan), "m1-2-3") << nameOf(scan) << offset;
@@ -212,6 +213,10 @@ TEST(ExtractMeetingId, FindsIdentifiersAtEveryOffsetOfLongAsciiNotes) {
       {"m1-2-3", "m1-2-3"},             {"m12-345-6789", "m12-345-678"}, {"m123-4-5 m9-8-7", "m9-8-7"},
       {"m1-2-3-4", "m1-2-3"},           {"m1-22-333", "m1-22-333"},      {"mm12-3-45", "m12-3-45"},
       {"m1-2\xD9\xA3-4", "m1-2\xD9\xA3-4"},  // a non-ASCII digit: read by decoding
+      // Non-ASCII bytes after the bytes that decide, or ending a group.
+      {"m2 p\xC3\xA5 m1-2-3", "m1-2-3"},   {"m12-345-678\xD9\xA3", "m12-345-678"},
+      {"m1-2-3\xD9\xA3", "m1-2-3\xD9\xA3"}, {"m1\xC3\xA9-2-3", std::nullopt},
+      {"m12-3\xD9\xA3\xD9\xA3-4", "m12-3\xD9\xA3\xD9\xA3-4"}, {"m1-23\xD9\xA3\xD9\xA3-4", std::nullopt},
   };
   for (MeetingIdScan scan : availableScans()) {
     for (const auto& [text, expected] : cases) {

@@ -979,6 +979,72 @@ TEST(EKEventStore, ARepeatedSearchAnswersAsAFirstSearchDoes) {
   }
 }
 
+// Large files keep what a search found in start order and a repeated search merges
+// them: ties on the start still go by file, then by place in the file, also for a
+// series that finds too many occurrences to keep and for a small file beside them.
+TEST(EKEventStore, ARepeatedSearchOfLargeFilesKeepsTheStoreOrder) {
+  CalendarEnvironment env;
+  useZone("UTC");
+  const std::time_t march = 1772323200;  // 2026-03-01T00:00:00Z
+  struct Expected {
+    std::time_t start;
+    int file;
+    int position;
+    std::string title;
+  };
+  std::vector<Expected> expected;
+  auto stamp = [](std::time_t t) {
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", std::gmtime(&t));
+    return std::string(text);
+  };
+  auto single = [&](int file, int position, std::time_t start, const std::string& title) {
+    expected.push_back({start, file, position, title});
+    return "BEGIN:VEVENT\r\nUID:" + title + "\r\nDTSTART:" + stamp(start) + "\r\nDTEND:" + stamp(start + 600) +
+           "\r\nSUMMARY:" + title + "\r\nLOCATION:Room of " + title + " on the floor\r\nEND:VEVENT\r\n";
+  };
+  const char* names[] = {"a.ics", "b.ics", "c.ics"};
+  for (int f = 0; f < 2; ++f) {
+    std::string body;
+    for (int i = 0; i < 300; ++i) {
+      body += single(f, i, march + static_cast<std::time_t>((i * 7) % 100) * 3600, names[f] + std::to_string(i));
+    }
+    // Every half hour of March: more than a file keeps of one series.
+    const std::string often = std::string(names[f]) + "-often";
+    body += "BEGIN:VEVENT\r\nUID:" + often + "\r\nDTSTART:" + stamp(march) + "\r\nDTEND:" + stamp(march + 600) +
+            "\r\nSUMMARY:" + often + "\r\nRRULE:FREQ=MINUTELY;INTERVAL=30\r\nEND:VEVENT\r\n";
+    for (std::time_t t = march; t < march + 31 * 86400; t += 1800) expected.push_back({t, f, 300, often});
+    const std::string weekly = std::string(names[f]) + "-weekly";
+    body += "BEGIN:VEVENT\r\nUID:" + weekly + "\r\nDTSTART:" + stamp(march + 3600) + "\r\nDTEND:" +
+            stamp(march + 7200) + "\r\nSUMMARY:" + weekly + "\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n";
+    for (std::time_t t = march + 3600; t < march + 31 * 86400; t += 7 * 86400) expected.push_back({t, f, 301, weekly});
+    env.writeCalendar(names[f], names[f], body);
+  }
+  env.writeCalendar("c.ics", "c", single(2, 0, march + 5 * 3600, "c0") + single(2, 1, march, "c1"));
+  std::stable_sort(expected.begin(), expected.end(), [](const Expected& a, const Expected& b) {
+    return std::tie(a.start, a.file, a.position) < std::tie(b.start, b.file, b.position);
+  });
+  std::vector<std::string> wanted;
+  for (const auto& e : expected) {
+    wanted.push_back(e.title + "@" + NSDateISO8601String(NSDateWithTimeIntervalSince1970(static_cast<double>(e.start)), true));
+  }
+
+  auto store = std::make_shared<EKEventStore>();
+  for (const char* search : {"first", "repeated", "repeated again"}) {
+    EXPECT_EQ(titles(eventsBetween(store, "2026-03-01T00:00Z", "2026-04-01T00:00Z")), wanted) << search;
+  }
+  // The details a repeated search shows are the events' own.
+  auto events = store->eventsMatchingPredicate(
+      store->predicateForEventsWithStartDate(utc("2026-03-01T00:00Z"), utc("2026-04-01T00:00Z"), std::nullopt));
+  ASSERT_EQ(events.size(), wanted.size());
+  for (const auto& event : events) {
+    const std::string title = event->title().value_or("?");
+    if (title.find('-') != std::string::npos) continue;  // the series
+    EXPECT_EQ(event->location(), "Room of " + title + " on the floor");
+    EXPECT_EQ(event->calendar()->title(), title.substr(0, 1) == "c" ? "c" : title.substr(0, 5));
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "tests/calendar/CalendarTesting.h"
 #include "zrkeel/platform/eventkit/EKEventStore.h"
 #include "tests/support/OwnProcess.h"
+
+extern char** environ;
 
 namespace {
 
@@ -107,6 +113,40 @@ TEST(FolderWatchTest, TheStoresFolderIsFollowedThroughItsParent) {
   write(dir.file("moved/c.ics"));  // the folder moved away is not the store's any more
   flushFolderWatches();
   EXPECT_EQ(calls, 3);
+}
+
+// In a process of its own: reading reports only when asked is for the rest of the
+// process.
+TEST(FolderWatchReportsWhenAskedChild, ReadsReportsAndEndsQuietPeriodsOnlyWhenAsked) {
+  if (!std::getenv("ZRKEEL_REPORTS_WHEN_ASKED_CHILD")) GTEST_SKIP() << "run by FolderWatchTest.ReportsReadOnlyWhenAsked";
+  readFolderReportsOnlyWhenAsked();
+  TemporaryDirectory dir;
+  std::atomic<int> calls{0};
+  auto watch = watchFolder(dir.path(), [&] { ++calls; });
+  write(dir.file("a.ics"));
+  EXPECT_EQ(takeChanges(*watch).names, (std::set<std::string>{"a.ics"}));
+  EXPECT_EQ(calls, 0);  // no timer ends the quiet period: only a flush does
+  flushFolderWatches();
+  EXPECT_EQ(calls, 1);
+  write(dir.file("b.ics"));
+  flushFolderWatches();  // reads the report itself
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(takeChanges(*watch).names, (std::set<std::string>{"b.ics"}));
+  cancelWatch(watch);
+}
+
+TEST(FolderWatchTest, ReportsReadOnlyWhenAsked) {
+  std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  std::string filter = "--gtest_filter=FolderWatchReportsWhenAskedChild.*";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  setenv("ZRKEEL_REPORTS_WHEN_ASKED_CHILD", "1", 1);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
+  unsetenv("ZRKEEL_REPORTS_WHEN_ASKED_CHILD");
+  ASSERT_EQ(spawned, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

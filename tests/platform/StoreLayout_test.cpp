@@ -205,6 +205,24 @@ TEST(StoreLayout, SeesOutsideEditsAndRemovalsReadingAgainOnlyWhatChanged) {
   EXPECT_EQ(store->impl().filesRead, 11u);
 }
 
+// What fuzz targets check a round trip with: a long-lived store made to forget what it
+// read finds what a new store finds, having read every file and item again.
+TEST(StoreLayout, AStoreThatForgetsWhatItReadReadsEverythingAgain) {
+  CalendarEnvironment env;
+  env.writeCalendar("home.ics", "Home", event("h", "20260304T090000Z", "Home"));
+  writeItem(env.calendars + "/work", "a.ics", event("a", "20260302T090000Z", "A"));
+  writeItem(env.calendars + "/work", "b.ics", event("b", "20260303T090000Z", "B"));
+  auto store = std::make_shared<EKEventStore>();
+  const auto before = seen(store);
+  ASSERT_EQ(before.size(), 3u);
+  EXPECT_EQ(store->impl().filesRead, 3u);
+  store->impl().forgetWhatWasRead();
+  EXPECT_EQ(seen(store), before);
+  EXPECT_EQ(store->impl().filesRead, 6u);
+  EXPECT_EQ(seen(store), seen(std::make_shared<EKEventStore>()));
+  EXPECT_EQ(store->impl().filesRead, 6u);  // nothing read twice once it is held again
+}
+
 TEST(StoreLayout, AFolderReplacedWholeIsReadAgain) {
   CalendarEnvironment env;
   std::string work = env.calendars + "/work";

@@ -267,6 +267,11 @@ bool Compositor::startXWayland() {
 }
 
 Compositor::~Compositor() {
+  // A wl-copy still serving the selection removes its buffer in /tmp only when another
+  // client takes the selection, not when its compositor goes: take it first.
+  if (pid_ > 0 && kind_ != CompositorKind::weston && !socketName_.empty()) {
+    runPeer({"wl-copy", "--clear"}, environment(), {}, std::chrono::seconds(2));
+  }
   for (pid_t& client : clients_) stopChild(client);
   stopChild(pid_);
   // XWayland, clipboard owners and the like, adopted once their parents went.

@@ -60,6 +60,8 @@ TEST_F(WaylandCommandsTest, CopyAndPasteAgreeWithWlCopyAndWlPasteBothWays) {
     EXPECT_EQ(ours.out.size(), text.size());
     EXPECT_TRUE(ours.out == text);
   }
+  // The last wl-copy removes its buffer in /tmp only when the selection is taken.
+  runPeer({"wl-copy", "--clear"}, {}, {}, std::chrono::seconds(10));
   zrkeel::testing::endAdoptedChildren(std::chrono::seconds(2));
 }
 

@@ -25,7 +25,7 @@ namespace zrkeel::platform::eventkit {
 // in); every use of it in the platform layer holds this lock.
 Mutex& libicalMutex();
 
-// Guards CalendarFile::seriesMemo; held only to take or replace one.
+// Guards CalendarFile::periodMemo; held only to take or replace one.
 Mutex& expansionMemoMutex();
 
 // What identifies a version of a file on disk.
@@ -96,12 +96,13 @@ struct CalendarFile {
   // false for files holding several calendars and for those libical read only in part
   bool writable = true;
   ContentDigest digest;  // of the bytes parsed
-  // The occurrences of the file's series that the last search found, for the period and
-  // local zone it was made for, side by side: a search of the same period replays them
-  // instead of stepping each series' rules again, or even looking at each series. It goes
-  // with the file, so a file or item read again starts without one.
-  struct SeriesMemo;
-  mutable std::shared_ptr<const SeriesMemo> seriesMemo ZR_GUARDED_BY(expansionMemoMutex());
+  // The occurrences that the last search found in the file, for the period and local
+  // zone it was made for, in start order: a search of the same period replays them
+  // instead of stepping each series' rules again, or even looking at each event, and
+  // merges them with the other files' instead of sorting. It goes with the file, so a
+  // file or item read again starts without one.
+  struct PeriodMemo;
+  mutable std::shared_ptr<const PeriodMemo> periodMemo ZR_GUARDED_BY(expansionMemoMutex());
 };
 
 // Calendar files larger than this are not read (100,000 events take about 20 MB), nor
@@ -159,11 +160,27 @@ struct FileOccurrence {
   bool allDay = false;
 };
 
-// Appends the occurrences of the file's events overlapping [from, to), in no particular
-// order, each numbered with calendar. The file's series are expanded as expandEvent does,
-// or their occurrences replayed from the file's memo of the same period.
+// What a search found so far: runs in start order (each one file's memo, kept alive
+// here with what its occurrences point to) and occurrences in no particular order.
+struct FoundOccurrences {
+  struct Run {
+    const FileOccurrence* begin = nullptr;
+    const FileOccurrence* end = nullptr;
+    std::uint32_t calendar = 0;  // the memo's occurrences are numbered 0
+  };
+  std::vector<std::shared_ptr<const CalendarFile::PeriodMemo>> memos;
+  std::vector<Run> runs;
+  std::vector<FileOccurrence> loose;
+};
+
+// Adds the occurrences of the file's events overlapping [from, to), each numbered with
+// calendar. The file's series are expanded as expandEvent does, or the file's memo of
+// the same period replayed.
 void appendOccurrences(const CalendarFile& file, std::uint32_t calendar, std::int64_t from, std::int64_t to,
-                       std::vector<FileOccurrence>& found);
+                       FoundOccurrences& found);
+
+// Every occurrence found, by start, then calendar number, then position in its file.
+std::vector<FileOccurrence> inSearchOrder(FoundOccurrences& found);
 
 // A calendar's title from its file name: the name without .ics.
 std::string titleFromFileName(const std::string& path);

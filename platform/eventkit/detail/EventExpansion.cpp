@@ -9,11 +9,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The occurrences of stored events in a period: libical's recurrence iterator started
 // as near the period as the rule allows, THISANDFUTURE overrides applied, and what the
-// last expansion of a series found kept for a repeated search of the same period.
+// last search of a file found kept, in start order, for a repeated search of the same
+// period.
 namespace zrkeel::platform::eventkit {
 namespace {
 
@@ -250,11 +252,15 @@ class SeriesExpansion {
 
 }  // namespace
 
-struct CalendarFile::SeriesMemo {
+struct CalendarFile::PeriodMemo {
   std::int64_t from = 0, to = 0;
   std::optional<std::string> localZone;  // TZ, when a series of the file is read in it
-  std::vector<FileOccurrence> found;     // numbered 0
+  std::vector<FileOccurrence> found;     // numbered 0, by start then position
   std::vector<std::size_t> unkept;       // the series that found too many to keep
+  // Copies of the details the occurrences show, made in the order the occurrences
+  // reach them: replayed in start order, they are read from memory in order, where the
+  // file's own lie anywhere in a large index (it is laid out as the file was written).
+  std::vector<std::shared_ptr<const EKEvent::Details>> laidOut;
 };
 
 namespace {
@@ -275,8 +281,72 @@ void expandSeries(const StoredEvent& e, std::int64_t from, std::int64_t to, std:
   }).run();
 }
 
-bool memoServes(const CalendarFile::SeriesMemo& memo, std::int64_t from, std::int64_t to) {
+bool memoServes(const CalendarFile::PeriodMemo& memo, std::int64_t from, std::int64_t to) {
   return memo.from == from && memo.to == to && (!memo.localZone || *memo.localZone == localZoneNow());
+}
+
+// A file of single events only smaller than this is searched event by event: a vdir
+// item's memo would cost more than looking at its event (and at its memo's lock).
+constexpr std::size_t kSmallestFileWithMemo = 64;
+
+// Runs shorter than this are sorted with the loose occurrences instead of merged.
+constexpr std::size_t kShortestMergedRun = 256;
+
+bool worthAMemo(const CalendarFile& file) {
+  if (file.events.size() >= kSmallestFileWithMemo) return true;
+  return std::any_of(file.events.begin(), file.events.end(), [](const StoredEvent& e) { return e.series != nullptr; });
+}
+
+bool inFileOrder(const FileOccurrence& a, const FileOccurrence& b) {
+  if (a.start != b.start) return a.start < b.start;
+  return a.position < b.position;
+}
+
+// Points the memo's occurrences at copies of their details made one after the other,
+// when the copies take no more than a quarter of the file's details.
+void layOutDetails(CalendarFile::PeriodMemo& memo, std::size_t events) {
+  std::unordered_map<const EKEvent::Details*, std::size_t> copyOf;
+  for (const FileOccurrence& o : memo.found) {
+    copyOf.try_emplace(o.texts, copyOf.size());
+    if (copyOf.size() * 4 > events) return;
+  }
+  memo.laidOut.resize(copyOf.size());
+  for (FileOccurrence& o : memo.found) {
+    auto& copy = memo.laidOut[copyOf[o.texts]];
+    if (!copy) copy = std::make_shared<EKEvent::Details>(*o.texts);
+    o.details = &copy;
+    o.texts = copy.get();
+  }
+}
+
+// The file's occurrences in the period, as a memo; the occurrences of series that find
+// too many to keep go to loose instead, numbered with calendar.
+std::shared_ptr<CalendarFile::PeriodMemo> memoOf(const CalendarFile& file, std::int64_t from, std::int64_t to,
+                                                 std::uint32_t calendar, std::vector<FileOccurrence>& loose) {
+  auto made = std::make_shared<CalendarFile::PeriodMemo>();
+  made->from = from;
+  made->to = to;
+  for (std::size_t i = 0; i < file.events.size(); ++i) {
+    const StoredEvent& e = file.events[i];
+    if (!e.series) {
+      if (overlaps(e.start, e.end, from, to)) made->found.push_back(occurrenceOf(e, e.start, e.end, e.details, 0));
+      continue;
+    }
+    if (!made->localZone && readsLocalZone(*e.series)) made->localZone = localZoneNow();
+    const std::size_t before = made->found.size();
+    expandSeries(e, from, to, 0, made->found);
+    if (made->found.size() - before > kMaximumMemoOccurrences) {
+      for (auto o = made->found.begin() + static_cast<std::ptrdiff_t>(before); o != made->found.end(); ++o) {
+        loose.push_back(*o);
+        loose.back().calendar = calendar;
+      }
+      made->found.resize(before);
+      made->unkept.push_back(i);
+    }
+  }
+  std::sort(made->found.begin(), made->found.end(), inFileOrder);
+  layOutDetails(*made, file.events.size());
+  return made;
 }
 
 }  // namespace
@@ -292,54 +362,99 @@ void expandEvent(const StoredEvent& e, std::int64_t from, std::int64_t to, const
 }
 
 void appendOccurrences(const CalendarFile& file, std::uint32_t calendar, std::int64_t from, std::int64_t to,
-                       std::vector<FileOccurrence>& found) {
-  // The single events, one pass through the file's index; the series after.
-  bool hasSeries = false;
-  for (const StoredEvent& e : file.events) {
-    if (e.series) {
-      hasSeries = true;
-    } else if (overlaps(e.start, e.end, from, to)) {
-      found.push_back(occurrenceOf(e, e.start, e.end, e.details, calendar));
+                       FoundOccurrences& found) {
+  if (!worthAMemo(file)) {  // a few single events
+    for (const StoredEvent& e : file.events) {
+      if (overlaps(e.start, e.end, from, to)) found.loose.push_back(occurrenceOf(e, e.start, e.end, e.details, calendar));
     }
-  }
-  if (!hasSeries) return;
-  std::shared_ptr<const CalendarFile::SeriesMemo> memo;
-  {
-    MutexLock lock(expansionMemoMutex());
-    memo = file.seriesMemo;
-  }
-  auto number = [&](std::size_t first) {
-    for (std::size_t i = first; i < found.size(); ++i) found[i].calendar = calendar;
-  };
-  if (memo && memoServes(*memo, from, to)) {
-    const std::size_t first = found.size();
-    found.insert(found.end(), memo->found.begin(), memo->found.end());
-    number(first);
-    for (std::size_t i : memo->unkept) expandSeries(file.events[i], from, to, calendar, found);
     return;
   }
-  auto made = std::make_shared<CalendarFile::SeriesMemo>();
-  made->from = from;
-  made->to = to;
-  for (std::size_t i = 0; i < file.events.size(); ++i) {
-    const StoredEvent& e = file.events[i];
-    if (!e.series) continue;
-    if (!made->localZone && readsLocalZone(*e.series)) made->localZone = localZoneNow();
-    const std::size_t before = made->found.size();
-    expandSeries(e, from, to, 0, made->found);
-    if (made->found.size() - before > kMaximumMemoOccurrences) {
-      const std::size_t first = found.size();
-      found.insert(found.end(), made->found.begin() + static_cast<std::ptrdiff_t>(before), made->found.end());
-      number(first);
-      made->found.resize(before);
-      made->unkept.push_back(i);
+  std::shared_ptr<const CalendarFile::PeriodMemo> memo;
+  {
+    MutexLock lock(expansionMemoMutex());
+    memo = file.periodMemo;
+  }
+  if (memo && memoServes(*memo, from, to)) {
+    for (std::size_t i : memo->unkept) expandSeries(file.events[i], from, to, calendar, found.loose);
+  } else {
+    memo = memoOf(file, from, to, calendar, found.loose);
+    MutexLock lock(expansionMemoMutex());
+    file.periodMemo = memo;
+  }
+  const bool merged = memo->found.size() >= kShortestMergedRun;
+  if (merged) {
+    found.runs.push_back({memo->found.data(), memo->found.data() + memo->found.size(), calendar});
+  } else {
+    for (const FileOccurrence& o : memo->found) {
+      found.loose.push_back(o);
+      found.loose.back().calendar = calendar;
     }
   }
-  const std::size_t first = found.size();
-  found.insert(found.end(), made->found.begin(), made->found.end());
-  number(first);
-  MutexLock lock(expansionMemoMutex());
-  file.seriesMemo = std::move(made);
+  // Occurrences that point at the file's own details need only the file.
+  if (merged || !memo->laidOut.empty()) found.memos.push_back(std::move(memo));
+}
+
+namespace {
+
+// The next occurrence of a run in a merge, with the calendar number it is given.
+struct RunHead {
+  const FileOccurrence* at;
+  const FileOccurrence* end;
+  std::optional<std::uint32_t> calendar;  // absent for occurrences numbered already
+  std::uint32_t calendarNow() const { return calendar ? *calendar : at->calendar; }
+  bool after(const RunHead& other) const {
+    if (at->start != other.at->start) return at->start > other.at->start;
+    const std::uint32_t mine = calendarNow(), theirs = other.calendarNow();
+    if (mine != theirs) return mine > theirs;
+    return at->position > other.at->position;
+  }
+};
+
+// Moves the first head down the heap (earliest first) to where it belongs.
+void siftDown(std::vector<RunHead>& heap) {
+  std::size_t i = 0;
+  for (;;) {
+    std::size_t least = i;
+    for (std::size_t child : {2 * i + 1, 2 * i + 2}) {
+      if (child < heap.size() && heap[least].after(heap[child])) least = child;
+    }
+    if (least == i) return;
+    std::swap(heap[i], heap[least]);
+    i = least;
+  }
+}
+
+}  // namespace
+
+std::vector<FileOccurrence> inSearchOrder(FoundOccurrences& found) {
+  std::sort(found.loose.begin(), found.loose.end(), [](const FileOccurrence& a, const FileOccurrence& b) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.calendar != b.calendar) return a.calendar < b.calendar;
+    return a.position < b.position;
+  });
+  if (found.runs.empty()) return std::move(found.loose);
+  // The loose occurrences take part as one more run.
+  std::vector<RunHead> heap;
+  std::size_t total = found.loose.size();
+  for (const auto& run : found.runs) {
+    heap.push_back({run.begin, run.end, run.calendar});
+    total += static_cast<std::size_t>(run.end - run.begin);
+  }
+  if (!found.loose.empty()) heap.push_back({found.loose.data(), found.loose.data() + found.loose.size(), std::nullopt});
+  std::make_heap(heap.begin(), heap.end(), [](const RunHead& a, const RunHead& b) { return a.after(b); });
+  std::vector<FileOccurrence> ordered;
+  ordered.reserve(total);
+  while (!heap.empty()) {
+    RunHead& first = heap.front();
+    ordered.push_back(*first.at);
+    ordered.back().calendar = first.calendarNow();
+    if (++first.at == first.end) {
+      first = heap.back();
+      heap.pop_back();
+    }
+    siftDown(heap);
+  }
+  return ordered;
 }
 
 }  // namespace zrkeel::platform::eventkit

@@ -101,4 +101,7 @@ struct EKEventStore::Impl {
       ZR_REQUIRES(mutex);
   // Posts the store's change notification (nothing when there is no memory for it).
   void postChanged() noexcept;
+  // For tests and fuzz targets: drops every file and item read, so that the next search
+  // reads the folder as a new store would, without making one (and its watch) each time.
+  void forgetWhatWasRead() ZR_EXCLUDES(mutex);
 };

@@ -4,6 +4,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <vector>
@@ -21,6 +22,9 @@ constexpr std::uint32_t kFolderEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB |
 
 bool isVisibleName(const char* name) { return name && name[0] && name[0] != '.'; }
 
+// Set by readFolderReportsOnlyWhenAsked.
+std::atomic<bool> reportsOnlyWhenAsked{false};
+
 }  // namespace
 
 class Watcher;
@@ -35,6 +39,7 @@ class FolderWatch {
   // Guarded by the watcher's mutex (which the analysis cannot name from here).
   FolderChanges pending;
   GAttachedSourcePtr quiet;
+  bool quietWithoutTimer = false;  // a quiet period that only a flush ends
   bool cancelled = false;
 
   ~FolderWatch();
@@ -85,7 +90,8 @@ class Watcher {
 
 Watcher::Watcher() : thread_(WatchThread::hold()) {
   fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);  // -1: every folder unwatched
-  if (fd_ >= 0) {
+  // Read as they come, unless only when asked.
+  if (fd_ >= 0 && !reportsOnlyWhenAsked) {
     source_.reset(g_unix_fd_source_new(fd_, G_IO_IN));
     g_source_set_callback(source_.get(),
                           reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(&Watcher::readable)), this,
@@ -198,6 +204,10 @@ void Watcher::unwatch(const std::string& path, Folder& folder) {
 
 void Watcher::restartQuiet(FolderWatch& watch) {
   if (!watch.onChange || watch.cancelled || !belongsToThisProcess()) return;
+  if (reportsOnlyWhenAsked) {
+    watch.quietWithoutTimer = true;
+    return;
+  }
   // One report for a burst of changes: each change starts the quiet period again.
   watch.quiet.reset(g_timeout_source_new(kQuietMilliseconds));
   auto* target = new std::weak_ptr<FolderWatch>(watch.self);
@@ -240,6 +250,7 @@ void Watcher::remove(FolderWatch& watch) {
   MutexLock lock(mutex_);
   watch.cancelled = true;
   watch.quiet.reset();
+  watch.quietWithoutTimer = false;
   if (auto it = folders_.find(watch.directory); it != folders_.end()) it->second.watches.erase(&watch);
   dropIfUnused(watch.directory);
   if (auto it = folders_.find(watch.parent); it != folders_.end()) {
@@ -280,8 +291,9 @@ void Watcher::flush() {
       readReports();
       for (auto& [path, folder] : folders_) {
         for (FolderWatch* watch : folder.watches) {
-          if (!watch->quiet) continue;
+          if (!watch->quiet && !watch->quietWithoutTimer) continue;
           watch->quiet.reset();
+          watch->quietWithoutTimer = false;
           if (auto held = watch->self.lock()) due.push_back(std::move(held));
         }
       }
@@ -324,5 +336,7 @@ void flushFolderWatches() {
   if (!watcher || !watcher->belongsToThisProcess()) return;
   runOnWatchThread([&] { watcher->flush(); });
 }
+
+void readFolderReportsOnlyWhenAsked() noexcept { reportsOnlyWhenAsked = true; }
 
 }  // namespace zrkeel::platform::eventkit

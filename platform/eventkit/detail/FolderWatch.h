@@ -61,4 +61,11 @@ void cancelWatch(const std::shared_ptr<FolderWatch>& watch) noexcept;
 // watched.
 void flushFolderWatches();
 
+// For tests and fuzz targets that end the quiet periods themselves with
+// flushFolderWatches: from this call on, the kernel's reports are read only when asked
+// for (takeChanges, flushFolderWatches), not by the watching thread as they come, and a
+// quiet period ends only at a flush, so that a change wakes no thread. Called before
+// the first watch is made; for the rest of the process.
+void readFolderReportsOnlyWhenAsked() noexcept;
+
 }  // namespace zrkeel::platform::eventkit

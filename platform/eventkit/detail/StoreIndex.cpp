@@ -310,3 +310,12 @@ std::optional<ContentDigest> EKEventStore::Impl::heldItemDigest(const std::strin
   if (item == cached->second.items.end() || !item->second.parsed) return std::nullopt;
   return item->second.parsed->digest;
 }
+
+void EKEventStore::Impl::forgetWhatWasRead() {
+  zrkeel::platform::MutexLock lock(mutex);
+  files.clear();
+  folders.clear();
+  itemFolders.keepOnly({});
+  sweptItemFolders.clear();
+  uncommitted.clear();
+}
