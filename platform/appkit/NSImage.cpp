@@ -13,10 +13,10 @@
 #include "zrkeel/platform/foundation/NSError.h"
 #include "platform/coregraphics/detail/DrawableGeometry.h"
 #include "platform/detail/OwnedHandles.h"
+#include "platform/detail/PNGHeader.h"
 #include "platform/appkit/detail/GraphicsContextImpl.h"
 #include "platform/appkit/detail/ImageImpl.h"
 #include "platform/appkit/detail/ImageReduction.h"
-#include "platform/appkit/detail/PNGHeader.h"
 #include "platform/coregraphics/detail/CGImageImpl.h"
 
 using zrkeel::platform::CairoPatternPtr;
@@ -27,7 +27,7 @@ using zrkeel::platform::appkit::RecycledAllocator;
 using zrkeel::platform::appkit::cairoOperator;
 using zrkeel::platform::appkit::currentCairo;
 using zrkeel::platform::appkit::newImageObject;
-using zrkeel::platform::appkit::pngPixelSize;
+using zrkeel::platform::pngPixelSize;
 using zrkeel::platform::appkit::surfaceReducedByWholeFactors;
 using zrkeel::platform::coregraphics::ImageBacking;
 using zrkeel::platform::coregraphics::backingPixelsForSize;

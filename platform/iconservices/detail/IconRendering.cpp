@@ -9,8 +9,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/appkit/detail/PNGHeader.h"
 #include "platform/detail/OwnedHandles.h"
+#include "platform/detail/PNGHeader.h"
 #include "platform/detail/PrivateModule.h"
 #include "platform/detail/ThreadSafety.h"
 #include "platform/iconservices/detail/SvgModule.h"
@@ -30,7 +30,7 @@ constexpr std::uint64_t kMaximumPNGPixels = 2048 * 2048;
 bool drawPNG(cairo_t* cr, const std::string& path, int pixels) {
   FilePtr file(std::fopen(path.c_str(), "rbe"));
   if (!file) return false;
-  const std::optional<appkit::PNGPixelSize> declared = appkit::pngPixelSize(file.get());
+  const std::optional<PNGPixelSize> declared = pngPixelSize(file.get());
   file.reset();
   if (!declared || static_cast<std::uint64_t>(declared->wide) * declared->high > kMaximumPNGPixels) return false;
   CairoSurfacePtr owned(cairo_image_surface_create_from_png(path.c_str()));

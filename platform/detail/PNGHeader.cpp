@@ -1,9 +1,9 @@
-#include "platform/appkit/detail/PNGHeader.h"
+#include "platform/detail/PNGHeader.h"
 
 #include <cstdio>
 #include <cstring>
 
-namespace zrkeel::platform::appkit {
+namespace zrkeel::platform {
 namespace {
 
 std::uint32_t bigEndian(const unsigned char* p) {
@@ -26,4 +26,4 @@ std::optional<PNGPixelSize> pngPixelSize(std::FILE* file) {
   return PNGPixelSize{bigEndian(header + 16), bigEndian(header + 20)};
 }
 
-}  // namespace zrkeel::platform::appkit
+}  // namespace zrkeel::platform

@@ -4,7 +4,7 @@
 #include <optional>
 #include <cstdio>
 
-namespace zrkeel::platform::appkit {
+namespace zrkeel::platform {
 
 // The pixel size a PNG file declares in its header, read without decoding anything;
 // absent when the file does not start like a PNG. Reads from the start of the file and
@@ -15,4 +15,4 @@ struct PNGPixelSize {
 };
 std::optional<PNGPixelSize> pngPixelSize(std::FILE* file);
 
-}  // namespace zrkeel::platform::appkit
+}  // namespace zrkeel::platform
