@@ -151,6 +151,22 @@ inline bool tryCandidates(std::string_view text, std::size_t base, std::uint64_t
   return false;
 }
 
+// The same for the two masks of a 128-position step (bits of `high` for base + 64 + k),
+// in one loop: one call for the step, where trying each mask in turn costs a call and
+// its saving of registers for each, the empty one included.
+bool tryStep(std::string_view text, std::size_t base, std::uint64_t low, std::uint64_t high, Span* found) noexcept {
+  for (std::uint64_t mask = low;; mask = high, high = 0, base += 64) {
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t m = base + static_cast<std::size_t>(__builtin_ctzll(mask));
+      if (const std::size_t end = identifierEnd(text, m)) {
+        *found = {m, end};
+        return true;
+      }
+    }
+    if (high == 0) return false;
+  }
+}
+
 // The search from position i on, byte by byte between m's found by memchr. A candidate
 // is an m followed by an ASCII digit or a byte that may lead a non-ASCII one.
 Span findBytewise(std::string_view text, std::size_t i) noexcept {
@@ -280,6 +296,27 @@ __attribute__((target("avx512bw"))) inline StepAVX512 nextStepAVX512(const unsig
   return {i, 0, 0};
 }
 
+// Of the candidates of 64 positions from `at` on, those whose next bytes may still begin
+// the first group and its hyphen: a non-ASCII byte after the m (the test above let it
+// through), or an ASCII digit and then a hyphen, a byte that may lead a non-ASCII digit,
+// or a second ASCII digit and a hyphen. Tokens such as m2 and m1 before a space end
+// here, inside the vector step, instead of in a call that reads the candidate's bytes
+// again; reads three bytes past the 64 positions.
+__attribute__((target("avx512bw"))) inline std::uint64_t firstGroupMayFollowAVX512(const unsigned char* at,
+                                                                                  std::uint64_t candidates,
+                                                                                  __m512i lead) noexcept {
+  const __m512i one = _mm512_loadu_si512(at + 1), two = _mm512_loadu_si512(at + 2);
+  const __m512i three = _mm512_loadu_si512(at + 3);
+  const __m512i hyphen = _mm512_set1_epi8('-');
+  const std::uint64_t nonASCIIAfterM = _mm512_cmpge_epu8_mask(one, lead);
+  const std::uint64_t secondDigit =
+      _mm512_cmplt_epu8_mask(_mm512_sub_epi8(two, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
+  const std::uint64_t hyphenSecond = _mm512_cmpeq_epi8_mask(two, hyphen);
+  const std::uint64_t nonASCIISecond = _mm512_cmpge_epu8_mask(two, lead);
+  const std::uint64_t hyphenThird = _mm512_cmpeq_epi8_mask(three, hyphen);
+  return candidates & (nonASCIIAfterM | hyphenSecond | nonASCIISecond | (secondDigit & hyphenThird));
+}
+
 __attribute__((target("avx512bw"))) Span findAVX512(std::string_view text) noexcept {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
@@ -290,7 +327,12 @@ __attribute__((target("avx512bw"))) Span findAVX512(std::string_view text) noexc
     const StepAVX512 step = nextStepAVX512(bytes, n, i, lead);
     i = step.at;
     if (i + 129 > n) break;
-    if (tryCandidates(text, i, step.low, &found) || tryCandidates(text, i + 64, step.high, &found)) return found;
+    std::uint64_t low = step.low, high = step.high;
+    if (i + 131 <= n) {
+      low = firstGroupMayFollowAVX512(bytes + i, low, lead);
+      high = firstGroupMayFollowAVX512(bytes + i + 64, high, lead);
+    }
+    if ((low | high) != 0 && tryStep(text, i, low, high, &found)) return found;
     i += 128;
   }
   // The last pairs, fewer than 128 (all of a short text), in two vectors of masked
@@ -304,7 +346,7 @@ __attribute__((target("avx512bw"))) Span findAVX512(std::string_view text) noexc
         _mm512_maskz_loadu_epi8(low, bytes + i), _mm512_maskz_loadu_epi8(low, bytes + i + 1), lead));
     const std::uint64_t second = candidatesAVX512(nonCandidatesAVX512(
         _mm512_maskz_loadu_epi8(high, bytes + i + 64), _mm512_maskz_loadu_epi8(high, bytes + i + 65), lead));
-    if (!tryCandidates(text, i, first, &found)) tryCandidates(text, i + 64, second, &found);
+    tryStep(text, i, first, second, &found);
   }
   return found;
 }
