@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,5 +72,16 @@ inline int reportPeakMemory(std::size_t found) {
 }
 
 inline double megabytes(long kilobytes) { return static_cast<double>(kilobytes) / 1024; }
+
+// The main function of a benchmark program with a peak-memory child: the child's side
+// when it was started as one, else the benchmarks.
+inline int benchmarkMainWithPeakMemoryChild(int argc, char** argv, int (*childMain)(const std::string& side)) {
+  if (const char* side = peakMemoryChildSide(argc, argv)) return childMain(side);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace calendar_bench

@@ -220,11 +220,4 @@ BENCHMARK(BM_MeetingSearch_PeakMemory)->Unit(benchmark::kMillisecond)->Iteration
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (const char* side = calendar_bench::peakMemoryChildSide(argc, argv)) return childMain(side);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return calendar_bench::benchmarkMainWithPeakMemoryChild(argc, argv, childMain); }
