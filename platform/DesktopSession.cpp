@@ -42,6 +42,12 @@ std::string x11Display() {
 
 bool x11Reachable() { return zrkeel::platform::x11::connectToDisplay() != nullptr; }
 
+// Why X11 could not serve: the display it tried, or the unset variable.
+std::string noX11Display() {
+  const std::string display = x11Display();
+  return "no X display at " + (display.empty() ? std::string("$DISPLAY") : display);
+}
+
 // Walks the systems in order: the first whose answer is not empty serves the service;
 // the reasons the others gave are joined.
 struct Walk {
@@ -77,7 +83,7 @@ DesktopServiceReport clipboardReport(const zrkeel::platform::SessionChoice& choi
       if (afterWayland) reason += " through XWayland: it crosses to Wayland clients only while an X window has focus";
       return {"clipboard", "x11", walk.butFirst(reason)};
     } else {
-      walk.decline("no X display at " + (x11Display().empty() ? std::string("$DISPLAY") : x11Display()));
+      walk.decline(noX11Display());
     }
   }
   return {"clipboard", "in-process", walk.butFirst("the text stays inside each process")};
@@ -103,7 +109,7 @@ DesktopServiceReport windowsReport(const zrkeel::platform::SessionChoice& choice
       if (afterWayland) reason += ": XWayland's windows only, native Wayland windows are not listed";
       return {"windows", "x11", walk.butFirst(reason)};
     } else {
-      walk.decline("no X display at " + (x11Display().empty() ? std::string("$DISPLAY") : x11Display()));
+      walk.decline(noX11Display());
     }
   }
   return {"windows", "none", walk.butFirst("the list is empty")};
@@ -125,7 +131,7 @@ DesktopServiceReport screensReport(const zrkeel::platform::SessionChoice& choice
       return {"screens", "wayland", walk.butFirst(reason)};
     }
     if (x11Reachable()) return {"screens", "x11", walk.butFirst("the RandR monitors of " + x11Display())};
-    walk.decline("no X display at " + (x11Display().empty() ? std::string("$DISPLAY") : x11Display()));
+    walk.decline(noX11Display());
   }
   return {"screens", "none", walk.butFirst("no screens")};
 }
